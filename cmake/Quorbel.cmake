@@ -1,0 +1,67 @@
+# Shared build settings and the helpers that every folder uses.
+
+set(QUORBEL_WARNINGS -Wall -Wextra -Wpedantic -Wshadow -Wnon-virtual-dtor)
+
+if(QUORBEL_SANITIZE)
+  add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined -O1)
+  add_link_options(-fsanitize=address,undefined)
+endif()
+if(QUORBEL_FUZZ)
+  # Coverage for every library; only the fuzz targets link the libFuzzer main.
+  add_compile_options(-fsanitize=fuzzer-no-link,address -fno-omit-frame-pointer)
+  add_link_options(-fsanitize=address)
+endif()
+
+# wxWidgets through wx-config: wx::base for the engines, wx::core for the windows.
+function(quorbel_find_wxwidgets)
+  find_program(WX_CONFIG NAMES wx-config REQUIRED)
+  foreach(kind base core)
+    if(kind STREQUAL "core")
+      set(parts core,base)
+    else()
+      set(parts base)
+    endif()
+    execute_process(COMMAND ${WX_CONFIG} --cxxflags ${parts} OUTPUT_VARIABLE cflags OUTPUT_STRIP_TRAILING_WHITESPACE COMMAND_ERROR_IS_FATAL ANY)
+    execute_process(COMMAND ${WX_CONFIG} --libs ${parts} OUTPUT_VARIABLE libs OUTPUT_STRIP_TRAILING_WHITESPACE COMMAND_ERROR_IS_FATAL ANY)
+    separate_arguments(cflags UNIX_COMMAND "${cflags}")
+    separate_arguments(libs UNIX_COMMAND "${libs}")
+    set(includes "")
+    set(options "")
+    foreach(flag IN LISTS cflags)
+      if(flag MATCHES "^-I(.*)")
+        list(APPEND includes "${CMAKE_MATCH_1}")
+      else()
+        list(APPEND options "${flag}")
+      endif()
+    endforeach()
+    add_library(wx_${kind} INTERFACE IMPORTED GLOBAL)
+    # System includes keep wxWidgets' own warnings out of ours.
+    set_target_properties(wx_${kind} PROPERTIES
+      INTERFACE_SYSTEM_INCLUDE_DIRECTORIES "${includes}"
+      INTERFACE_INCLUDE_DIRECTORIES "${includes}"
+      INTERFACE_COMPILE_OPTIONS "${options}"
+      INTERFACE_LINK_LIBRARIES "${libs}")
+    add_library(wx::${kind} ALIAS wx_${kind})
+  endforeach()
+endfunction()
+
+# quorbel_library(<folder> [DEPENDS targets...]): one static library per source folder, named
+# quorbel_<folder>, from every .cpp below that folder. Headers are included as "<folder>/X.h".
+function(quorbel_library name)
+  cmake_parse_arguments(ARG "" "" "DEPENDS" ${ARGN})
+  file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  add_library(quorbel_${name} STATIC ${sources})
+  target_include_directories(quorbel_${name} PUBLIC ${PROJECT_SOURCE_DIR}/src)
+  target_compile_options(quorbel_${name} PRIVATE ${QUORBEL_WARNINGS})
+  target_link_libraries(quorbel_${name} PUBLIC ${ARG_DEPENDS})
+endfunction()
+
+# quorbel_test(<folder> [DEPENDS targets...]): one GoogleTest binary per test folder.
+function(quorbel_test name)
+  cmake_parse_arguments(ARG "" "" "DEPENDS;PROPERTIES" ${ARGN})
+  file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  add_executable(test_${name} ${sources})
+  target_compile_options(test_${name} PRIVATE ${QUORBEL_WARNINGS})
+  target_link_libraries(test_${name} PRIVATE quorbel_support ${ARG_DEPENDS} GTest::gtest GTest::gtest_main GTest::gmock)
+  gtest_discover_tests(test_${name} DISCOVERY_MODE PRE_TEST TEST_PREFIX "${name}." PROPERTIES ${ARG_PROPERTIES})
+endfunction()

@@ -1,0 +1,18 @@
+#!/usr/bin/env bash
+# Builds everything with AddressSanitizer and UndefinedBehaviorSanitizer, runs every test suite
+# through CTest (GUI suites under Xvfb), then runs each fuzz target for a bounded time.
+set -euo pipefail
+root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+cd "$root"
+bash scripts/setup.sh
+jobs=$(nproc)
+
+cmake --preset sanitize >/dev/null
+cmake --build --preset sanitize -j "$jobs"
+export ASAN_OPTIONS=detect_leaks=1:abort_on_error=0
+export LSAN_OPTIONS=suppressions=$root/tests/lsan.supp:print_suppressions=0
+export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+export GDK_BACKEND=x11
+xvfb-run -a -s '-screen 0 1600x1200x24' ctest --preset sanitize -j "$jobs"
+
+bash scripts/fuzz.sh "${FUZZ_SECONDS:-20}"

@@ -1,0 +1,48 @@
+#include "game/FileRead.h"
+
+#include "game/Types.h"
+#include "platform/FileSystem.h"
+
+#include <cerrno>
+#include <fstream>
+#include <new>
+
+namespace quorbel {
+
+bool tryReadFile(const std::filesystem::path& path, std::vector<std::uint8_t>& bytes, std::string* why) {
+    auto fail = [&](std::string reason) {
+        if (why) {
+            *why = std::move(reason);
+        }
+        bytes.clear();
+        return false;
+    };
+    errno = 0;
+    std::ifstream in(path, std::ios::binary | std::ios::ate);
+    if (!in) {
+        return fail(errno ? platform::systemErrorText(errno) : std::string("cannot be opened"));
+    }
+    const std::streamoff end = in.tellg();
+    if (end < 0) {
+        return fail("its size cannot be read");
+    }
+    const auto size = static_cast<std::uint64_t>(end);
+    if (size > kMaxInputBytes) {
+        return fail("larger than 256 MiB");
+    }
+    try {
+        bytes.resize(static_cast<std::size_t>(size));
+    } catch (const std::bad_alloc&) {
+        return fail("not enough memory to read it");
+    }
+    in.seekg(0);
+    if (size > 0 && !in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(size))) {
+        return fail("it could not be read in full");
+    }
+    if (static_cast<std::uint64_t>(in.gcount()) != size && size > 0) {
+        return fail("it could not be read in full");
+    }
+    return true;
+}
+
+} // namespace quorbel
