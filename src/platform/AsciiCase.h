@@ -1,0 +1,34 @@
+#pragma once
+// Case folding of file names the way Windows compares them: per byte, ASCII letters only, so that
+// UTF-8 sequences and other bytes are never changed.
+
+#include <string>
+#include <string_view>
+
+namespace quorbel::platform {
+
+inline constexpr char asciiLower(char c) {
+    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+inline std::string toAsciiLower(std::string_view text) {
+    std::string out(text);
+    for (char& c : out) {
+        c = asciiLower(c);
+    }
+    return out;
+}
+
+inline bool equalsIgnoringAsciiCase(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) {
+        return false;
+    }
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        if (asciiLower(a[i]) != asciiLower(b[i])) {
+            return false;
+        }
+    }
+    return true;
+}
+
+} // namespace quorbel::platform
