@@ -163,7 +163,7 @@ std::optional<GameDirectories> MachineConfig::dockedCreatures3() const {
     for (const auto& [n, folders] : auxiliaryDirs) {
         const auto name = auxiliaryNames.find(n);
         if (folders.complete() && name != auxiliaryNames.end() &&
-            platform::equalsIgnoringAsciiCase(name->second, "Creatures 3")) {
+            equalsIgnoreAsciiCase(name->second, "Creatures 3")) {
             return folders;
         }
     }

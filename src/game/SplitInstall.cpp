@@ -159,7 +159,7 @@ bool hasWorldFolders(const fs::path& folder, bool anyFolder) {
         if (!fs::is_directory(it->path(), statusError)) {
             continue;
         }
-        if (anyFolder || !platform::equalsIgnoringAsciiCase(it->path().filename().native(), "startup")) {
+        if (anyFolder || !equalsIgnoreAsciiCase(it->path().filename().native(), "startup")) {
             return true;
         }
     }

@@ -150,7 +150,7 @@ fs::path documentsFolderFor(const fs::path& installFolder) {
         fs::path only;
         for (fs::directory_iterator it(users, ec); !ec && it != fs::directory_iterator(); it.increment(ec)) {
             std::error_code statusError;
-            if (!equalsIgnoringAsciiCase(it->path().filename().native(), "Public") &&
+            if (!equalsIgnoreAsciiCase(it->path().filename().native(), "Public") &&
                 fs::is_directory(it->path(), statusError)) {
                 ++candidates;
                 only = it->path();

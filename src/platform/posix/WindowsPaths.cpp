@@ -102,7 +102,7 @@ fs::path findEntryIgnoringCase(const fs::path& folder, std::string_view name) {
     fs::directory_iterator it(folder, ec);
     for (; !ec && it != fs::directory_iterator(); it.increment(ec)) {
         const fs::path& entry = it->path();
-        if (!equalsIgnoringAsciiCase(entry.filename().native(), name)) {
+        if (!equalsIgnoreAsciiCase(entry.filename().native(), name)) {
             continue;
         }
         std::error_code statusError;
@@ -158,7 +158,7 @@ std::optional<fs::path> resolveWindowsPath(std::string_view value, const fs::pat
         if (prefix.empty()) {
             return std::nullopt;
         }
-        const std::string drive{asciiLower(value[0]), ':'};
+        const std::string drive{toLowerAscii(value[0]), ':'};
         const fs::path link = findEntryIgnoringCase(prefix / "dosdevices", drive);
         if (link.empty()) {
             return std::nullopt;
