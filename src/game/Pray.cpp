@@ -1,5 +1,6 @@
 #include "game/Pray.h"
 
+#include "game/AsciiCase.h"
 #include "game/FileRead.h"
 #include "game/PraySource.h"
 #include "game/Types.h"
@@ -20,15 +21,17 @@ constexpr std::size_t kInflateWindow = 65536;
 // Deflate cannot expand data by more than about 1032:1, so a larger declared size is a lie.
 constexpr std::uint64_t kMaxInflateRatio = 1032;
 
-std::string cutAtNul(std::string_view text) { return std::string(text.substr(0, text.find('\0'))); }
+std::string cutAtNul(std::string_view text) {
+    return std::string(text.substr(0, text.find('\0')));
+}
 
 std::string cutAtNul(const std::uint8_t* bytes, std::size_t count) {
     return cutAtNul(std::string_view(reinterpret_cast<const char*>(bytes), count));
 }
 
-char asciiLower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
-
-bool isContinuation(unsigned char c) { return c >= 0x80 && c <= 0xBF; }
+bool isContinuation(unsigned char c) {
+    return c >= 0x80 && c <= 0xBF;
+}
 
 // One parsed 144-byte header.
 struct RawHeader {
@@ -81,9 +84,13 @@ template <typename Visit> bool walkHeaders(detail::PraySource& source, Visit&& v
 
 } // namespace
 
-std::string PrayBlock::rawName() const { return cutAtNul(storedName); }
+std::string PrayBlock::rawName() const {
+    return cutAtNul(storedName);
+}
 
-std::string PrayBlock::name() const { return toUtf8(rawName()); }
+std::string PrayBlock::name() const {
+    return toUtf8(rawName());
+}
 
 bool PrayBlock::isFileWithExtension(std::string_view extension) const {
     if (type != "FILE") {
@@ -95,9 +102,7 @@ bool PrayBlock::isFileWithExtension(std::string_view extension) const {
         return false;
     }
     const std::string_view tail = std::string_view(text).substr(dot + 1);
-    return tail.size() == extension.size() &&
-           std::equal(tail.begin(), tail.end(), extension.begin(),
-                      [](char a, char b) { return asciiLower(a) == asciiLower(b); });
+    return equalsIgnoreAsciiCase(tail, extension);
 }
 
 std::vector<std::reference_wrapper<const PrayBlock>> PrayFile::blocksOfType(std::string_view type) const {
@@ -175,17 +180,19 @@ PrayFile parsePray(std::span<const std::uint8_t> bytes) {
                     file.error = "Failed to decompress block: " + currentName + " (larger than 256 MiB)";
                     return file;
                 }
-                std::vector<std::uint8_t> data = inflateBlock(stored, header.storedSize, header.uncompressedSize);
+                std::vector<std::uint8_t> data =
+                    inflateBlock(stored, header.storedSize, header.uncompressedSize);
                 if (data.empty() && header.uncompressedSize != 0) {
                     file.ok = false;
                     file.error = "Failed to decompress block: " + currentName;
                     return file;
                 }
-                file.blocks.push_back({std::move(header.type), std::move(header.storedName), std::move(data),
-                                       header.flags});
+                file.blocks.push_back(
+                    {std::move(header.type), std::move(header.storedName), std::move(data), header.flags});
             } else if (header.storedSize == header.uncompressedSize) {
                 file.blocks.push_back({std::move(header.type), std::move(header.storedName),
-                                       std::vector<std::uint8_t>(stored.begin(), stored.end()), header.flags});
+                                       std::vector<std::uint8_t>(stored.begin(), stored.end()),
+                                       header.flags});
             } else {
                 file.unreadable.push_back({std::move(header.type), currentName});
             }
@@ -232,7 +239,8 @@ std::vector<std::uint8_t> inflateBlock(std::span<const std::uint8_t> stored, std
                 failed = true;
                 break;
             }
-            result.insert(result.end(), window.begin(), window.begin() + static_cast<std::ptrdiff_t>(produced));
+            result.insert(result.end(), window.begin(),
+                          window.begin() + static_cast<std::ptrdiff_t>(produced));
             ended = rc == Z_STREAM_END;
         } while (!ended && stream.avail_in > 0);
     } catch (const std::bad_alloc&) {
@@ -258,7 +266,8 @@ std::vector<std::uint8_t> encodePray(const std::vector<PrayBlock>& blocks) {
             return {};
         }
         const std::size_t typeLength = std::min<std::size_t>(block.type.size(), 4);
-        out.insert(out.end(), block.type.begin(), block.type.begin() + static_cast<std::ptrdiff_t>(typeLength));
+        out.insert(out.end(), block.type.begin(),
+                   block.type.begin() + static_cast<std::ptrdiff_t>(typeLength));
         out.insert(out.end(), 4 - typeLength, 0);
         const std::size_t nameLength = std::min(block.storedName.size(), kPrayBlockNameSize);
         out.insert(out.end(), block.storedName.begin(),
@@ -289,7 +298,8 @@ std::vector<std::uint8_t> encodePray(const std::vector<PrayBlock>& blocks) {
     return out;
 }
 
-bool writePrayFile(const std::filesystem::path& path, const std::vector<PrayBlock>& blocks, std::string* error) {
+bool writePrayFile(const std::filesystem::path& path, const std::vector<PrayBlock>& blocks,
+                   std::string* error) {
     auto fail = [&](const std::string& why) {
         if (error) {
             *error = "Cannot write " + path.string() + ": " + why;
@@ -364,7 +374,8 @@ std::vector<PrayBlock> blocksOfType(detail::PraySource& source, std::string_view
             } else {
                 data = std::move(stored);
             }
-            found.push_back({std::move(header.type), std::move(header.storedName), std::move(data), header.flags});
+            found.push_back(
+                {std::move(header.type), std::move(header.storedName), std::move(data), header.flags});
         } catch (const std::bad_alloc&) {
         }
         return true;

@@ -15,7 +15,8 @@ bool MemoryPraySource::readAt(std::uint64_t position, void* out, std::size_t cou
     return true;
 }
 
-FilePraySource::FilePraySource(const std::filesystem::path& path) : in_(path, std::ios::binary | std::ios::ate) {
+FilePraySource::FilePraySource(const std::filesystem::path& path)
+    : in_(path, std::ios::binary | std::ios::ate) {
     open_ = static_cast<bool>(in_);
     if (!open_) {
         return;

@@ -41,7 +41,9 @@ private:
     std::size_t position_ = 0;
 };
 
-bool isBlank(std::string_view value) { return value.find_first_not_of(" \t") == std::string_view::npos; }
+bool isBlank(std::string_view value) {
+    return value.find_first_not_of(" \t") == std::string_view::npos;
+}
 
 void putU32(std::vector<std::uint8_t>& out, std::uint32_t value) {
     for (int shift = 0; shift < 32; shift += 8) {
@@ -224,7 +226,8 @@ bool findEggsBlock(detail::PraySource& source, int* problem) {
         }
         std::array<std::uint8_t, 4> type{};
         std::array<std::uint8_t, 12> words{};
-        if (!source.readAt(p, type.data(), type.size()) || !source.readAt(p + 132, words.data(), words.size())) {
+        if (!source.readAt(p, type.data(), type.size()) ||
+            !source.readAt(p + 132, words.data(), words.size())) {
             return result(kEggsBrokenBlocks);
         }
         // Every block, compressed or not, occupies its stored size in the file; the uncompressed

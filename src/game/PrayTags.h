@@ -44,7 +44,7 @@ struct EggArtwork {
 };
 
 struct PrayDependency {
-    std::string name;          // UTF-8
+    std::string name;           // UTF-8
     std::int32_t category = -1; // -1 when the block gives none
 };
 

@@ -12,7 +12,9 @@ using test::bytesOf;
 using test::PrayBuilder;
 using test::TagBuilder;
 
-PrayBlock tagBlock(std::string type, const TagBuilder& tags) { return {std::move(type), "b", tags.bytes(), 0}; }
+PrayBlock tagBlock(std::string type, const TagBuilder& tags) {
+    return {std::move(type), "b", tags.bytes(), 0};
+}
 
 TEST(ParsePrayTags, DecodesTagsAndRefusesBlocksThatRunShort) {
     const Bytes full = TagBuilder()
@@ -58,7 +60,8 @@ TEST(ParsePrayTags, DecodesTagsAndRefusesBlocksThatRunShort) {
 }
 
 TEST(EncodePrayTags, WritesTheLayoutAndDropsTrailingBytes) {
-    const Bytes full = TagBuilder().integer("Dependency Count", -1).string("", "").string("Egg", "\xE9").bytes();
+    const Bytes full =
+        TagBuilder().integer("Dependency Count", -1).string("", "").string("Egg", "\xE9").bytes();
     const Bytes withTail = PrayBuilder(full).append("junk").bytes();
     EXPECT_EQ(encodePrayTags(parsePrayTags(withTail)), full);
     EXPECT_EQ(encodePrayTags(PrayTags{}), Bytes(8, 0));
@@ -92,7 +95,8 @@ TEST(CollectDependencies, FollowsTheCountUntilANumberIsMissing) {
                              .integer("Dependency Category 3", 2)
                              .string("Dependency 1", "egg.c16")
                              .string("Dependency 3", "never reached.c16")),
-        tagBlock("FILE", TagBuilder().integer("Dependency Count", 1).string("Dependency 1", "not a tag block")),
+        tagBlock("FILE",
+                 TagBuilder().integer("Dependency Count", 1).string("Dependency 1", "not a tag block")),
         tagBlock("AGNT", TagBuilder().integer("Dependency Count", 0).string("Dependency 1", "count 0")),
         tagBlock("DSAG", TagBuilder().integer("Dependency Count", -1).string("Dependency 1", "negative")),
         tagBlock("DSAG", TagBuilder().string("Dependency 1", "no count")),
@@ -119,8 +123,8 @@ TEST(CollectDependencies, FollowsTheCountUntilANumberIsMissing) {
 }
 
 TEST(IsGeneticsTag, ExactNamesOnly) {
-    for (const char* name : {"Genetics File", "Mother Genetic File", "Father Genetic File", "Mother Genetics File",
-                             "Father Genetics File"}) {
+    for (const char* name : {"Genetics File", "Mother Genetic File", "Father Genetic File",
+                             "Mother Genetics File", "Father Genetics File"}) {
         EXPECT_TRUE(isGeneticsTag(name)) << name;
     }
     for (const char* name : {"Genetics file", "Genetics File ", " Genetics File", "Genetic File", ""}) {
@@ -140,26 +144,37 @@ TEST(HasEggsBlock, FindsEggBlocksFromHeadersAndReportsBrokenFiles) {
     const Case cases[] = {
         {"only the magic", bytesOf("PRAY"), false, kEggsNoProblem},
         {"no egg block", agent, false, kEggsNoProblem},
-        {"egg block after another", PrayBuilder(agent).compressed("EGGS", "egg", eggs).bytes(), true, kEggsNoProblem},
+        {"egg block after another", PrayBuilder(agent).compressed("EGGS", "egg", eggs).bytes(), true,
+         kEggsNoProblem},
         {"100 stray bytes", PrayBuilder(agent).append(Bytes(100, 0)).bytes(), false, kEggsBrokenBlocks},
-        {"egg block cut short", PrayBuilder(agent).plain("EGGS", "egg", eggs).cutBy(1), false, kEggsBrokenBlocks},
+        {"egg block cut short", PrayBuilder(agent).plain("EGGS", "egg", eggs).cutBy(1), false,
+         kEggsBrokenBlocks},
         {"other magic", bytesOf("PRAX...."), false, kEggsNotPray},
         {"two bytes", bytesOf("PR"), false, kEggsNotPray},
         // A plain block occupies its stored size whatever its uncompressed-size field says: walking
         // by that field would run past the end (5000) or land inside the data (4).
         {"plain block, uncompressed size larger",
-         PrayBuilder().header("FILE", "u", 10, 5000, 0).append(Bytes(10, 0)).plain("EGGS", "egg", eggs).bytes(), true,
-         kEggsNoProblem},
+         PrayBuilder()
+             .header("FILE", "u", 10, 5000, 0)
+             .append(Bytes(10, 0))
+             .plain("EGGS", "egg", eggs)
+             .bytes(),
+         true, kEggsNoProblem},
         {"plain block, uncompressed size smaller",
-         PrayBuilder().header("FILE", "u", 200, 4, 0).append(Bytes(200, 0)).plain("EGGS", "egg", eggs).bytes(), true,
-         kEggsNoProblem},
+         PrayBuilder()
+             .header("FILE", "u", 200, 4, 0)
+             .append(Bytes(200, 0))
+             .plain("EGGS", "egg", eggs)
+             .bytes(),
+         true, kEggsNoProblem},
     };
     test::TempDir dir;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         for (bool fromFile : {false, true}) {
             int code = -1;
-            const bool found = fromFile ? hasEggsBlock(dir.write("x.agents", c.bytes), &code) : hasEggsBlock(c.bytes, &code);
+            const bool found =
+                fromFile ? hasEggsBlock(dir.write("x.agents", c.bytes), &code) : hasEggsBlock(c.bytes, &code);
             EXPECT_EQ(found, c.found);
             EXPECT_EQ(code, c.code);
         }

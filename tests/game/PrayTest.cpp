@@ -31,7 +31,8 @@ struct ParseCase {
 };
 
 TEST(ParsePray, OutcomesOfWholeAndDamagedFiles) {
-    const Bytes pair = PrayBuilder().plain("FILE", "a.gen", "0123456789").compressed("AGNT", "Agent", Bytes(300, 7)).bytes();
+    const Bytes pair =
+        PrayBuilder().plain("FILE", "a.gen", "0123456789").compressed("AGNT", "Agent", Bytes(300, 7)).bytes();
     Bytes huge(300000, 0);
     const ParseCase cases[] = {
         {"only the magic", bytesOf("PRAY"), true, false, "", 0, 0},
@@ -39,33 +40,39 @@ TEST(ParsePray, OutcomesOfWholeAndDamagedFiles) {
         {"other magic", bytesOf("PRAX"), false, false, "Invalid PRAY file: missing header", 0, 0},
         {"two blocks and 100 stray bytes", PrayBuilder(pair).append(Bytes(100, 0)).bytes(), true, true,
          "The archive ends in the middle of a block header", 2, 0},
-        {"first block runs past the end", PrayBuilder().header("FILE", "big.c16", 50, 50, 0).append(Bytes(49, 1)).bytes(),
-         false, true, "The archive ends before 'big.c16' is complete", 0, 0},
-        {"second block runs past the end", PrayBuilder(pair).header("FILE", "b", 9, 9, 0).append("x").bytes(), true,
-         true, "The archive ends before 'b' is complete", 2, 0},
-        {"compressed, size 0, bad stream", PrayBuilder().header("FILE", "z", 3, 0, 1).append("bad").bytes(), true,
-         false, "", 1, 0},
-        {"compressed, size 1, bad stream", PrayBuilder(pair).header("FILE", "z", 3, 1, 1).append("bad").bytes(), false,
-         false, "Failed to decompress block: z", 2, 0},
+        {"first block runs past the end",
+         PrayBuilder().header("FILE", "big.c16", 50, 50, 0).append(Bytes(49, 1)).bytes(), false, true,
+         "The archive ends before 'big.c16' is complete", 0, 0},
+        {"second block runs past the end", PrayBuilder(pair).header("FILE", "b", 9, 9, 0).append("x").bytes(),
+         true, true, "The archive ends before 'b' is complete", 2, 0},
+        {"compressed, size 0, bad stream", PrayBuilder().header("FILE", "z", 3, 0, 1).append("bad").bytes(),
+         true, false, "", 1, 0},
+        {"compressed, size 1, bad stream",
+         PrayBuilder(pair).header("FILE", "z", 3, 1, 1).append("bad").bytes(), false, false,
+         "Failed to decompress block: z", 2, 0},
         {"stream one byte short of its size",
-         PrayBuilder().header("FILE", "s", static_cast<std::uint32_t>(test::zlibStream(Bytes(20, 1)).size()), 21, 1)
+         PrayBuilder()
+             .header("FILE", "s", static_cast<std::uint32_t>(test::zlibStream(Bytes(20, 1)).size()), 21, 1)
              .append(test::zlibStream(Bytes(20, 1)))
              .bytes(),
          false, false, "Failed to decompress block: s", 0, 0},
         {"stream one byte over its size",
-         PrayBuilder().header("FILE", "s", static_cast<std::uint32_t>(test::zlibStream(Bytes(20, 1)).size()), 19, 1)
+         PrayBuilder()
+             .header("FILE", "s", static_cast<std::uint32_t>(test::zlibStream(Bytes(20, 1)).size()), 19, 1)
              .append(test::zlibStream(Bytes(20, 1)))
              .bytes(),
          false, false, "Failed to decompress block: s", 0, 0},
-        {"plain block of unequal sizes", PrayBuilder().header("FILE", "u", 10, 12, 0).append(Bytes(10, 2)).plain("FILE", "v", "v").bytes(),
+        {"plain block of unequal sizes",
+         PrayBuilder().header("FILE", "u", 10, 12, 0).append(Bytes(10, 2)).plain("FILE", "v", "v").bytes(),
          true, false, "", 1, 1},
         // Bit 0 means inflate even when the sizes are equal: these bytes are no zlib stream.
-        {"compressed flag, equal sizes", PrayBuilder().header("FILE", "e", 4, 4, 1).append("abcd").bytes(), false, false,
-         "Failed to decompress block: e", 0, 0},
+        {"compressed flag, equal sizes", PrayBuilder().header("FILE", "e", 4, 4, 1).append("abcd").bytes(),
+         false, false, "Failed to decompress block: e", 0, 0},
         {"above 1032:1", PrayBuilder().header("FILE", "r", 1, 1033, 1).append("x").bytes(), false, false,
          "Failed to decompress block: r", 0, 0},
-        {"declared above 256 MiB", PrayBuilder().header("FILE", "h", 300000, 300u << 20, 1).append(huge).bytes(), false,
-         false, "Failed to decompress block: h (larger than 256 MiB)", 0, 0},
+        {"declared above 256 MiB",
+         PrayBuilder().header("FILE", "h", 300000, 300u << 20, 1).append(huge).bytes(), false, false,
+         "Failed to decompress block: h (larger than 256 MiB)", 0, 0},
     };
     for (const ParseCase& c : cases) {
         SCOPED_TRACE(c.what);
@@ -83,8 +90,11 @@ TEST(ParsePray, KeepsTypeStoredNameFlagsAndInflatedData) {
     for (std::size_t i = 0; i < data.size(); ++i) {
         data[i] = static_cast<std::uint8_t>(i * 7 / 3);
     }
-    const PrayFile file = parsePray(
-        PrayBuilder().compressed("GENE", "caf\xE9.gen", data, 6).plain("EG", "n", "xyz").plain("FILE", "", "").bytes());
+    const PrayFile file = parsePray(PrayBuilder()
+                                        .compressed("GENE", "caf\xE9.gen", data, 6)
+                                        .plain("EG", "n", "xyz")
+                                        .plain("FILE", "", "")
+                                        .bytes());
     ASSERT_TRUE(file.ok) << file.error;
     ASSERT_EQ(file.blocks.size(), 3u);
     const PrayBlock& gene = file.blocks[0];
@@ -135,7 +145,8 @@ TEST(InflateBlock, RefusesImpossibleSizesAndShortInput) {
     EXPECT_EQ(inflateBlock(stream, size, 100), Bytes(100, 'a'));
     EXPECT_TRUE(inflateBlock(stream, size, 99).empty());
     EXPECT_TRUE(inflateBlock(stream, size - 1, 100).empty()) << "stream cut short";
-    EXPECT_TRUE(inflateBlock(Bytes(stream.begin(), stream.end() - 1), size, 100).empty()) << "fewer bytes than stated";
+    EXPECT_TRUE(inflateBlock(Bytes(stream.begin(), stream.end() - 1), size, 100).empty())
+        << "fewer bytes than stated";
     const Bytes zeros = test::zlibStream(Bytes(20000, 0));
     EXPECT_TRUE(inflateBlock(zeros, 19, 20000).empty()) << "more than 1032 times the stored size";
 }
@@ -164,7 +175,7 @@ std::vector<PrayBlock> sampleBlocks() {
     return {
         {"FILE", padName("plain.c16"), bytesOf("plain data"), 0},
         {"GENE", padName("caf\xE9.gen"), Bytes(5000, 'g'), 1},
-        {"EGGS", "short", {}, 1},          // compressed, empty: still a zlib stream
+        {"EGGS", "short", {}, 1},                         // compressed, empty: still a zlib stream
         {"AGNT", std::string(140, 'n'), bytesOf("x"), 2}, // name longer than the field is cut
     };
 }
@@ -224,7 +235,8 @@ TEST(WritePrayFile, FailingAnyStepLeavesTheFileAsItWas) {
         },
         [&] { return writePrayFile(path, sampleBlocks(), &error); },
         [&](int step) {
-            SCOPED_TRACE("failed step " + std::to_string(step) + ": " + platform::FaultSeam::lastFailedStep());
+            SCOPED_TRACE("failed step " + std::to_string(step) + ": " +
+                         platform::FaultSeam::lastFailedStep());
             EXPECT_EQ(test::readBytes(path), old);
             EXPECT_EQ(test::listTree(dir.path()), std::vector<std::string>{"egg.agents"});
             EXPECT_NE(error.find(path.string()), std::string::npos) << error;
@@ -235,7 +247,8 @@ TEST(WritePrayFile, FailingAnyStepLeavesTheFileAsItWas) {
 
 TEST(ListPrayBlocks, ListsHeadersAndTellsWhetherTheWalkWasComplete) {
     test::TempDir dir;
-    const Bytes two = PrayBuilder().plain("FILE", "caf\xE9.s16", "1234").compressed("EGGS", "egg", Bytes(40, 3)).bytes();
+    const Bytes two =
+        PrayBuilder().plain("FILE", "caf\xE9.s16", "1234").compressed("EGGS", "egg", Bytes(40, 3)).bytes();
     struct Case {
         const char* what;
         Bytes bytes;
@@ -245,7 +258,8 @@ TEST(ListPrayBlocks, ListsHeadersAndTellsWhetherTheWalkWasComplete) {
     const Case cases[] = {
         {"ends exactly after the last block", two, 2, true},
         {"one extra byte", PrayBuilder(two).append("x").bytes(), 2, false},
-        {"last block runs past the end", PrayBuilder(two).header("FILE", "c", 5, 5, 0).append("abcd").bytes(), 2, false},
+        {"last block runs past the end", PrayBuilder(two).header("FILE", "c", 5, 5, 0).append("abcd").bytes(),
+         2, false},
         {"only the magic", bytesOf("PRAY"), 0, true},
         {"no magic", bytesOf("PRAX"), 0, false},
         {"too short", bytesOf("PR"), 0, false},
@@ -305,9 +319,9 @@ TEST(PrayBlock, IsFileWithExtension) {
         bool expected;
     };
     const Case cases[] = {
-        {"FILE", "norn.GEN", true},  {"FILE", "a.gen", true},     {"FILE", ".gen", false},
-        {"FILE", "x.gen.bak", false}, {"FILE", "gen", false},     {"GENE", "norn.gen", false},
-        {"FILE", "a.b.Gen", true},    {"FILE", "xgen", false},    {"FILE", "ab.gno", false},
+        {"FILE", "norn.GEN", true},   {"FILE", "a.gen", true}, {"FILE", ".gen", false},
+        {"FILE", "x.gen.bak", false}, {"FILE", "gen", false},  {"GENE", "norn.gen", false},
+        {"FILE", "a.b.Gen", true},    {"FILE", "xgen", false}, {"FILE", "ab.gno", false},
     };
     for (const Case& c : cases) {
         const PrayBlock block{c.type, padName(c.name), {}, 0};
@@ -323,11 +337,12 @@ TEST(NameEncoding, ToUtf8KeepsWellFormedTextAndReadsTheRestAsLatin1) {
     const Case cases[] = {
         {"plain.gen", "plain.gen"},
         {"caf\xC3\xA9", "caf\xC3\xA9"},
-        {"\xE2\x82\xAC \xF0\x9F\x90\xA3 \xED\x9F\xBF \xF4\x8F\xBF\xBF", "\xE2\x82\xAC \xF0\x9F\x90\xA3 \xED\x9F\xBF \xF4\x8F\xBF\xBF"},
+        {"\xE2\x82\xAC \xF0\x9F\x90\xA3 \xED\x9F\xBF \xF4\x8F\xBF\xBF",
+         "\xE2\x82\xAC \xF0\x9F\x90\xA3 \xED\x9F\xBF \xF4\x8F\xBF\xBF"},
         {"caf\xE9", "caf\xC3\xA9"},
-        {"\xC0\x80", "\xC3\x80\xC2\x80"},        // overlong
-        {"\xE0\x9F\xBF", "\xC3\xA0\xC2\x9F\xC2\xBF"}, // overlong three-byte form
-        {"\xED\xA0\x80", "\xC3\xAD\xC2\xA0\xC2\x80"}, // surrogate
+        {"\xC0\x80", "\xC3\x80\xC2\x80"},                         // overlong
+        {"\xE0\x9F\xBF", "\xC3\xA0\xC2\x9F\xC2\xBF"},             // overlong three-byte form
+        {"\xED\xA0\x80", "\xC3\xAD\xC2\xA0\xC2\x80"},             // surrogate
         {"\xF4\x90\x80\x80", "\xC3\xB4\xC2\x90\xC2\x80\xC2\x80"}, // above U+10FFFF
         {"\xF5", "\xC3\xB5"},
         {"a\xE2\x82", "a\xC3\xA2\xC2\x82"}, // cut short
@@ -344,12 +359,12 @@ TEST(NameEncoding, ReplacementsKeepTheOldEncoding) {
         std::string expected;
     };
     const Case cases[] = {
-        {"caf\xC3\xA9.gen", "caf\xE9.gen", "caf\xE9.gen"},     // Latin-1 stays Latin-1
+        {"caf\xC3\xA9.gen", "caf\xE9.gen", "caf\xE9.gen"}, // Latin-1 stays Latin-1
         {"\xC2\xA0x", "\xFF", "\xA0x"},
-        {"caf\xC3\xA9", "plain", "caf\xC3\xA9"},                // ASCII or UTF-8 old text: new text as it is
+        {"caf\xC3\xA9", "plain", "caf\xC3\xA9"}, // ASCII or UTF-8 old text: new text as it is
         {"caf\xC3\xA9", "caf\xC3\xA9", "caf\xC3\xA9"},
-        {"\xE2\x82\xAC", "caf\xE9", "\xE2\x82\xAC"},            // beyond U+00FF stays UTF-8
-        {"ab\xC3", "caf\xE9", "ab\xC3"},                        // lead byte at the end
+        {"\xE2\x82\xAC", "caf\xE9", "\xE2\x82\xAC"}, // beyond U+00FF stays UTF-8
+        {"ab\xC3", "caf\xE9", "ab\xC3"},             // lead byte at the end
     };
     for (const Case& c : cases) {
         EXPECT_EQ(toLatin1IfPossible(c.newText, c.oldStored), c.expected) << c.newText;

@@ -28,7 +28,9 @@ void putText(Bytes& out, std::string_view text) {
 
 } // namespace
 
-Bytes bytesOf(std::string_view text) { return Bytes(text.begin(), text.end()); }
+Bytes bytesOf(std::string_view text) {
+    return Bytes(text.begin(), text.end());
+}
 
 Bytes zlibStream(const Bytes& data) {
     uLongf size = compressBound(static_cast<uLong>(data.size()));
@@ -50,8 +52,8 @@ PrayBuilder& PrayBuilder::plain(std::string_view type, std::string_view name, co
 PrayBuilder& PrayBuilder::compressed(std::string_view type, std::string_view name, const Bytes& data,
                                      std::uint32_t extraFlags) {
     const Bytes stream = zlibStream(data);
-    return header(type, name, static_cast<std::uint32_t>(stream.size()), static_cast<std::uint32_t>(data.size()),
-                  1u | extraFlags)
+    return header(type, name, static_cast<std::uint32_t>(stream.size()),
+                  static_cast<std::uint32_t>(data.size()), 1u | extraFlags)
         .append(stream);
 }
 

@@ -18,7 +18,7 @@ Bytes zlibStream(const Bytes& data);
 
 class PrayBuilder {
 public:
-    PrayBuilder(); // starts with the magic "PRAY"
+    PrayBuilder();                                                  // starts with the magic "PRAY"
     explicit PrayBuilder(Bytes start) : bytes_(std::move(start)) {} // goes on after these bytes
 
     // A plain block: flags 0, stored and uncompressed size both the data length.
