@@ -1,0 +1,324 @@
+#include "scan/AgentAnalysis.h"
+
+#include "game/OfficialBreeds.h"
+#include "game/Pray.h"
+#include "game/SlotCode.h"
+#include "platform/AsciiCase.h"
+#include "scan/GenomeOwners.h"
+
+#include <algorithm>
+#include <cstring>
+#include <fstream>
+#include <span>
+#include <system_error>
+#include <utility>
+
+namespace quorbel {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr std::size_t kComparePiece = 65536;
+
+// True when the installed file holds exactly these bytes. Read in pieces and given up at the
+// first difference, so a large genome of the same size costs one buffer, not a second copy.
+bool fileHoldsBytes(const fs::path& path, std::span<const std::uint8_t> data) {
+    std::error_code ec;
+    const std::uintmax_t size = fs::file_size(path, ec);
+    if (ec || size != data.size()) {
+        return false;
+    }
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        return false;
+    }
+    const std::size_t piece = std::min(kComparePiece, data.size());
+    std::vector<char> buffer(piece);
+    for (std::size_t done = 0; done < data.size();) {
+        const std::size_t want = std::min(piece, data.size() - done);
+        in.read(buffer.data(), static_cast<std::streamsize>(want));
+        if (static_cast<std::size_t>(in.gcount()) != want ||
+            std::memcmp(buffer.data(), data.data() + done, want) != 0) {
+            return false;
+        }
+        done += want;
+    }
+    return true;
+}
+
+bool sameSlots(const GenomeRecord& a, const GenomeRecord& b) { return a.slots == b.slots && a.owner == b.owner; }
+
+bool hasWildcard(std::string_view pattern) { return pattern.find_first_of("?*") != std::string_view::npos; }
+
+std::string mismatchWarning(const std::string& agentName, const GenomeRecord& carried, const GenomeRecord& installed,
+                            bool artOk, const std::set<GenusSlot>& artSlots) {
+    std::string text = agentName + " includes " + carried.fileName + " for " + describeSlotList(carried.slots) +
+                       ". The installed genome uses " + describeSlotList(installed.slots);
+    if (artOk) {
+        text += ". Injecting the agent will replace the installed genome.";
+    } else {
+        text += ", and the agent's artwork is for " + describeSlotList(artSlots) +
+                ". Injecting the agent may make the breed use the wrong artwork.";
+    }
+    return text;
+}
+
+// Step 3 of the analysis: every sprite and body-data file the agent carries.
+void collectArt(const PrayFile& pray, AgentParseTask& task, BodyFileIndex& bodyIndex) {
+    for (const PrayBlock& block : pray.blocks) {
+        if (block.type != "FILE") {
+            continue;
+        }
+        const std::string name = block.name();
+        indexBodyFile(bodyIndex, name);
+        char part = 0;
+        std::uint8_t genusSex = 0, age = 0, slot = 0;
+        std::string ext, prefix;
+        if (!parseSlotFileName(name, part, genusSex, age, slot, ext, prefix) || !prefix.empty()) {
+            continue;
+        }
+        const std::string dotted = "." + toLowerAscii(ext);
+        if (isSpriteExtension(dotted) || isAttachmentFile(dotted)) {
+            task.artSlots.insert({genusFromIndex(genusSex & 3), slot});
+        }
+    }
+}
+
+} // namespace
+
+GenomeNameIndex buildGenomeNameIndex(const std::vector<GenomeRecord>& records) {
+    GenomeNameIndex index;
+    for (std::size_t i = 0; i < records.size(); ++i) {
+        index[toLowerAscii(records[i].fileName)].push_back(i);
+    }
+    return index;
+}
+
+std::string describeSlotList(const std::set<GenusSlot>& slots) {
+    if (slots.empty()) {
+        return "no breed slot";
+    }
+    std::string text;
+    for (const GenusSlot& pair : slots) {
+        if (!text.empty()) {
+            text += ", ";
+        }
+        text += genusName(pair.first) + " " + slotCodeLabel(pair.second);
+    }
+    return text;
+}
+
+std::set<GenusSlot> agentDependencySlots(const PrayTags& tags) {
+    std::set<GenusSlot> result;
+    for (const PrayStringTag& tag : tags.stringTags) {
+        const std::string_view name = tag.name;
+        if (name.size() < 10 || name.find("Dependency") == std::string_view::npos ||
+            name.find("Category") != std::string_view::npos || name.find("Count") != std::string_view::npos) {
+            continue;
+        }
+        char part = 0;
+        std::uint8_t genusSex = 0, age = 0, slot = 0;
+        std::string ext, prefix;
+        if (!parseSlotFileName(tag.value, part, genusSex, age, slot, ext, prefix)) {
+            continue;
+        }
+        const Genus genus = genusFromIndex(genusSex & 3);
+        if (!OfficialBreeds::isOfficial(genus, slot)) {
+            result.insert({genus, slot});
+        }
+    }
+    return result;
+}
+
+ArtStanding AgentArtStanding::operator()(Genus genus, std::uint8_t slot, const RegionSet& regions) const {
+    const auto body = bodyIndex_->find({static_cast<std::uint8_t>(genus), slot});
+    const BodyFileEntry* carried = body == bodyIndex_->end() ? nullptr : &body->second;
+    const SlotFileSet* ds = ds_->find(genus, slot);
+    const SlotFileSet* c3 = c3_->find(genus, slot);
+    for (const BodyRegion region : regions) {
+        if ((ds && ds->coversRegion(region)) || (c3 && c3->coversRegion(region)) ||
+            (carried && carried->spriteRegions.count(region))) {
+            return ArtStanding::MatchingArt;
+        }
+    }
+    if (task_->artSlots.count({genus, slot}) || (ds && ds->hasBodyPartFiles()) || (c3 && c3->hasBodyPartFiles())) {
+        return ArtStanding::OtherArt;
+    }
+    return ArtStanding::NoArt;
+}
+
+EggGenomeSlots resolveEggGenomeSlots(std::string_view value, const std::vector<const GenomeRecord*>& records,
+                                     bool isDs) {
+    if (value.empty()) {
+        return {};
+    }
+    const std::string pattern = toUtf8(value) + ".gen";
+    const bool wildcard = hasWildcard(pattern);
+    std::map<std::string, const GenomeRecord*> byName;
+    for (const GenomeRecord* rec : records) {
+        if (wildcard ? !wildcardMatch(pattern, rec->fileName) : !equalsIgnoreAsciiCase(pattern, rec->fileName)) {
+            continue;
+        }
+        auto [it, inserted] = byName.try_emplace(toLowerAscii(rec->fileName), rec);
+        if (inserted) {
+            continue;
+        }
+        const GenomeRecord* kept = it->second;
+        if (rec->isDs == kept->isDs) {
+            if (!sameSlots(*rec, *kept)) {
+                return {};
+            }
+        } else if (rec->isDs == isDs) {
+            it->second = rec; // the genome of the agent's own game wins
+        }
+    }
+    EggGenomeSlots result;
+    bool first = true;
+    for (const auto& [key, rec] : byName) {
+        if (first) {
+            result.slots = rec->slots;
+            result.owner = rec->owner;
+            first = false;
+        } else if (rec->slots != result.slots || rec->owner != result.owner) {
+            return {};
+        }
+    }
+    return result;
+}
+
+AgentParseTask scanAgentFile(ScanFile file, const std::vector<GenomeRecord>& genomeRecords,
+                             const GenomeNameIndex& genomeNameIndex, const DirectoryIndex& dsIndex,
+                             const DirectoryIndex& c3Index) {
+    AgentParseTask task;
+    task.path = std::move(file.path);
+    task.isDs = file.isDs;
+
+    const PrayFile pray = readPrayFile(task.path);
+    task.error = pray.error;
+    if (!pray.ok) {
+        return task;
+    }
+    task.ok = true;
+    task.incomplete = pray.truncated;
+
+    BodyFileIndex bodyIndex;
+    collectArt(pray, task, bodyIndex);
+
+    // Carried genomes: each either stands in for every installed genome of its name, is new, or
+    // is dropped (installed one identical, or its art speaks for the installed one).
+    const AgentArtStanding art(task, bodyIndex, dsIndex, c3Index);
+    const ArtCallback artCallback = art;
+    const std::string agentName = task.path.filename().string();
+    std::vector<GenomeRecord> agentGenomes;
+    std::vector<bool> replaced(genomeRecords.size(), false);
+    for (const PrayBlock& block : pray.blocks) {
+        if (!block.isFileWithExtension("gen")) {
+            continue;
+        }
+        GenomeInfo genome = parseGenome(block.data);
+        if (!genome.ok) {
+            continue;
+        }
+        task.genes.insert(task.genes.end(), genome.genes.begin(), genome.genes.end());
+        if (genome.hasGenusGene) {
+            if (task.hasGenusGene && task.genusGene != genome.genusGene) {
+                task.genusGeneConflict = true;
+            } else {
+                task.hasGenusGene = true;
+                task.genusGene = genome.genusGene;
+            }
+        }
+        GenomeRecord carried;
+        carried.fileName = block.name();
+        carried.isDs = true;
+
+        const auto named = genomeNameIndex.find(toLowerAscii(carried.fileName));
+        const std::vector<std::size_t>* same = nullptr;
+        if (named != genomeNameIndex.end()) {
+            const bool identical = std::any_of(named->second.begin(), named->second.end(), [&](std::size_t at) {
+                return at < genomeRecords.size() && fileHoldsBytes(genomeRecords[at].path, block.data);
+            });
+            if (identical) {
+                continue;
+            }
+            same = &named->second;
+        }
+
+        const GenomeSlotGroups groups = groupGenesBySlot(genome.genes, artCallback);
+        carried.slots.insert(groups.slots.begin(), groups.slots.end());
+        carried.owner = groups.owner;
+        if (!same) {
+            agentGenomes.push_back(std::move(carried));
+            continue;
+        }
+        const bool artOk = task.artSlots.empty() || (carried.owner && task.artSlots.count(*carried.owner));
+        for (const std::size_t at : *same) {
+            if (at < genomeRecords.size() && !sameSlots(genomeRecords[at], carried)) {
+                task.warnings.push_back(mismatchWarning(agentName, carried, genomeRecords[at], artOk, task.artSlots));
+                break;
+            }
+        }
+        if (artOk) {
+            for (const std::size_t at : *same) {
+                if (at < replaced.size()) {
+                    replaced[at] = true;
+                }
+            }
+            agentGenomes.push_back(std::move(carried));
+        }
+    }
+
+    std::vector<const GenomeRecord*> candidates;
+    candidates.reserve(genomeRecords.size() + agentGenomes.size());
+    for (std::size_t i = 0; i < genomeRecords.size(); ++i) {
+        if (!replaced[i]) {
+            candidates.push_back(&genomeRecords[i]);
+        }
+    }
+    for (const GenomeRecord& carried : agentGenomes) {
+        candidates.push_back(&carried);
+    }
+
+    for (const PrayBlock& block : pray.blocksOfType("EGGS")) {
+        const std::string eggName = block.name();
+        const PrayTags tags = parsePrayTags(block.data);
+        if (!tags.ok) {
+            continue;
+        }
+        EggGenomeSlots egg;
+        const PrayStringTag* mother = tags.lastString("Mother Genetics File");
+        const PrayStringTag* father = tags.lastString("Father Genetics File");
+        if (mother && !mother->value.empty()) {
+            egg = resolveEggGenomeSlots(mother->value, candidates, task.isDs);
+            if (father && !father->value.empty() &&
+                resolveEggGenomeSlots(father->value, candidates, task.isDs) != egg) {
+                egg = {};
+            }
+        } else if (const PrayStringTag* genetics = tags.lastString("Genetics File")) {
+            egg = resolveEggGenomeSlots(genetics->value, candidates, task.isDs);
+        }
+
+        std::vector<AgentEggSlot> entries;
+        for (const GenusSlot& pair : egg.slots) {
+            entries.push_back({task.path, eggName, pair.first, pair.second, egg.owner == pair});
+        }
+        const std::set<GenusSlot> dependencies = agentDependencySlots(tags);
+        if (entries.empty()) {
+            for (const GenusSlot& pair : dependencies) {
+                entries.push_back({task.path, eggName, pair.first, pair.second, true});
+            }
+            if (entries.size() >= 2) {
+                for (AgentEggSlot& entry : entries) {
+                    entry.primary = false;
+                }
+            }
+        }
+        task.eggSlots.insert(task.eggSlots.end(), std::make_move_iterator(entries.begin()),
+                             std::make_move_iterator(entries.end()));
+        task.dependencySlots.insert(dependencies.begin(), dependencies.end());
+    }
+    return task;
+}
+
+} // namespace quorbel
