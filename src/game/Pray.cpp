@@ -1,6 +1,6 @@
 #include "game/Pray.h"
 
-#include "game/AsciiCase.h"
+#include "platform/AsciiCase.h"
 #include "game/FileRead.h"
 #include "game/PraySource.h"
 #include "game/Types.h"
