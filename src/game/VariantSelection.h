@@ -25,16 +25,16 @@ struct VariantFile {
 
 // One version of a group: the locations whose copies make it up and the copy to read per name.
 struct VariantAlternative {
-    std::vector<std::filesystem::path> locations;  // sorted ascending
-    std::map<std::string, VariantFile> files;      // lower-cased name -> copy; absent: none held
+    std::vector<std::filesystem::path> locations; // sorted ascending
+    std::map<std::string, VariantFile> files;     // lower-cased name -> copy; absent: none held
     bool fromAgent = false;
 };
 
 // File names that exist in more than one version, with the versions and the chosen one.
 struct VariantGroup {
-    std::vector<std::string> names;                // lower-cased, sorted ascending
+    std::vector<std::string> names; // lower-cased, sorted ascending
     std::vector<VariantAlternative> alternatives;
-    std::size_t selected = 0;                      // not below alternatives.size(): group ignored
+    std::size_t selected = 0; // not below alternatives.size(): group ignored
 };
 
 // The chosen copies of every grouped name that has a valid choice.

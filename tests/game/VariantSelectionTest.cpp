@@ -12,9 +12,10 @@ namespace fs = std::filesystem;
 // copy of the genome is a third version.
 std::vector<VariantGroup> colourGroups(std::size_t selected) {
     VariantAlternative root{{""}, {{"a01a.gen", {"a01a.gen", ""}}}, false};
-    VariantAlternative blue{{"blue", "blue/pack.agents"},
-                            {{"a01a.c16", {"blue/a01a.c16", ""}}, {"a01a.gen", {"blue/pack.agents", "A01A.gen"}}},
-                            true};
+    VariantAlternative blue{
+        {"blue", "blue/pack.agents"},
+        {{"a01a.c16", {"blue/a01a.c16", ""}}, {"a01a.gen", {"blue/pack.agents", "A01A.gen"}}},
+        true};
     VariantAlternative red{{"red"}, {{"a01a.c16", {"red/a01a.c16", ""}}}, false};
     return {VariantGroup{{"a01a.c16", "a01a.gen"}, {root, blue, red}, selected}};
 }
@@ -35,10 +36,10 @@ TEST(VariantSelection, TakesOnlyTheChosenCopies) {
         {1, "b01a.c16", "anywhere", true}, // in no group
         {0, "a01a.gen", ".", true},        // "." is the root
         {0, "a01a.gen", "", true},
-        {0, "a01a.c16", "", false},        // chosen version holds no copy: none counts
+        {0, "a01a.c16", "", false}, // chosen version holds no copy: none counts
         {0, "a01a.c16", "blue", false},
         {2, "a01a.gen", "red", false},
-        {3, "a01a.c16", "red", true},      // no valid choice: the group is ignored
+        {3, "a01a.c16", "red", true}, // no valid choice: the group is ignored
         {3, "a01a.gen", "blue", true},
     };
     for (const Case& c : cases) {
