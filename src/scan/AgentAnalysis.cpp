@@ -269,16 +269,47 @@ AgentParseTask scanAgentFile(ScanFile file, const std::vector<GenomeRecord>& gen
         }
     }
 
-    std::vector<const GenomeRecord*> candidates;
-    candidates.reserve(genomeRecords.size() + agentGenomes.size());
-    for (std::size_t i = 0; i < genomeRecords.size(); ++i) {
-        if (!replaced[i]) {
-            candidates.push_back(&genomeRecords[i]);
+    // The egg genome candidates: the installed genomes the agent does not replace, then its own.
+    // A value without wildcards can only match its own name, so the name index gives those at
+    // once; the full list is made only for a wildcard.
+    std::vector<const GenomeRecord*> allCandidates;
+    bool allCandidatesMade = false;
+    const auto candidatesFor = [&](std::string_view value) -> std::vector<const GenomeRecord*> {
+        const std::string pattern = toUtf8(value) + ".gen";
+        if (hasWildcard(pattern)) {
+            if (!allCandidatesMade) {
+                allCandidates.reserve(genomeRecords.size() + agentGenomes.size());
+                for (std::size_t i = 0; i < genomeRecords.size(); ++i) {
+                    if (!replaced[i]) {
+                        allCandidates.push_back(&genomeRecords[i]);
+                    }
+                }
+                for (const GenomeRecord& carried : agentGenomes) {
+                    allCandidates.push_back(&carried);
+                }
+                allCandidatesMade = true;
+            }
+            return allCandidates;
         }
-    }
-    for (const GenomeRecord& carried : agentGenomes) {
-        candidates.push_back(&carried);
-    }
+        std::vector<const GenomeRecord*> named;
+        const auto found = genomeNameIndex.find(toLowerAscii(pattern));
+        if (found != genomeNameIndex.end()) {
+            for (const std::size_t at : found->second) {
+                if (at < genomeRecords.size() && !replaced[at]) {
+                    named.push_back(&genomeRecords[at]);
+                }
+            }
+        }
+        for (const GenomeRecord& carried : agentGenomes) {
+            if (equalsIgnoreAsciiCase(pattern, carried.fileName)) {
+                named.push_back(&carried);
+            }
+        }
+        return named;
+    };
+    const auto resolve = [&](const std::string& value) {
+        return resolveEggGenomeSlots(value, candidatesFor(value), task.isDs);
+    };
 
     for (const PrayBlock& block : pray.blocksOfType("EGGS")) {
         const std::string eggName = block.name();
@@ -290,13 +321,12 @@ AgentParseTask scanAgentFile(ScanFile file, const std::vector<GenomeRecord>& gen
         const PrayStringTag* mother = tags.lastString("Mother Genetics File");
         const PrayStringTag* father = tags.lastString("Father Genetics File");
         if (mother && !mother->value.empty()) {
-            egg = resolveEggGenomeSlots(mother->value, candidates, task.isDs);
-            if (father && !father->value.empty() &&
-                resolveEggGenomeSlots(father->value, candidates, task.isDs) != egg) {
+            egg = resolve(mother->value);
+            if (father && !father->value.empty() && resolve(father->value) != egg) {
                 egg = {};
             }
         } else if (const PrayStringTag* genetics = tags.lastString("Genetics File")) {
-            egg = resolveEggGenomeSlots(genetics->value, candidates, task.isDs);
+            egg = resolve(genetics->value);
         }
 
         std::vector<AgentEggSlot> entries;
