@@ -1,0 +1,209 @@
+#include "game/Genome.h"
+
+#include "game/FileRead.h"
+#include "platform/FileSystem.h"
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+#include <fstream>
+#include <system_error>
+
+namespace quorbel {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr std::uint8_t kGeneTypeCreature = 2;
+constexpr std::uint8_t kSubtypeGenus = 1;
+constexpr std::uint8_t kSubtypeAppearance = 2;
+
+bool markerAt(std::span<const std::uint8_t> bytes, std::uint64_t offset, const char (&marker)[5]) {
+    return offset <= bytes.size() && bytes.size() - offset >= 4 && std::memcmp(bytes.data() + offset, marker, 4) == 0;
+}
+
+std::string readFailure(const fs::path& path) {
+    std::string text = "Failed to read genome file: " + path.string();
+    std::error_code ec;
+    const std::uintmax_t size = fs::file_size(path, ec);
+    if (!ec && size > kMaxInputBytes) {
+        text += " (larger than 256 MiB)";
+    }
+    return text;
+}
+
+char asciiLower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+
+bool equalsIgnoringAsciiCase(const std::string& a, const std::string& b) {
+    return a.size() == b.size() &&
+           std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return asciiLower(x) == asciiLower(y); });
+}
+
+bool entryExists(const fs::path& path) {
+    std::error_code ec;
+    return fs::exists(path, ec);
+}
+
+} // namespace
+
+GenomeInfo parseGenome(std::span<const std::uint8_t> bytes) {
+    GenomeInfo info;
+    const std::uint64_t size = bytes.size();
+    if (size < 8) {
+        info.error = "File too small to be a valid genome";
+        return info;
+    }
+    if (!markerAt(bytes, 0, "dna3")) {
+        info.error = "Invalid genome file: missing dna3 marker";
+        return info;
+    }
+    // The genus gene counts only as the first gene, right behind the magic (its value is byte 16).
+    if (size >= 17 && markerAt(bytes, 4, "gene") && bytes[8] == kGeneTypeCreature && bytes[9] == kSubtypeGenus &&
+        bytes[16] < 4) {
+        info.hasGenusGene = true;
+        info.genusGene = bytes[16];
+    }
+    // A plain search for markers, as gene lengths are not known here.
+    std::vector<std::uint64_t> starts;
+    for (std::uint64_t i = 4; size - i >= 4;) {
+        if (markerAt(bytes, i, "gene")) {
+            starts.push_back(i);
+            i += 4;
+        } else if (markerAt(bytes, i, "gend")) {
+            break;
+        } else {
+            ++i;
+        }
+    }
+    for (const std::uint64_t g : starts) {
+        if (size - g <= 14 || bytes[g + 4] != kGeneTypeCreature || bytes[g + 5] != kSubtypeAppearance) {
+            continue;
+        }
+        AppearanceGene gene;
+        gene.offset = g + 13;
+        gene.region = static_cast<BodyRegion>(bytes[g + 12] % kBodyRegionCount);
+        gene.slot = bytes[g + 13];
+        gene.genus = static_cast<Genus>((bytes[g + 14] % 5) & 3);
+        info.genes.push_back(gene);
+    }
+    info.ok = true;
+    if (!info.genes.empty()) {
+        std::array<std::uint32_t, 256 * kGenusCount> counts{};
+        for (const AppearanceGene& gene : info.genes) {
+            ++counts[std::size_t{gene.slot} * kGenusCount + static_cast<std::size_t>(genusIndex(gene.genus))];
+        }
+        // Slot-major order, so a strictly higher count is needed to pass a lower slot or genus.
+        std::size_t best = 0;
+        for (std::size_t pair = 1; pair < counts.size(); ++pair) {
+            if (counts[pair] > counts[best]) {
+                best = pair;
+            }
+        }
+        info.dominantSlot = static_cast<std::uint8_t>(best / kGenusCount);
+        info.dominantGenus = genusFromIndex(static_cast<int>(best % kGenusCount));
+    }
+    return info;
+}
+
+GenomeInfo readGenomeFile(const fs::path& path) {
+    std::vector<std::uint8_t> bytes;
+    if (!tryReadFile(path, bytes)) {
+        GenomeInfo info;
+        info.error = readFailure(path);
+        return info;
+    }
+    return parseGenome(bytes);
+}
+
+unsigned applySlotMappings(std::span<std::uint8_t> bytes, const std::vector<GenusSlotMapping>& mappings) {
+    if (mappings.empty()) {
+        return 0;
+    }
+    const GenomeInfo info = parseGenome(bytes);
+    if (!info.ok) {
+        return 0;
+    }
+    unsigned changed = 0;
+    for (const AppearanceGene& gene : info.genes) {
+        const auto mapping = std::find_if(mappings.begin(), mappings.end(), [&](const GenusSlotMapping& m) {
+            return m.fromGenus == gene.genus && m.fromSlot == gene.slot;
+        });
+        if (mapping == mappings.end()) {
+            continue;
+        }
+        // The first matching source decides even when its region limit excludes this gene.
+        if (mapping->regions && !mapping->regions->contains(gene.region)) {
+            continue;
+        }
+        if (mapping->toGenus == gene.genus && mapping->toSlot == gene.slot) {
+            continue;
+        }
+        // The parser only yields genes whose genus byte lies inside the data.
+        bytes[gene.offset] = mapping->toSlot;
+        bytes[gene.offset + 1] = static_cast<std::uint8_t>(genusIndex(mapping->toGenus));
+        ++changed;
+    }
+    return changed;
+}
+
+GenomeRewriteResult rewriteGenomeFile(const fs::path& path, const std::vector<GenusSlotMapping>& mappings) {
+    GenomeRewriteResult result;
+    std::vector<std::uint8_t> bytes;
+    if (!tryReadFile(path, bytes)) {
+        result.error = readFailure(path);
+        return result;
+    }
+    result.changedGenes = applySlotMappings(bytes, mappings);
+    result.ok = true;
+    if (result.changedGenes == 0) {
+        return result;
+    }
+    if (!platform::writeFileReplacing(path, bytes)) {
+        result.ok = false;
+        result.error = "Failed to write modified genome file: " + path.string();
+    }
+    return result;
+}
+
+bool isGenomeFile(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    char magic[4];
+    return in && in.read(magic, 4) && std::memcmp(magic, "dna3", 4) == 0;
+}
+
+fs::path companionGno(const fs::path& genomePath) {
+    for (const char* extension : {".gno", ".GNO"}) {
+        fs::path candidate = genomePath;
+        candidate.replace_extension(extension);
+        if (entryExists(candidate)) {
+            return candidate;
+        }
+    }
+    // The games' file names ignore case: "X.Gno" or "x.gno" is the companion of "X.gen" too.
+    fs::path wanted = genomePath.filename();
+    wanted.replace_extension(".gno");
+    const std::string wantedName = wanted.string();
+    const fs::path folder = genomePath.has_parent_path() ? genomePath.parent_path() : fs::path(".");
+    std::error_code ec;
+    fs::directory_iterator it(folder, ec);
+    std::string found;
+    for (const fs::directory_iterator end; !ec && it != end; it.increment(ec)) {
+        const std::string name = it->path().filename().string();
+        // The smallest matching name, so that the answer does not depend on the listing order.
+        if (equalsIgnoringAsciiCase(name, wantedName) && (found.empty() || name < found)) {
+            found = name;
+        }
+    }
+    if (found.empty()) {
+        return {};
+    }
+    return genomePath.has_parent_path() ? genomePath.parent_path() / found : fs::path(found);
+}
+
+std::string companionGnoName(const fs::path& genomePath) {
+    const fs::path companion = companionGno(genomePath);
+    return companion.empty() ? std::string() : companion.filename().string();
+}
+
+} // namespace quorbel
