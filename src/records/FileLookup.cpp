@@ -1,20 +1,12 @@
 #include "records/FileLookup.h"
 
+#include "game/AsciiCase.h"
+
 #include <system_error>
 
 namespace quorbel {
 
 namespace fs = std::filesystem;
-
-std::string lowerAscii(std::string_view text) {
-    std::string out(text);
-    for (char& c : out) {
-        if (c >= 'A' && c <= 'Z') {
-            c = static_cast<char>(c - 'A' + 'a');
-        }
-    }
-    return out;
-}
 
 namespace {
 
@@ -31,7 +23,7 @@ std::map<std::string, std::string> listNames(const fs::path& folder) {
     fs::directory_iterator it(folder, ec);
     for (; !ec && it != fs::directory_iterator(); it.increment(ec)) {
         const std::string name = it->path().filename().string();
-        names.emplace(lowerAscii(name), name); // the first spelling listed stays
+        names.emplace(toLowerAscii(name), name); // the first spelling listed stays
     }
     return names;
 }
@@ -43,7 +35,7 @@ fs::path existingPathIgnoringCase(const fs::path& path) {
         return path;
     }
     const auto names = listNames(path.parent_path());
-    const auto found = names.find(lowerAscii(path.filename().string()));
+    const auto found = names.find(toLowerAscii(path.filename().string()));
     return found == names.end() ? path : path.parent_path() / found->second;
 }
 
@@ -56,7 +48,7 @@ fs::path CaseBlindLookup::resolve(const fs::path& path) {
     if (known == folders_.end()) {
         known = folders_.emplace(folder, listNames(folder)).first;
     }
-    const auto found = known->second.find(lowerAscii(path.filename().string()));
+    const auto found = known->second.find(toLowerAscii(path.filename().string()));
     return found == known->second.end() ? path : folder / found->second;
 }
 

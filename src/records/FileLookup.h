@@ -4,14 +4,9 @@
 
 #include <filesystem>
 #include <map>
-#include <optional>
 #include <string>
-#include <string_view>
 
 namespace quorbel {
-
-// Lower-cases the ASCII letters byte by byte; every other byte stays.
-std::string lowerAscii(std::string_view text);
 
 // `path` when something of that name exists (or its state cannot be read); otherwise the entry
 // of the same folder whose name equals it ignoring ASCII case (the first in listing order);

@@ -1,5 +1,6 @@
 #include "records/InstallRecord.h"
 
+#include "game/AsciiCase.h"
 #include "game/FileRead.h"
 #include "platform/FileSystem.h"
 #include "records/BackupFolders.h"
@@ -102,7 +103,7 @@ std::string legacyBackupName(const InstallRecordEntry& entry) {
         return {};
     }
     const std::string_view last = lastPathComponent(entry.backupPath);
-    if (lowerAscii(last) == lowerAscii(entry.name)) {
+    if (toLowerAscii(last) == toLowerAscii(entry.name)) {
         return {};
     }
     return std::string(last);
@@ -325,9 +326,9 @@ bool removeInstallRecord(const BackupPolicy& policy, Genus genus, std::uint8_t s
 }
 
 std::string installRecordKey(std::string_view category, std::string_view name) {
-    std::string key = lowerAscii(category);
+    std::string key = toLowerAscii(category);
     key += '/';
-    key += lowerAscii(name);
+    key += toLowerAscii(name);
     return key;
 }
 

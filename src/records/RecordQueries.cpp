@@ -1,5 +1,7 @@
 #include "records/RecordQueries.h"
 
+#include "game/AsciiCase.h"
+#include "game/Digest.h"
 #include "records/BackupFolders.h"
 #include "records/FileLookup.h"
 #include "records/InstallServices.h"
@@ -87,7 +89,7 @@ bool recordSourceIncludes(const InstallRecord& record, std::string_view packageF
     if (packageFileName.empty() || record.source.empty()) {
         return false;
     }
-    const std::string wanted = lowerAscii(packageFileName);
+    const std::string wanted = toLowerAscii(packageFileName);
     const std::string_view source = record.source;
     constexpr std::string_view kJoin = " + ";
     std::size_t start = 0;
@@ -99,7 +101,7 @@ bool recordSourceIncludes(const InstallRecord& record, std::string_view packageF
         if (cut != std::string_view::npos) {
             piece.remove_prefix(cut + 1);
         }
-        if (lowerAscii(piece) == wanted) {
+        if (toLowerAscii(piece) == wanted) {
             return true;
         }
         if (join == std::string_view::npos) {
@@ -107,6 +109,19 @@ bool recordSourceIncludes(const InstallRecord& record, std::string_view packageF
         }
         start = join + kJoin.size();
     }
+}
+
+int compareRecordEntries(const InstallRecordEntry& a, const InstallRecordEntry& b) {
+    if (b.sha1.empty()) {
+        return 0;
+    }
+    if (!a.previousSha1.empty()) {
+        return a.previousSha1 == b.sha1 ? 2 : 0;
+    }
+    if (!a.backupPath.empty()) {
+        return fileSha1(fs::path(a.backupPath)) == b.sha1 ? 2 : 0;
+    }
+    return a.sha1 == b.sha1 ? 1 : 0;
 }
 
 SlotKey InstallRecordIndex::ownerOf(Genus genus, std::uint8_t slot) const {

@@ -6,6 +6,8 @@
 #include "support/FaultLoop.h"
 #include "support/TempDir.h"
 
+#include "RecordPrinters.h"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
