@@ -1,6 +1,6 @@
 #include "game/BodyFiles.h"
 
-#include "game/AsciiCase.h"
+#include "platform/AsciiCase.h"
 #include "game/SlotCode.h"
 
 namespace quorbel {

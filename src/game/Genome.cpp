@@ -1,6 +1,7 @@
 #include "game/Genome.h"
 
 #include "game/FileRead.h"
+#include "platform/AsciiCase.h"
 #include "platform/FileSystem.h"
 
 #include <algorithm>
@@ -31,13 +32,6 @@ std::string readFailure(const fs::path& path) {
         text += " (larger than 256 MiB)";
     }
     return text;
-}
-
-char asciiLower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
-
-bool equalsIgnoringAsciiCase(const std::string& a, const std::string& b) {
-    return a.size() == b.size() &&
-           std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return asciiLower(x) == asciiLower(y); });
 }
 
 bool entryExists(const fs::path& path) {
@@ -191,7 +185,7 @@ fs::path companionGno(const fs::path& genomePath) {
     for (const fs::directory_iterator end; !ec && it != end; it.increment(ec)) {
         const std::string name = it->path().filename().string();
         // The smallest matching name, so that the answer does not depend on the listing order.
-        if (equalsIgnoringAsciiCase(name, wantedName) && (found.empty() || name < found)) {
+        if (equalsIgnoreAsciiCase(name, wantedName) && (found.empty() || name < found)) {
             found = name;
         }
     }

@@ -1,6 +1,6 @@
 #include "game/SlotCode.h"
 
-#include "game/AsciiCase.h"
+#include "platform/AsciiCase.h"
 
 #include <cstdio>
 #include <utility>

@@ -1,6 +1,6 @@
 #include "game/SlotFileSet.h"
 
-#include "game/AsciiCase.h"
+#include "platform/AsciiCase.h"
 #include "game/BodyFiles.h"
 #include "game/SlotCode.h"
 

@@ -1,6 +1,5 @@
 #pragma once
-// Per-byte ASCII case folding, as the games' file names need it: only 'A'-'Z' change, so UTF-8
-// bytes pass through untouched whatever the locale.
+// Case folding as the games' file names need it: per byte, ASCII letters only, never the locale.
 
 #include <string>
 #include <string_view>
@@ -12,14 +11,21 @@ inline constexpr char toUpperAscii(char c) { return (c >= 'a' && c <= 'z') ? sta
 
 inline std::string toLowerAscii(std::string_view text) {
     std::string out(text);
-    for (char& c : out) c = toLowerAscii(c);
+    for (char& c : out) {
+        c = toLowerAscii(c);
+    }
     return out;
 }
 
 inline constexpr bool equalsIgnoreAsciiCase(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i)
-        if (toLowerAscii(a[i]) != toLowerAscii(b[i])) return false;
+    if (a.size() != b.size()) {
+        return false;
+    }
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        if (toLowerAscii(a[i]) != toLowerAscii(b[i])) {
+            return false;
+        }
+    }
     return true;
 }
 

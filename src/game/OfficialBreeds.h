@@ -1,0 +1,20 @@
+#pragma once
+// The breeds that come with the games, by genus and slot. Nothing installs into, moves or deletes
+// them, and they are always shown under their game names.
+
+#include "game/Types.h"
+
+#include <cstdint>
+#include <string>
+
+namespace quorbel {
+
+class OfficialBreeds {
+public:
+    // True exactly for the game-supplied breeds; Geat and any value outside 0-2 have none.
+    static bool isOfficial(Genus genus, std::uint8_t slot);
+    // The game's name of the breed in that slot (UTF-8), empty when the slot is not official.
+    static std::string name(Genus genus, std::uint8_t slot);
+};
+
+} // namespace quorbel
