@@ -1,6 +1,6 @@
 #include "records/FileLookup.h"
 
-#include "game/AsciiCase.h"
+#include "platform/AsciiCase.h"
 
 #include <system_error>
 

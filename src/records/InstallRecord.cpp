@@ -1,6 +1,6 @@
 #include "records/InstallRecord.h"
 
-#include "game/AsciiCase.h"
+#include "platform/AsciiCase.h"
 #include "game/FileRead.h"
 #include "platform/FileSystem.h"
 #include "records/BackupFolders.h"

@@ -1,6 +1,6 @@
 #include "records/RecordQueries.h"
 
-#include "game/AsciiCase.h"
+#include "platform/AsciiCase.h"
 #include "game/Digest.h"
 #include "records/BackupFolders.h"
 #include "records/FileLookup.h"
