@@ -325,13 +325,6 @@ bool removeInstallRecord(const BackupPolicy& policy, Genus genus, std::uint8_t s
     return removeInstallRecord(policy.folder, genus, slot, reason);
 }
 
-std::string installRecordKey(std::string_view category, std::string_view name) {
-    std::string key = toLowerAscii(category);
-    key += '/';
-    key += toLowerAscii(name);
-    return key;
-}
-
 void InstallRecord::addInstall(const std::string& sourceText, const std::string& timestamp,
                                const std::vector<InstallRecordEntry>& entries) {
     std::map<std::string, std::size_t> index;

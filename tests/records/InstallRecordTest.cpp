@@ -278,7 +278,6 @@ TEST(InstallRecordEntries, MergingKeepsOneEntryPerFileAndGrowsTheSource) {
     EXPECT_EQ(record.files[0], (InstallRecordEntry{"Images", "a01q.c16", "d2", true, "/b/x/a01q.c16", "", "old"}));
     record.addInstall("D:\\Bar.agents", "t3", {});
     EXPECT_EQ(record.source, "C:\\p\\Foo.agents + D:\\Bar.agents");
-    EXPECT_EQ(installRecordKey("C3_Body Data", "A01Q.att"), "c3_body data/a01q.att");
 }
 
 TEST(InstallRecordEntries, MappingsMergeBySourceAndSlotMovesFollowTheFirstMatch) {
