@@ -38,9 +38,13 @@ std::vector<SlotKey> listInstallRecords(const fs::path& backupFolder) {
     if (backupFolder.empty()) {
         return {};
     }
-    std::vector<SlotKey> keys;
+    const fs::path folder = backupFolder / "manifests";
     std::error_code ec;
-    fs::directory_iterator it(backupFolder / "manifests", ec);
+    if (fs::symlink_status(folder, ec).type() == fs::file_type::not_found) {
+        return {}; // no record was ever written; probing every name would find none
+    }
+    std::vector<SlotKey> keys;
+    fs::directory_iterator it(folder, ec);
     for (; !ec && it != fs::directory_iterator(); it.increment(ec)) {
         std::error_code typeError;
         if (!it->is_regular_file(typeError)) {
