@@ -123,7 +123,11 @@ int compareRecordEntries(const InstallRecordEntry& a, const InstallRecordEntry& 
         return a.previousSha1 == b.sha1 ? 2 : 0;
     }
     if (!a.backupPath.empty()) {
-        return fileSha1(fs::path(a.backupPath)) == b.sha1 ? 2 : 0;
+        // The path comes from a record file: hash only a regular file, never a device or pipe
+        // that would not end.
+        std::error_code ec;
+        const fs::path copy(a.backupPath);
+        return fs::is_regular_file(copy, ec) && fileSha1(copy) == b.sha1 ? 2 : 0;
     }
     return a.sha1 == b.sha1 ? 1 : 0;
 }

@@ -54,7 +54,7 @@ bool slotStillInPlace(const InstallRecord& record, SlotKey key, const GameDirect
         // The file may be spelled in another case on disk than in the record.
         const fs::path file = lookup.resolve(folder / entry.name);
         std::error_code ec;
-        if (fs::exists(file, ec) && fileSha1(file) == entry.sha1) {
+        if (fs::is_regular_file(file, ec) && fileSha1(file) == entry.sha1) {
             return true;
         }
     }

@@ -201,6 +201,7 @@ TEST(RecordQueries, EntryRelationByPreviousDigestBackupCopyOrContent) {
         {"backup copy matches", {"Images", "x", "s", true, copy.string(), "", ""}, copyDigest, 2},
         {"backup copy missing", {"Images", "x", "s", true, (dir / "gone").string(), "", ""}, "x", 0},
         {"backup copy outranks content", {"Images", "x", "s", true, copy.string(), "", ""}, "s", 0},
+        {"backup path naming a device", {"Images", "x", "s", true, "/dev/zero", "", ""}, "x", 0},
         {"same content only", {"Images", "x", "s", true, "", "", ""}, "s", 1},
         {"nothing in common", {"Images", "x", "s", true, "", "", ""}, "t", 0},
     };
