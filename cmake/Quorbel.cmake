@@ -2,6 +2,24 @@
 
 set(QUORBEL_WARNINGS -Wall -Wextra -Wpedantic -Wshadow -Wnon-virtual-dtor)
 
+option(QUORBEL_COMPATIBLE_BUILD "Build for any x86-64 processor: no AVX2 level and no start-up processor check" OFF)
+set(QUORBEL_DOWNLOAD_URL "https://example.invalid/quorbel/download" CACHE STRING
+    "Download page of the compatible build, offered when the start-up processor check fails")
+set(QUORBEL_CONTACT_ADDRESS "crash-reports@example.invalid" CACHE STRING
+    "Maintainer contact named in crash reports and the crash message")
+
+# Release builds target the x86-64 level with AVX2 unless the compatible build is asked for.
+if(NOT QUORBEL_COMPATIBLE_BUILD)
+  add_compile_options($<$<CONFIG:Release>:-march=x86-64-v3>)
+endif()
+
+# quorbel_baseline_sources(files...): these files (of the calling folder) are built for baseline
+# x86-64 whatever the build targets: the code that runs before the processor check has passed.
+# Source options come after the target's on the command line, so this -march wins.
+function(quorbel_baseline_sources)
+  set_source_files_properties(${ARGN} DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR} PROPERTIES COMPILE_OPTIONS -march=x86-64)
+endfunction()
+
 if(QUORBEL_SANITIZE)
   add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined -O1)
   add_link_options(-fsanitize=address,undefined)

@@ -1,0 +1,57 @@
+// Built for baseline x86-64 (see src/platform/CMakeLists.txt); plain C calls only.
+#include "platform/Shell.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <spawn.h>
+#include <unistd.h>
+
+extern char** environ;
+
+namespace quorbel::platform {
+
+namespace {
+
+bool writeAll(int fd, const char* data, std::size_t size) {
+    while (size > 0) {
+        const ssize_t n = ::write(fd, data, size);
+        if (n < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            return false;
+        }
+        data += n;
+        size -= static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
+bool logForTest(const char* logPath, const char* address) {
+    const int fd = ::open(logPath, O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
+    if (fd < 0) {
+        return false;
+    }
+    const bool ok = writeAll(fd, address, std::strlen(address)) && writeAll(fd, "\n", 1);
+    ::close(fd);
+    return ok;
+}
+
+} // namespace
+
+bool openWithDesktop(const char* address) {
+    const char* log = std::getenv("QUORBEL_TEST_OPEN_LOG");
+    if (log != nullptr && log[0] != '\0') {
+        return logForTest(log, address);
+    }
+    // xdg-open picks the desktop's default browser or file manager. The address is one argument
+    // of its own, so nothing in it is ever read by a shell.
+    char program[] = "xdg-open";
+    char* const argv[] = {program, const_cast<char*>(address), nullptr};
+    pid_t pid = 0;
+    return ::posix_spawnp(&pid, program, nullptr, nullptr, argv, environ) == 0;
+}
+
+} // namespace quorbel::platform
