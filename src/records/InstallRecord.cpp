@@ -1,7 +1,7 @@
 #include "records/InstallRecord.h"
 
-#include "platform/AsciiCase.h"
 #include "game/FileRead.h"
+#include "platform/AsciiCase.h"
 #include "platform/FileSystem.h"
 #include "records/BackupFolders.h"
 #include "records/FileLookup.h"
@@ -149,7 +149,8 @@ InstallRecord parseInstallRecord(std::string_view text) {
     std::size_t pos = 0;
     while (pos < text.size()) {
         std::size_t end = text.find('\n', pos);
-        std::string_view line = text.substr(pos, end == std::string_view::npos ? std::string_view::npos : end - pos);
+        std::string_view line =
+            text.substr(pos, end == std::string_view::npos ? std::string_view::npos : end - pos);
         pos = end == std::string_view::npos ? text.size() : end + 1;
         if (!line.empty() && line.back() == '\r') {
             line.remove_suffix(1);
@@ -286,7 +287,8 @@ std::string formatInstallRecord(const InstallRecord& record) {
     return out;
 }
 
-bool writeInstallRecord(const InstallRecord& record, const fs::path& backupFolder, Genus genus, std::uint8_t slot) {
+bool writeInstallRecord(const InstallRecord& record, const fs::path& backupFolder, Genus genus,
+                        std::uint8_t slot) {
     const fs::path path = existingRecordPath(backupFolder, genus, slot);
     if (path.empty()) {
         return false;
@@ -297,7 +299,8 @@ bool writeInstallRecord(const InstallRecord& record, const fs::path& backupFolde
     return bool(platform::writeFileReplacing(path, formatInstallRecord(record)));
 }
 
-bool writeInstallRecord(const InstallRecord& record, const BackupPolicy& policy, Genus genus, std::uint8_t slot) {
+bool writeInstallRecord(const InstallRecord& record, const BackupPolicy& policy, Genus genus,
+                        std::uint8_t slot) {
     return writeInstallRecord(record, policy.folder, genus, slot);
 }
 

@@ -56,7 +56,8 @@ struct InstallRecord {
 inline constexpr std::string_view kInstallRecordHeader = "Quorbel install manifest 1";
 
 // <backup folder>/manifests/<genus>-<slot>.manifest; empty for an empty backup folder.
-std::filesystem::path installRecordPath(const std::filesystem::path& backupFolder, Genus genus, std::uint8_t slot);
+std::filesystem::path installRecordPath(const std::filesystem::path& backupFolder, Genus genus,
+                                        std::uint8_t slot);
 
 // Reads a record; never fails: a missing, unreadable or foreign file gives `loaded` false.
 InstallRecord readInstallRecord(const std::filesystem::path& backupFolder, Genus genus, std::uint8_t slot);
@@ -68,14 +69,16 @@ InstallRecord parseInstallRecord(std::string_view text);
 // the previous record file is as it was and no working file is left.
 bool writeInstallRecord(const InstallRecord& record, const std::filesystem::path& backupFolder, Genus genus,
                         std::uint8_t slot);
-bool writeInstallRecord(const InstallRecord& record, const BackupPolicy& policy, Genus genus, std::uint8_t slot);
+bool writeInstallRecord(const InstallRecord& record, const BackupPolicy& policy, Genus genus,
+                        std::uint8_t slot);
 // The exact bytes writeInstallRecord puts into the file.
 std::string formatInstallRecord(const InstallRecord& record);
 
 // Deletes the record's file; true when it is gone afterwards (also when there was none).
 bool removeInstallRecord(const std::filesystem::path& backupFolder, Genus genus, std::uint8_t slot,
                          std::string* reason = nullptr);
-bool removeInstallRecord(const BackupPolicy& policy, Genus genus, std::uint8_t slot, std::string* reason = nullptr);
+bool removeInstallRecord(const BackupPolicy& policy, Genus genus, std::uint8_t slot,
+                         std::string* reason = nullptr);
 
 // TAB, LF and CR become spaces, so a value cannot break the line format.
 std::string sanitizeRecordField(std::string_view text);

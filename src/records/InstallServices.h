@@ -13,9 +13,9 @@ namespace quorbel {
 // One breed slot a package uses: its appearance genes name it, or only its files do.
 struct SourceSlot {
     Genus genus = Genus::Norn;
-    std::uint8_t slot = 0;      // 255 can occur here; package checks refuse it later
+    std::uint8_t slot = 0;       // 255 can occur here; package checks refuse it later
     std::uint64_t geneCount = 0; // appearance genes naming this slot; 0 when only files do
-    RegionSet regions;          // body regions of those genes; empty means no restriction
+    RegionSet regions;           // body regions of those genes; empty means no restriction
 
     friend bool operator==(const SourceSlot&, const SourceSlot&) = default;
 };

@@ -60,8 +60,8 @@ void handOver(const InstallRecordEntry& from, InstallRecordEntry& to) {
 } // namespace
 
 void reassignOverwrittenFiles(const BackupPolicy& policy, Genus genus, std::uint8_t slot,
-                              const std::vector<InstallRecordEntry>& deleted, const std::string& deletedInstalled,
-                              std::vector<std::string>* unsaved) {
+                              const std::vector<InstallRecordEntry>& deleted,
+                              const std::string& deletedInstalled, std::vector<std::string>* unsaved) {
     if (policy.folder.empty() || deleted.empty()) {
         return;
     }
@@ -82,7 +82,8 @@ void reassignOverwrittenFiles(const BackupPolicy& policy, Genus genus, std::uint
             continue;
         }
         // Unknown times count as not older.
-        const bool older = !record.installed.empty() && !deletedInstalled.empty() && record.installed < deletedInstalled;
+        const bool older =
+            !record.installed.empty() && !deletedInstalled.empty() && record.installed < deletedInstalled;
         for (std::size_t i = 0; i < record.files.size(); ++i) {
             const InstallRecordEntry& r = record.files[i];
             if (!r.replaced) {
@@ -101,8 +102,8 @@ void reassignOverwrittenFiles(const BackupPolicy& policy, Genus genus, std::uint
             if (older && compareRecordEntries(g, r) != 0) {
                 continue; // the deleted install came later and overwrote this record's version
             }
-            candidates[fileKey].push_back({key.genus, key.slot, i, relation == 2, r.sha1 == g.sha1, !older,
-                                           record.installed});
+            candidates[fileKey].push_back(
+                {key.genus, key.slot, i, relation == 2, r.sha1 == g.sha1, !older, record.installed});
         }
         others.emplace(key, std::move(record));
     }

@@ -27,7 +27,8 @@ struct HandOverCandidate {
 // Hands the deleted record's entries over and writes every record that changed. For each record
 // that could not be saved, `unsaved` (when given) gets its genus name and slot label ("Norn 1A (26)").
 void reassignOverwrittenFiles(const BackupPolicy& policy, Genus genus, std::uint8_t slot,
-                              const std::vector<InstallRecordEntry>& deleted, const std::string& deletedInstalled,
+                              const std::vector<InstallRecordEntry>& deleted,
+                              const std::string& deletedInstalled,
                               std::vector<std::string>* unsaved = nullptr);
 
 } // namespace quorbel

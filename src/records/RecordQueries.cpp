@@ -1,7 +1,7 @@
 #include "records/RecordQueries.h"
 
-#include "platform/AsciiCase.h"
 #include "game/Digest.h"
+#include "platform/AsciiCase.h"
 #include "records/BackupFolders.h"
 #include "records/FileLookup.h"
 #include "records/InstallServices.h"
@@ -67,7 +67,9 @@ std::vector<SlotKey> listInstallRecords(const fs::path& backupFolder) {
     return keys;
 }
 
-std::vector<SlotKey> listInstallRecords(const BackupPolicy& policy) { return listInstallRecords(policy.folder); }
+std::vector<SlotKey> listInstallRecords(const BackupPolicy& policy) {
+    return listInstallRecords(policy.folder);
+}
 
 ClaimedFiles filesClaimedByOtherRecords(const BackupPolicy& policy, Genus genus, std::uint8_t slot) {
     ClaimedFiles claimed;
@@ -99,8 +101,8 @@ bool recordSourceIncludes(const InstallRecord& record, std::string_view packageF
     std::size_t start = 0;
     for (;;) {
         const std::size_t join = source.find(kJoin, start);
-        std::string_view piece = source.substr(start, join == std::string_view::npos ? std::string_view::npos
-                                                                                      : join - start);
+        std::string_view piece =
+            source.substr(start, join == std::string_view::npos ? std::string_view::npos : join - start);
         const std::size_t cut = piece.find_last_of("\\/");
         if (cut != std::string_view::npos) {
             piece.remove_prefix(cut + 1);

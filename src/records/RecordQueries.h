@@ -69,11 +69,13 @@ int compareRecordEntries(const InstallRecordEntry& a, const InstallRecordEntry& 
 
 // The game folder of a record category ("Images", "C3_Genetics", ...); empty when the key is
 // unknown, the folder unset, or a "C3_" key meets no C3 installation.
-std::filesystem::path folderForRecordKey(std::string_view key, const GameDirectories& ds, const GameDirectories* c3);
+std::filesystem::path folderForRecordKey(std::string_view key, const GameDirectories& ds,
+                                         const GameDirectories* c3);
 
 // Where a restore may read an entry's backup copy: the lexically normal backup path when it is
 // absolute and lies below the backup folder, else empty.
-std::filesystem::path backupCopyInside(const std::filesystem::path& backupFolder, std::string_view backupPath);
+std::filesystem::path backupCopyInside(const std::filesystem::path& backupFolder,
+                                       std::string_view backupPath);
 // Where a restore may write an entry's file: its category's folder joined with its name, or empty
 // when the category has no folder or the name could leave it.
 std::filesystem::path recordEntryTarget(const InstallRecordEntry& entry, const GameDirectories& ds,

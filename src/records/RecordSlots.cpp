@@ -1,10 +1,10 @@
 #include "records/RecordQueries.h"
 
-#include "platform/AsciiCase.h"
 #include "game/Digest.h"
 #include "game/GameConfig.h"
 #include "game/OfficialBreeds.h"
 #include "game/SlotCode.h"
+#include "platform/AsciiCase.h"
 #include "records/BackupFolders.h"
 #include "records/FileLookup.h"
 
@@ -37,8 +37,8 @@ bool isOfficialSlot(SlotKey key) {
 }
 
 // A present copy of the record's file of (genus, slot) proves the slot is still in place.
-bool slotStillInPlace(const InstallRecord& record, SlotKey key, const GameDirectories& ds, const GameDirectories* c3,
-                      CaseBlindLookup& lookup) {
+bool slotStillInPlace(const InstallRecord& record, SlotKey key, const GameDirectories& ds,
+                      const GameDirectories* c3, CaseBlindLookup& lookup) {
     for (const InstallRecordEntry& entry : record.files) {
         SlotKey named;
         if (entry.replaced || !slotOfFileName(entry.name, named) || named != key) {
@@ -87,8 +87,8 @@ SlotSet recordSlots(const InstallRecord& record) {
     return slots;
 }
 
-InstallRecord findCoveringInstallRecord(const BackupPolicy& policy, Genus genus, std::uint8_t slot, Genus* foundGenus,
-                                        std::uint8_t* foundSlot) {
+InstallRecord findCoveringInstallRecord(const BackupPolicy& policy, Genus genus, std::uint8_t slot,
+                                        Genus* foundGenus, std::uint8_t* foundSlot) {
     if (foundGenus) {
         *foundGenus = genus;
     }
@@ -127,7 +127,8 @@ std::set<std::string> installedOverlayFiles(const fs::path& backupFolder, const 
         }
         for (const InstallRecordEntry& entry : record.files) {
             SlotKey named;
-            if (entry.category == "Overlay Data" && slotOfFileName(entry.name, named) && slots.contains(named)) {
+            if (entry.category == "Overlay Data" && slotOfFileName(entry.name, named) &&
+                slots.contains(named)) {
                 names.insert(toLowerAscii(entry.name));
             }
         }
@@ -139,7 +140,8 @@ std::set<std::string> installedOverlayFiles(const BackupPolicy& policy, const Sl
     return installedOverlayFiles(policy.folder, slots);
 }
 
-InstallRecordIndex buildRecordIndex(const BackupPolicy& policy, const GameDirectories& ds, const GameDirectories* c3) {
+InstallRecordIndex buildRecordIndex(const BackupPolicy& policy, const GameDirectories& ds,
+                                    const GameDirectories* c3) {
     InstallRecordIndex index;
     if (policy.folder.empty()) {
         return index;
@@ -162,8 +164,8 @@ InstallRecordIndex buildRecordIndex(const BackupPolicy& policy, const GameDirect
     return index;
 }
 
-SlotSet slotsHeldByOtherRecords(const BackupPolicy& policy, Genus genus, std::uint8_t slot, const GameDirectories& ds,
-                                const GameDirectories* c3) {
+SlotSet slotsHeldByOtherRecords(const BackupPolicy& policy, Genus genus, std::uint8_t slot,
+                                const GameDirectories& ds, const GameDirectories* c3) {
     return buildRecordIndex(policy, ds, c3).slotsHeldByOthers({genus, slot});
 }
 
@@ -196,7 +198,8 @@ fs::path folderForRecordKey(std::string_view key, const GameDirectories& ds, con
     return {};
 }
 
-fs::path recordEntryTarget(const InstallRecordEntry& entry, const GameDirectories& ds, const GameDirectories* c3) {
+fs::path recordEntryTarget(const InstallRecordEntry& entry, const GameDirectories& ds,
+                           const GameDirectories* c3) {
     const fs::path folder = folderForRecordKey(entry.category, ds, c3);
     if (folder.empty() || !isSafeRecordFileName(entry.name)) {
         return {};

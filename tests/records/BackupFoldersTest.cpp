@@ -16,15 +16,17 @@ namespace fs = std::filesystem;
 using test::listTree;
 using test::TempDir;
 
-const std::string kNoFolderText = "The backup folder could not be created (no backup folder is set). Choose a "
-                                  "writable folder or disable backups in Settings.";
+const std::string kNoFolderText =
+    "The backup folder could not be created (no backup folder is set). Choose a "
+    "writable folder or disable backups in Settings.";
 
 TEST(BackupFolders, TimestampHasTheSortableForm) {
     const std::string stamp = currentTimestamp();
     const std::string shape = "dddd-dd-dd_dd-dd-dd";
     ASSERT_EQ(stamp.size(), shape.size()) << stamp;
     for (std::size_t i = 0; i < shape.size(); ++i) {
-        EXPECT_TRUE(shape[i] == 'd' ? std::isdigit(static_cast<unsigned char>(stamp[i])) != 0 : stamp[i] == shape[i])
+        EXPECT_TRUE(shape[i] == 'd' ? std::isdigit(static_cast<unsigned char>(stamp[i])) != 0
+                                    : stamp[i] == shape[i])
             << stamp;
     }
 }
@@ -114,7 +116,8 @@ TEST(RecordFolderProbe, EveryFailedStepIsReportedAndLeavesNoProbe) {
         },
         [&] { return installRecordFolderWritable(policy, reason); },
         [&](int step) {
-            SCOPED_TRACE("failed step " + std::to_string(step) + ": " + platform::FaultSeam::lastFailedStep());
+            SCOPED_TRACE("failed step " + std::to_string(step) + ": " +
+                         platform::FaultSeam::lastFailedStep());
             const bool removalFailed = platform::FaultSeam::lastFailedStep() == "remove";
             if (removalFailed) {
                 EXPECT_TRUE(reason.empty()); // the probe answered; its removal is not the question

@@ -1,5 +1,5 @@
-#include "records/BackupFolders.h"
 #include "records/InstallRecord.h"
+#include "records/BackupFolders.h"
 #include "records/InstallServices.h"
 
 #include "platform/FaultSeam.h"
@@ -109,7 +109,8 @@ std::vector<ReaderCase> readerCases() {
              EXPECT_EQ(r.source, "p");
              EXPECT_EQ(r.installed, "t");
          }},
-        {"count below the file lines", kHead + "filecount\t2\r\nfile\tA\ta\t1\r\nfile\tA\tb\t2\r\nfile\tA\tc\t3\r\n",
+        {"count below the file lines",
+         kHead + "filecount\t2\r\nfile\tA\ta\t1\r\nfile\tA\tb\t2\r\nfile\tA\tc\t3\r\n",
          [](const InstallRecord& r) {
              EXPECT_TRUE(r.incomplete);
              EXPECT_EQ(r.files.size(), 3u);
@@ -123,7 +124,9 @@ std::vector<ReaderCase> readerCases() {
         {"slot numbers: range, zeros, sign, field count",
          kHead + "slot\t4\t1\r\nslot\t0\t255\r\nslot\t00\t007\r\nslot\t+1\t2\r\nslot\t1\r\nslot\t1\t 2\r\n"
                  "slot\t0\t007\r\n",
-         [](const InstallRecord& r) { EXPECT_EQ(r.slots, (SlotSet{{Genus::Norn, 7}})); }},
+         [](const InstallRecord& r) {
+             EXPECT_EQ(r.slots, (SlotSet{{Genus::Norn, 7}}));
+         }},
         {"map lines: four fields or slot 255 are dropped",
          kHead + "map\t0\t1\t0\r\nmap\t0\t1\t0\t255\r\nmap\t1\t2\t3\t4\textra\r\n",
          [](const InstallRecord& r) {
@@ -142,7 +145,8 @@ std::vector<ReaderCase> readerCases() {
              EXPECT_EQ(r.files[0], (InstallRecordEntry{"Images", "a01a.c16", "abc", false, "", "", ""}));
          }},
         {"replaced only for exactly 1",
-         kHead + "file\tA\ta\ts\tp\t0\r\nfile\tA\tb\ts\tp\ttrue\r\nfile\tA\tc\ts\tp\t 1\r\nfile\tA\td\ts\tp\t1\r\n",
+         kHead + "file\tA\ta\ts\tp\t0\r\nfile\tA\tb\ts\tp\ttrue\r\nfile\tA\tc\ts\tp\t "
+                 "1\r\nfile\tA\td\ts\tp\t1\r\n",
          [](const InstallRecord& r) {
              ASSERT_EQ(r.files.size(), 4u);
              EXPECT_FALSE(r.files[0].replaced || r.files[1].replaced || r.files[2].replaced);
@@ -158,8 +162,10 @@ std::vector<ReaderCase> readerCases() {
              EXPECT_EQ(r.files[2].backupName, ""); // an eighth column is taken as it stands
          }},
         {"names that could leave their folder are dropped",
-         kHead + "filecount\t8\r\nfile\tImages\t\ts\r\nfile\tImages\t.\ts\r\nfile\tImages\t..\ts\r\n"
-                 "file\tImages\t../a01a.c16\ts\r\nfile\tImages\tx\\a01a.c16\ts\r\nfile\tImages\tC:a01a.c16\ts\r\n" +
+         kHead +
+             "filecount\t8\r\nfile\tImages\t\ts\r\nfile\tImages\t.\ts\r\nfile\tImages\t..\ts\r\n"
+             "file\tImages\t../"
+             "a01a.c16\ts\r\nfile\tImages\tx\\a01a.c16\ts\r\nfile\tImages\tC:a01a.c16\ts\r\n" +
              "file\tImages\ta01a.c16\0x\ts\r\n"s + "file\tImages\tok..c16\ts\r\n",
          [](const InstallRecord& r) {
              ASSERT_EQ(r.files.size(), 1u);
@@ -190,15 +196,15 @@ TEST(InstallRecordFile, FailedWriteLeavesTheOldRecordWhole) {
     TempDir dir;
     const std::string old = kHead + "source\told\r\n";
     const fs::path file = dir / "manifests" / "0-26.manifest";
-    const auto result = test::failEachStep([&] { dir.write("manifests/0-26.manifest", old); },
-                                           [&] { return writeInstallRecord(sampleRecord(), dir.path(), Genus::Norn, 26); },
-                                           [&](int step) {
-                                               SCOPED_TRACE("failed step " + std::to_string(step) + ": " +
-                                                            platform::FaultSeam::lastFailedStep());
-                                               EXPECT_EQ(readText(file), old);
-                                               EXPECT_EQ(listTree(dir / "manifests"),
-                                                         std::vector<std::string>{"0-26.manifest"});
-                                           });
+    const auto result = test::failEachStep(
+        [&] { dir.write("manifests/0-26.manifest", old); },
+        [&] { return writeInstallRecord(sampleRecord(), dir.path(), Genus::Norn, 26); },
+        [&](int step) {
+            SCOPED_TRACE("failed step " + std::to_string(step) + ": " +
+                         platform::FaultSeam::lastFailedStep());
+            EXPECT_EQ(readText(file), old);
+            EXPECT_EQ(listTree(dir / "manifests"), std::vector<std::string>{"0-26.manifest"});
+        });
     EXPECT_GE(result.steps, 4);
     EXPECT_EQ(result.reportedSuccessDespiteFault, 0);
 }
@@ -244,14 +250,22 @@ TEST(InstallRecordFile, SlotKeyTextIsReadOnlyInItsCanonicalForm) {
         SlotKey key;
     };
     const Case cases[] = {
-        {"0-5", true, {Genus::Norn, 5}},     {"3-254", true, {Genus::Geat, 254}},
-        {"2-0", true, {Genus::Ettin, 0}},    {"0-5abc", false, {}},
-        {"+0-5", false, {}},                 {" 0-5", false, {}},
-        {"00-5", false, {}},                 {"0-05", false, {}},
-        {"4-1", false, {}},                  {"0-255", false, {}},
-        {"4294967296-1", false, {}},         {"0-4294967301", false, {}},
-        {"0-", false, {}},                   {"-5", false, {}},
-        {"0--5", false, {}},                 {"05", false, {}},
+        {"0-5", true, {Genus::Norn, 5}},
+        {"3-254", true, {Genus::Geat, 254}},
+        {"2-0", true, {Genus::Ettin, 0}},
+        {"0-5abc", false, {}},
+        {"+0-5", false, {}},
+        {" 0-5", false, {}},
+        {"00-5", false, {}},
+        {"0-05", false, {}},
+        {"4-1", false, {}},
+        {"0-255", false, {}},
+        {"4294967296-1", false, {}},
+        {"0-4294967301", false, {}},
+        {"0-", false, {}},
+        {"-5", false, {}},
+        {"0--5", false, {}},
+        {"05", false, {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
@@ -269,13 +283,15 @@ TEST(InstallRecordEntries, MergingKeepsOneEntryPerFileAndGrowsTheSource) {
                       {{"Images", "a01q.c16", "d1", true, "/b/x/a01q.c16", "", "old"}});
     EXPECT_TRUE(record.loaded);
     EXPECT_EQ(record.source, "C:\\p\\Foo.agents");
-    record.addInstall("C:\\p\\Foo.agents", "t2",
-                      {{"IMAGES", "A01Q.C16", "d2", false, "", "", ""}, {"Genetics", "foo.gen", "g", false, "", "", ""}});
+    record.addInstall(
+        "C:\\p\\Foo.agents", "t2",
+        {{"IMAGES", "A01Q.C16", "d2", false, "", "", ""}, {"Genetics", "foo.gen", "g", false, "", "", ""}});
     EXPECT_EQ(record.source, "C:\\p\\Foo.agents");
     EXPECT_EQ(record.installed, "t2");
     ASSERT_EQ(record.files.size(), 2u);
     // The first install's knowledge of the replaced file stays; only the digest follows.
-    EXPECT_EQ(record.files[0], (InstallRecordEntry{"Images", "a01q.c16", "d2", true, "/b/x/a01q.c16", "", "old"}));
+    EXPECT_EQ(record.files[0],
+              (InstallRecordEntry{"Images", "a01q.c16", "d2", true, "/b/x/a01q.c16", "", "old"}));
     record.addInstall("D:\\Bar.agents", "t3", {});
     EXPECT_EQ(record.source, "C:\\p\\Foo.agents + D:\\Bar.agents");
 }
@@ -286,8 +302,10 @@ TEST(InstallRecordEntries, MappingsMergeBySourceAndSlotMovesFollowTheFirstMatch)
     record.mergeMappings({{Genus::Norn, 1, Genus::Norn, 41, std::nullopt},
                           {Genus::Norn, 2, Genus::Norn, 60, RegionSet{BodyRegion::Tail}}});
     ASSERT_EQ(record.mappings.size(), 2u);
-    EXPECT_EQ(record.mappings[0], (GenusSlotMapping{Genus::Norn, 1, Genus::Norn, 41, RegionSet{BodyRegion::Head}}));
-    EXPECT_EQ(record.mappings[1], (GenusSlotMapping{Genus::Norn, 2, Genus::Norn, 60, RegionSet{BodyRegion::Tail}}));
+    EXPECT_EQ(record.mappings[0],
+              (GenusSlotMapping{Genus::Norn, 1, Genus::Norn, 41, RegionSet{BodyRegion::Head}}));
+    EXPECT_EQ(record.mappings[1],
+              (GenusSlotMapping{Genus::Norn, 2, Genus::Norn, 60, RegionSet{BodyRegion::Tail}}));
 
     record.slots = {{Genus::Norn, 40}, {Genus::Norn, 60}, {Genus::Geat, 1}};
     record.hasPrimary = true;

@@ -7,7 +7,10 @@ namespace {
 
 TEST(InstallServices, RecordKeyLowerCasesOnlyAsciiLetters) {
     EXPECT_EQ(installRecordKey("C3_Body Data", "A01Q.ATT"), "c3_body data/a01q.att");
-    EXPECT_EQ(installRecordKey("Images", "\xC3\x84" "B.c16"), "images/\xC3\x84" "b.c16");
+    EXPECT_EQ(installRecordKey("Images", "\xC3\x84"
+                                         "B.c16"),
+              "images/\xC3\x84"
+              "b.c16");
 }
 
 TEST(InstallServices, SlotHasFilesWhenItsRegionsHaveSpritesOrBodyData) {
@@ -21,12 +24,8 @@ TEST(InstallServices, SlotHasFilesWhenItsRegionsHaveSpritesOrBodyData) {
         bool expected;
     };
     const Case cases[] = {
-        {0, {}, true},
-        {0, {BodyRegion::Legs}, false},
-        {0, {BodyRegion::Legs, BodyRegion::Head}, true},
-        {1, {}, false},
-        {2, {BodyRegion::Tail}, true},
-        {3, {}, false},
+        {0, {}, true},  {0, {BodyRegion::Legs}, false}, {0, {BodyRegion::Legs, BodyRegion::Head}, true},
+        {1, {}, false}, {2, {BodyRegion::Tail}, true},  {3, {}, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(int(c.slot));

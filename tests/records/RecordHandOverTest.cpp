@@ -1,5 +1,5 @@
-#include "records/BackupFolders.h"
 #include "records/RecordHandOver.h"
+#include "records/BackupFolders.h"
 
 #include "platform/FaultSeam.h"
 #include "support/FaultLoop.h"
@@ -22,7 +22,8 @@ struct HandOverFixture {
     TempDir dir;
     BackupPolicy policy{dir / "backups", true};
 
-    void store(Genus genus, std::uint8_t slot, const std::string& installed, std::vector<InstallRecordEntry> files) {
+    void store(Genus genus, std::uint8_t slot, const std::string& installed,
+               std::vector<InstallRecordEntry> files) {
         InstallRecord r;
         r.source = "pkg" + std::to_string(slot);
         r.installed = installed;
@@ -43,7 +44,8 @@ const std::string kDeletedAt = "2024-05-01_12-00-00";
 TEST(RecordHandOver, FileTheDeletedBreedCreatedIsNoLongerAReplacement) {
     HandOverFixture f;
     const InstallRecordEntry a{"Images", "a0028.c16", "dA", false, "", "", ""};
-    f.store(kNorn, 60, "2024-05-02_00-00-00", {{"Images", "a0028.c16", "dB", true, "/b/x/a0028.c16", "", "dA"}});
+    f.store(kNorn, 60, "2024-05-02_00-00-00",
+            {{"Images", "a0028.c16", "dB", true, "/b/x/a0028.c16", "", "dA"}});
     reassignOverwrittenFiles(f.policy, kNorn, 40, {a}, kDeletedAt);
     EXPECT_EQ(f.entryOf(kNorn, 60), (InstallRecordEntry{"Images", "a0028.c16", "dB", false, "", "", ""}));
 }
@@ -65,11 +67,12 @@ TEST(RecordHandOver, OriginalBackupPassesToTheLaterRecord) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         HandOverFixture f;
-        const InstallRecordEntry a{"Images", c.deletedName, "dA", true, "/b/P/orig", c.deletedBackupName, "dOrig"};
+        const InstallRecordEntry a{"Images",    c.deletedName,       "dA",   true,
+                                   "/b/P/orig", c.deletedBackupName, "dOrig"};
         f.store(kNorn, 60, "", {{"Images", c.laterName, "dB", true, "/b/Q/a0028.c16", "", "dA"}});
         reassignOverwrittenFiles(f.policy, kNorn, 40, {a}, kDeletedAt);
-        EXPECT_EQ(f.entryOf(kNorn, 60),
-                  (InstallRecordEntry{"Images", c.laterName, "dB", true, "/b/P/orig", c.expectedBackupName, "dOrig"}));
+        EXPECT_EQ(f.entryOf(kNorn, 60), (InstallRecordEntry{"Images", c.laterName, "dB", true, "/b/P/orig",
+                                                            c.expectedBackupName, "dOrig"}));
     }
 }
 
@@ -97,9 +100,15 @@ TEST(RecordHandOver, RankingChoosesOneReceiverPerFile) {
         std::uint8_t winner;
     };
     const Case cases[] = {
-        {"previous digest beats equal content", {{50, "2024-06-01_00-00-00", sameContent}, {70, "2024-07-01_00-00-00", proves}}, 70},
-        {"earlier time stamp at equal flags", {{50, "2024-07-01_00-00-00", proves}, {70, "2024-06-01_00-00-00", proves}}, 70},
-        {"lower slot at equal times", {{70, "2024-06-01_00-00-00", proves}, {50, "2024-06-01_00-00-00", proves}}, 50},
+        {"previous digest beats equal content",
+         {{50, "2024-06-01_00-00-00", sameContent}, {70, "2024-07-01_00-00-00", proves}},
+         70},
+        {"earlier time stamp at equal flags",
+         {{50, "2024-07-01_00-00-00", proves}, {70, "2024-06-01_00-00-00", proves}},
+         70},
+        {"lower slot at equal times",
+         {{70, "2024-06-01_00-00-00", proves}, {50, "2024-06-01_00-00-00", proves}},
+         50},
         {"a time stamp beats none", {{50, "", proves}, {70, "2024-06-01_00-00-00", proves}}, 70},
         {"not older beats older", {{50, "2024-01-01_00-00-00", sameContent}, {70, "", sameContent}}, 70},
     };
@@ -121,7 +130,8 @@ TEST(RecordHandOver, OlderRecordWhoseVersionTheDeletedBreedOverwroteGetsNothing)
     HandOverFixture f;
     // C (older) replaced an original, then A overwrote C's version (A's previous digest is C's).
     const InstallRecordEntry a{"Images", "a0028.c16", "dA", true, "/b/P/a0028.c16", "", "dC"};
-    f.store(kNorn, 30, "2024-01-01_00-00-00", {{"Images", "a0028.c16", "dC", true, "/b/O/a0028.c16", "", "dA"}});
+    f.store(kNorn, 30, "2024-01-01_00-00-00",
+            {{"Images", "a0028.c16", "dC", true, "/b/O/a0028.c16", "", "dA"}});
     const std::string before = f.bytesOf(kNorn, 30);
     reassignOverwrittenFiles(f.policy, kNorn, 40, {a}, kDeletedAt);
     EXPECT_EQ(f.bytesOf(kNorn, 30), before);
@@ -130,8 +140,9 @@ TEST(RecordHandOver, OlderRecordWhoseVersionTheDeletedBreedOverwroteGetsNothing)
 TEST(RecordHandOver, NothingToHandOverWritesNothing) {
     HandOverFixture f;
     const InstallRecordEntry a{"Images", "a0028.c16", "dA", false, "", "", ""};
-    f.store(kNorn, 60, "", {{"Images", "other.c16", "dB", true, "", "", "dA"},
-                            {"Images", "a0028.c16", "dB", false, "", "", ""}});
+    f.store(kNorn, 60, "",
+            {{"Images", "other.c16", "dB", true, "", "", "dA"},
+             {"Images", "a0028.c16", "dB", false, "", "", ""}});
     f.store(kNorn, 40, kDeletedAt, {a}); // the deleted record itself is not a receiver
     const auto stamp = fs::last_write_time(installRecordPath(f.policy.folder, kNorn, 60));
     std::vector<std::string> unsaved;
@@ -184,7 +195,8 @@ TEST(RecordHandOver, EveryFailedStepLeavesEachRecordWholeOldOrNew) {
             return unsaved.empty();
         },
         [&](int step) {
-            SCOPED_TRACE("failed step " + std::to_string(step) + ": " + platform::FaultSeam::lastFailedStep());
+            SCOPED_TRACE("failed step " + std::to_string(step) + ": " +
+                         platform::FaultSeam::lastFailedStep());
             const std::string now50 = f.bytesOf(kNorn, 50);
             const std::string now60 = f.bytesOf(kNorn, 60);
             EXPECT_TRUE(now50 == old50 || now50 == new50);

@@ -9,13 +9,14 @@ namespace quorbel {
 
 inline void PrintTo(const InstallRecordEntry& e, std::ostream* os) {
     *os << "{" << e.category << " | " << e.name << " | sha1 " << e.sha1 << " | replaced " << e.replaced
-        << " | backup " << e.backupPath << " | backupName " << e.backupName << " | previous " << e.previousSha1 << "}";
+        << " | backup " << e.backupPath << " | backupName " << e.backupName << " | previous "
+        << e.previousSha1 << "}";
 }
 
 inline void PrintTo(const InstallRecord& r, std::ostream* os) {
-    *os << "{loaded " << r.loaded << ", incomplete " << r.incomplete << ", source " << r.source << ", installed "
-        << r.installed << ", " << r.files.size() << " files, " << r.slots.size() << " slots, " << r.mappings.size()
-        << " mappings}";
+    *os << "{loaded " << r.loaded << ", incomplete " << r.incomplete << ", source " << r.source
+        << ", installed " << r.installed << ", " << r.files.size() << " files, " << r.slots.size()
+        << " slots, " << r.mappings.size() << " mappings}";
 }
 
 } // namespace quorbel

@@ -1,5 +1,5 @@
-#include "records/BackupFolders.h"
 #include "records/RecordQueries.h"
+#include "records/BackupFolders.h"
 
 #include "game/Digest.h"
 #include "game/GameConfig.h"
@@ -15,7 +15,8 @@ namespace {
 namespace fs = std::filesystem;
 using test::TempDir;
 
-InstallRecordEntry entry(std::string category, std::string name, std::string sha1 = "", bool replaced = false) {
+InstallRecordEntry entry(std::string category, std::string name, std::string sha1 = "",
+                         bool replaced = false) {
     return {std::move(category), std::move(name), std::move(sha1), replaced, "", "", ""};
 }
 
@@ -64,9 +65,9 @@ TEST(RecordQueries, WithoutABackupFolderThereAreNoRecords) {
 TEST(RecordQueries, OnlyCanonicalRecordNamesAreListedInKeyOrder) {
     TempDir dir;
     const std::string head = "Quorbel install manifest 1\r\n";
-    for (const char* name : {"notes.manifest", "7-5.manifest", "1-5.MANIFEST", "0-5abc.manifest", "+0-5.manifest",
-                             "01-05.manifest", "0-26.manifest.new", "3-1.manifest", "0-26.manifest", "0-3.manifest",
-                             "2-255.manifest", ".manifest"}) {
+    for (const char* name : {"notes.manifest", "7-5.manifest", "1-5.MANIFEST", "0-5abc.manifest",
+                             "+0-5.manifest", "01-05.manifest", "0-26.manifest.new", "3-1.manifest",
+                             "0-26.manifest", "0-3.manifest", "2-255.manifest", ".manifest"}) {
         dir.write(std::string("manifests/") + name, head);
     }
     fs::create_directories(dir / "manifests" / "2-2.manifest");
@@ -126,17 +127,21 @@ TEST(RecordQueries, PresentSlotsNeedAFileStillAsInstalled) {
     InstallRecordEntry c3Entry = entry("C3_Images", "a002b.c16", "no such digest");
     InstallRecordEntry noDigest = entry("Images", "a002c.c16");
     f.store(Genus::Norn, 40,
-            loadedRecord({entry("Images", "a0028.c16", fileSha1(kept)), entry("Images", "a0029.c16", "old digest"),
-                          entry("Images", "a002A.c16", fileSha1(f.dir / "ds/Images/a002a.c16")), c3Entry, noDigest,
-                          entry("Images", "a002d.c16", "missing file")}));
+            loadedRecord({entry("Images", "a0028.c16", fileSha1(kept)),
+                          entry("Images", "a0029.c16", "old digest"),
+                          entry("Images", "a002A.c16", fileSha1(f.dir / "ds/Images/a002a.c16")), c3Entry,
+                          noDigest, entry("Images", "a002d.c16", "missing file")}));
     f.store(Genus::Norn, 60, loadedRecord({entry("Images", "a003c.c16")}));
 
     const InstallRecordIndex index = buildRecordIndex(f.policy, f.ds, nullptr);
     const SlotSet present{{Genus::Norn, 40}, {Genus::Norn, 42}, {Genus::Norn, 43}, {Genus::Norn, 44}};
     EXPECT_EQ(index.presentSlots.at({Genus::Norn, 40}), present);
-    EXPECT_EQ(index.coveredSlots.at({Genus::Norn, 40}),
-              (SlotSet{{Genus::Norn, 40}, {Genus::Norn, 41}, {Genus::Norn, 42}, {Genus::Norn, 43}, {Genus::Norn, 44},
-                       {Genus::Norn, 45}}));
+    EXPECT_EQ(index.coveredSlots.at({Genus::Norn, 40}), (SlotSet{{Genus::Norn, 40},
+                                                                 {Genus::Norn, 41},
+                                                                 {Genus::Norn, 42},
+                                                                 {Genus::Norn, 43},
+                                                                 {Genus::Norn, 44},
+                                                                 {Genus::Norn, 45}}));
     EXPECT_EQ(index.slotsHeldByOthers({Genus::Norn, 60}), present);
     EXPECT_EQ(index.slotsHeldByOthers({Genus::Norn, 40}), (SlotSet{{Genus::Norn, 60}}));
     EXPECT_EQ(slotsHeldByOtherRecords(f.policy, Genus::Norn, 60, f.ds, nullptr), present);
@@ -144,10 +149,13 @@ TEST(RecordQueries, PresentSlotsNeedAFileStillAsInstalled) {
 
 TEST(RecordQueries, OverlayNamesAndClaimedFilesComeFromEveryRecord) {
     Fixture f;
-    f.store(Genus::Norn, 40,
-            loadedRecord({entry("Overlay Data", "OVER_A0028.C16", "d1"), entry("Overlay Data", "over_a0029.c16"),
-                          entry("C3_Overlay Data", "over_b0028.c16", "d2"), entry("Images", "a0028.c16", "d3")}));
-    f.store(Genus::Geat, 7, loadedRecord({entry("Overlay Data", "b3028.c16", "d4", true), entry("Images", "a0028.c16", "d5")}));
+    f.store(
+        Genus::Norn, 40,
+        loadedRecord({entry("Overlay Data", "OVER_A0028.C16", "d1"), entry("Overlay Data", "over_a0029.c16"),
+                      entry("C3_Overlay Data", "over_b0028.c16", "d2"), entry("Images", "a0028.c16", "d3")}));
+    f.store(
+        Genus::Geat, 7,
+        loadedRecord({entry("Overlay Data", "b3028.c16", "d4", true), entry("Images", "a0028.c16", "d5")}));
     EXPECT_EQ(installedOverlayFiles(f.policy, {{Genus::Norn, 40}, {Genus::Geat, 40}}),
               (std::set<std::string>{"b3028.c16", "over_a0028.c16"}));
     EXPECT_TRUE(installedOverlayFiles(f.policy, {}).empty());
@@ -227,12 +235,18 @@ TEST(RecordQueries, RecordKeysNameGameFoldersAndRestoresStayInside) {
         const char* folder;
     };
     const Case cases[] = {
-        {"Genetics", false, "/ds/Genetics"},     {"My Agents", false, "/ds/My Agents"},
-        {"My Creatures", false, "/ds/My Creatures"}, {"Backgrounds", false, "/ds/Backgrounds"},
-        {"Images", false, ""},                   {"genetics", false, ""},
-        {"C3_Images", true, "/c3/Images"},       {"C3_Sounds", true, "/c3/Sounds"},
-        {"C3_Images", false, ""},                {"C3_C3_Images", true, ""},
-        {"Worlds", false, ""},                   {"", false, ""},
+        {"Genetics", false, "/ds/Genetics"},
+        {"My Agents", false, "/ds/My Agents"},
+        {"My Creatures", false, "/ds/My Creatures"},
+        {"Backgrounds", false, "/ds/Backgrounds"},
+        {"Images", false, ""},
+        {"genetics", false, ""},
+        {"C3_Images", true, "/c3/Images"},
+        {"C3_Sounds", true, "/c3/Sounds"},
+        {"C3_Images", false, ""},
+        {"C3_C3_Images", true, ""},
+        {"Worlds", false, ""},
+        {"", false, ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.key);
