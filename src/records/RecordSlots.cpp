@@ -38,7 +38,7 @@ bool isOfficialSlot(SlotKey key) {
 
 // A present copy of the record's file of (genus, slot) proves the slot is still in place.
 bool slotStillInPlace(const InstallRecord& record, SlotKey key, const GameDirectories& ds,
-                      const GameDirectories* c3, CaseBlindLookup& lookup) {
+                      const GameDirectories* c3) {
     for (const InstallRecordEntry& entry : record.files) {
         SlotKey named;
         if (entry.replaced || !slotOfFileName(entry.name, named) || named != key) {
@@ -52,7 +52,7 @@ bool slotStillInPlace(const InstallRecord& record, SlotKey key, const GameDirect
             return true;
         }
         // The file may be spelled in another case on disk than in the record.
-        const fs::path file = lookup.resolve(folder / entry.name);
+        const fs::path file = existingPathIgnoringCase(folder / entry.name);
         std::error_code ec;
         if (fs::is_regular_file(file, ec) && fileSha1(file) == entry.sha1) {
             return true;
@@ -146,7 +146,6 @@ InstallRecordIndex buildRecordIndex(const BackupPolicy& policy, const GameDirect
     if (policy.folder.empty()) {
         return index;
     }
-    CaseBlindLookup lookup;
     for (const SlotKey& key : listInstallRecords(policy)) {
         const InstallRecord record = readInstallRecord(policy, key.genus, key.slot);
         if (!record.loaded) {
@@ -154,7 +153,7 @@ InstallRecordIndex buildRecordIndex(const BackupPolicy& policy, const GameDirect
         }
         SlotSet present;
         for (const SlotKey& named : slotsNamedByFiles(record)) {
-            if (slotStillInPlace(record, named, ds, c3, lookup)) {
+            if (slotStillInPlace(record, named, ds, c3)) {
                 present.insert(named);
             }
         }
