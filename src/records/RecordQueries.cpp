@@ -3,7 +3,6 @@
 #include "game/Digest.h"
 #include "platform/AsciiCase.h"
 #include "records/BackupFolders.h"
-#include "records/FileLookup.h"
 #include "records/InstallServices.h"
 
 #include <algorithm>
