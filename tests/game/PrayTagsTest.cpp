@@ -182,6 +182,9 @@ TEST(HasEggsBlock, FindsEggBlocksFromHeadersAndReportsBrokenFiles) {
     int code = -1;
     EXPECT_FALSE(hasEggsBlock(dir / "missing.agents", &code));
     EXPECT_EQ(code, kEggsCannotOpen);
+    code = -1;
+    EXPECT_FALSE(hasEggsBlock(dir.path(), &code));
+    EXPECT_EQ(code, kEggsCannotOpen) << "a folder cannot be opened as an agent file";
     EXPECT_TRUE(hasEggsBlock(dir.write("y.agents", PrayBuilder().plain("EGGS", "e", eggs).bytes())));
 }
 

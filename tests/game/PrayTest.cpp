@@ -161,6 +161,7 @@ TEST(ReadPrayFile, ReadsFilesAndNamesTheOnesItCannot) {
     const auto missing = dir / "missing.agents";
     EXPECT_EQ(readPrayFile(missing).error, "Failed to open file: " + missing.string());
     EXPECT_FALSE(readPrayFile(missing).ok);
+    EXPECT_EQ(readPrayFile(dir.path()).error, "Failed to open file: " + dir.path().string()) << "a folder";
     EXPECT_EQ(readPrayFile(dir.write("empty.agents", "")).error, "Invalid PRAY file: missing header");
 
     const auto big = dir / "big.agents";
