@@ -45,6 +45,9 @@ TEST(ParsePray, OutcomesOfWholeAndDamagedFiles) {
          "The archive ends before 'big.c16' is complete", 0, 0},
         {"second block runs past the end", PrayBuilder(pair).header("FILE", "b", 9, 9, 0).append("x").bytes(),
          true, true, "The archive ends before 'b' is complete", 2, 0},
+        // Sizes near 4 GiB must not wrap the end-of-block arithmetic back into the file.
+        {"stored size near 4 GiB", PrayBuilder(pair).header("FILE", "w", 0xFFFFFFFF, 0xFFFFFFFF, 0).append("x").bytes(),
+         true, true, "The archive ends before 'w' is complete", 2, 0},
         {"compressed, size 0, bad stream", PrayBuilder().header("FILE", "z", 3, 0, 1).append("bad").bytes(),
          true, false, "", 1, 0},
         {"compressed, size 1, bad stream",
@@ -261,6 +264,8 @@ TEST(ListPrayBlocks, ListsHeadersAndTellsWhetherTheWalkWasComplete) {
         {"one extra byte", PrayBuilder(two).append("x").bytes(), 2, false},
         {"last block runs past the end", PrayBuilder(two).header("FILE", "c", 5, 5, 0).append("abcd").bytes(),
          2, false},
+        {"stored size near 4 GiB", PrayBuilder(two).header("FILE", "w", 0xFFFFFFFF, 0, 0).append("x").bytes(), 2,
+         false},
         {"only the magic", bytesOf("PRAY"), 0, true},
         {"no magic", bytesOf("PRAX"), 0, false},
         {"too short", bytesOf("PR"), 0, false},
@@ -311,6 +316,18 @@ TEST(ReadPrayBlocksOfType, ReadsOnlyTheTypeAndSkipsDamagedBlocks) {
         EXPECT_EQ(blocks[1].flags, 1u);
     }
     EXPECT_TRUE(readPrayBlocksOfType(dir / "missing", "EGGS").empty());
+    // A stored size near 4 GiB runs past the end however it is added up: the walk ends there.
+    for (std::uint32_t flags : {0u, 1u}) {
+        const Bytes huge = PrayBuilder()
+                               .plain("EGGS", "first", "a")
+                               .header("EGGS", "huge", 0xFFFFFFFF, 0xFFFFFFFF, flags)
+                               .append("x")
+                               .plain("EGGS", "never reached", "z")
+                               .bytes();
+        const auto blocks = readPrayBlocksOfType(huge, "EGGS");
+        ASSERT_EQ(blocks.size(), 1u) << flags;
+        EXPECT_EQ(blocks[0].rawName(), "first");
+    }
 }
 
 TEST(PrayBlock, IsFileWithExtension) {
