@@ -4,8 +4,10 @@
 #include "support/PrayBuilder.h"
 #include "support/TempDir.h"
 
+#include <algorithm>
 #include <fstream>
 #include <gtest/gtest.h>
+#include <zlib.h>
 
 namespace quorbel {
 namespace {
@@ -152,6 +154,41 @@ TEST(InflateBlock, RefusesImpossibleSizesAndShortInput) {
         << "fewer bytes than stated";
     const Bytes zeros = test::zlibStream(Bytes(20000, 0));
     EXPECT_TRUE(inflateBlock(zeros, 19, 20000).empty()) << "more than 1032 times the stored size";
+}
+
+// A valid stream of 256 MiB and one byte of zeros, deflated quickly (about 1 MiB).
+Bytes zerosJustAboveTheLimit() {
+    z_stream stream{};
+    if (deflateInit(&stream, 1) != Z_OK) {
+        return {};
+    }
+    const Bytes chunk(1 << 20, 0);
+    Bytes out(2 << 20);
+    stream.next_out = out.data();
+    stream.avail_out = static_cast<uInt>(out.size());
+    for (std::uint64_t left = (256ull << 20) + 1; left > 0;) {
+        const auto piece = static_cast<uInt>(std::min<std::uint64_t>(left, chunk.size()));
+        stream.next_in = const_cast<Bytef*>(chunk.data());
+        stream.avail_in = piece;
+        left -= piece;
+        if (deflate(&stream, left == 0 ? Z_FINISH : Z_NO_FLUSH) == Z_STREAM_ERROR || stream.avail_in != 0) {
+            break;
+        }
+    }
+    out.resize(out.size() - stream.avail_out);
+    deflateEnd(&stream);
+    return out;
+}
+
+TEST(InflateBlock, NeverInflatesMoreThan256MiB) {
+    const Bytes stream = zerosJustAboveTheLimit();
+    const auto stored = static_cast<std::uint32_t>(stream.size());
+    const std::uint32_t declared = (256u << 20) + 1; // the stream's true size, within 1032:1
+    ASSERT_LT(stored, 2u << 20);
+    ASSERT_GT(std::uint64_t{stored} * 1032, declared);
+    EXPECT_TRUE(inflateBlock(stream, stored, declared).empty());
+    const Bytes file = PrayBuilder().header("EGGS", "big", stored, declared, 1).append(stream).bytes();
+    EXPECT_TRUE(readPrayBlocksOfType(file, "EGGS").empty());
 }
 
 TEST(ReadPrayFile, ReadsFilesAndNamesTheOnesItCannot) {
