@@ -29,16 +29,19 @@ TEST(WriteFileReplacing, EveryFailedStepLeavesTargetUntouched) {
     // Invariant: the target keeps its old bytes and no ".new" file is left, whichever step fails.
     TempDir dir;
     const auto target = dir / "a.gen";
+    std::vector<std::string> steps;
     const auto result = test::failEachStep([&] { dir.write("a.gen", "old"); },
                                            [&] { return bool(platform::writeFileReplacing(target, std::string_view("new"))); },
                                            [&](int step) {
-                                               SCOPED_TRACE("failed step " + std::to_string(step) + ": " +
-                                                            FaultSeam::lastFailedStep());
+                                               steps.push_back(FaultSeam::lastFailedStep());
+                                               SCOPED_TRACE("failed step " + std::to_string(step) + ": " + steps.back());
                                                EXPECT_EQ(readText(target), "old");
                                                EXPECT_EQ(listTree(dir.path()), std::vector<std::string>{"a.gen"});
                                            });
     EXPECT_GE(result.steps, 3);
     EXPECT_EQ(result.reportedSuccessDespiteFault, 0);
+    // The working copy reaches the disk before it replaces the target.
+    EXPECT_EQ(steps, (std::vector<std::string>{"open", "write", "sync", "move"}));
 }
 
 TEST(CopyFile, FailedCopyLeavesNothingUnderTheTargetName) {
