@@ -423,6 +423,8 @@ void crashIfAsked() {
         writeAddressZero();
     } else if (k == "stack") {
         recurseForever(0);
+    } else if (k == "thread-stack") {
+        std::thread([] { recurseForever(0); }).join();
     } else if (k == "fpe") {
         divideByZero();
     } else if (k == "ill") {

@@ -33,13 +33,15 @@ using CrashCallback = void (*)(const CrashEvent& event);
 
 // Installs the callback for segmentation faults, bus errors, illegal instructions,
 // floating-point errors and abort, and for unhandled C++ exceptions (the terminate handler);
-// earlier handlers are replaced, not chained. Gives the calling thread an alternate signal stack.
+// earlier handlers are replaced, not chained. Gives the calling thread, and every thread started
+// afterwards, an alternate signal stack.
 // After the callback (and the callbacks of other threads that failed meanwhile, for a few seconds
 // at most) the process ends by the signal with its default action.
 void installCrashSignals(CrashCallback callback);
 
 // Gives the calling thread its own alternate signal stack, so that a stack overflow on it can
-// still be reported; freed when the thread ends. A thread without one dies silently on overflow.
+// still be reported; freed when the thread ends. A thread without one dies silently on overflow
+// (only threads that were already running when the handler was installed lack one).
 bool installAlternateSignalStack();
 
 // The calling thread's return addresses, innermost first (at most maxFrames).

@@ -149,6 +149,8 @@ TEST(CrashReport, EachKindOfCrashLeavesAReportAndEndsTheProcess) {
          "quorbel::crash_test::writeAddressZero()"},
         {"stack", SIGSEGV, "c00000fd", "Exception Type: Stack Overflow (0xC00000FD)\n",
          "quorbel::crash_test::recurseForever(int)"},
+        {"thread-stack", SIGSEGV, "c00000fd", "Exception Type: Stack Overflow (0xC00000FD)\n",
+         "quorbel::crash_test::recurseForever(int)"},
         {"fpe", SIGFPE, "c0000094", "Exception Type: Integer Divide by Zero (0xC0000094)\n",
          "quorbel::crash_test::divideByZero()"},
         {"ill", SIGILL, "c000001d", "Exception Type: Unknown\n", "quorbel::crash_test::executeInvalidInstruction()"},

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <dlfcn.h>
 #include <exception>
 #include <execinfo.h>
 #include <fcntl.h>
@@ -211,7 +212,62 @@ long currentUtcOffset() {
     return local.tm_gmtoff;
 }
 
+// Threads started once the handler is in force begin here, so that each has an alternate signal
+// stack of its own: without one, a stack overflow on a worker thread ends the process silently.
+struct ThreadStart {
+    void* (*routine)(void*);
+    void* argument;
+};
+
+void* startWithAlternateStack(void* start) {
+    const ThreadStart s = *static_cast<ThreadStart*>(start);
+    std::free(start);
+    installAlternateSignalStack();
+    return s.routine(s.argument);
+}
+
+using PthreadCreate = int (*)(pthread_t*, const pthread_attr_t*, void* (*)(void*), void*);
+
+PthreadCreate systemPthreadCreate() {
+    static const PthreadCreate next = [] {
+        void* symbol = ::dlsym(RTLD_NEXT, "pthread_create");
+        PthreadCreate function = nullptr;
+        std::memcpy(&function, &symbol, sizeof function);
+        return function;
+    }();
+    return next;
+}
+
 } // namespace
+
+} // namespace quorbel::platform
+
+// Every thread of the process, whoever starts it (the standard library, the GUI toolkit), is
+// started through here; until the crash handler is installed this only passes the call on.
+extern "C" int pthread_create(pthread_t* thread, const pthread_attr_t* attributes, void* (*routine)(void*),
+                              void* argument) noexcept {
+    using namespace quorbel::platform;
+    const PthreadCreate next = systemPthreadCreate();
+    if (next == nullptr) {
+        return EAGAIN;
+    }
+    if (installedCallback.load() == nullptr) {
+        return next(thread, attributes, routine, argument);
+    }
+    auto* start = static_cast<ThreadStart*>(std::malloc(sizeof(ThreadStart)));
+    if (start == nullptr) {
+        return EAGAIN;
+    }
+    start->routine = routine;
+    start->argument = argument;
+    const int result = next(thread, attributes, startWithAlternateStack, start);
+    if (result != 0) {
+        std::free(start);
+    }
+    return result;
+}
+
+namespace quorbel::platform {
 
 void installCrashSignals(CrashCallback callback) {
     installedCallback.store(callback);
