@@ -51,11 +51,15 @@ int captureStack(void** frames, int maxFrames);
 // demangled), NUL-terminated in the buffer; false when none is known.
 bool symbolNameAt(const void* address, char* buffer, std::size_t size);
 
-// Local time, from an offset to UTC taken when installCrashSignals ran.
+// Local time without the time-zone library (which is not async-signal-safe): from the offsets to
+// UTC that prepareCrashLocalTime worked out for now and for each change over the next two years
+// (daylight saving time). installCrashSignals prepares it.
 struct CrashLocalTime {
     int year, month, day, hour, minute, second;
 };
+void prepareCrashLocalTime();
 CrashLocalTime crashLocalTime();
+CrashLocalTime crashLocalTimeAt(long long secondsSinceEpoch);
 
 // Creates a new file (never replacing one); the descriptor, or -1 with errno set.
 int crashCreateFile(const char* path);

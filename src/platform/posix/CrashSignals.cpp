@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <cerrno>
+#include <climits>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
@@ -31,7 +32,16 @@ constexpr std::uintptr_t kStackFaultReach = 64 * 1024;
 std::atomic<CrashCallback> installedCallback{nullptr};
 // Callbacks running now, on any thread: the first to finish waits for the others.
 std::atomic<int> callbacksRunning{0};
-std::atomic<long> utcOffsetSeconds{0};
+// The offset to UTC from each moment on: the first entry from the beginning of time, then each
+// change (daylight saving time) found when the local time was prepared. Written before the
+// handlers are installed, only read afterwards.
+struct OffsetChange {
+    long long from;
+    long offset;
+};
+constexpr int kMaxOffsetChanges = 8;
+OffsetChange offsetChanges[kMaxOffsetChanges] = {{LLONG_MIN, 0}};
+std::atomic<int> offsetChangeCount{1};
 
 // Per thread: the bounds of its stack (for telling an overflow), and whether it is already
 // inside the crash path (a fault there must not report again).
@@ -202,11 +212,9 @@ void onFatalSignal(int sig, siginfo_t* info, void* context) {
     std::abort();
 }
 
-long currentUtcOffset() {
-    ::tzset();
-    const std::time_t now = std::time(nullptr);
+long utcOffsetAt(std::time_t when) {
     std::tm local{};
-    if (::localtime_r(&now, &local) == nullptr) {
+    if (::localtime_r(&when, &local) == nullptr) {
         return 0;
     }
     return local.tm_gmtoff;
@@ -271,7 +279,7 @@ namespace quorbel::platform {
 
 void installCrashSignals(CrashCallback callback) {
     installedCallback.store(callback);
-    utcOffsetSeconds.store(currentUtcOffset());
+    prepareCrashLocalTime();
     // The first backtrace loads the unwinder library; that must not happen inside a handler.
     void* warmUp[4];
     ::backtrace(warmUp, 4);
@@ -366,10 +374,45 @@ bool symbolNameAt(const void* address, char* buffer, std::size_t size) {
     return true;
 }
 
+void prepareCrashLocalTime() {
+    ::tzset();
+    std::time_t day = std::time(nullptr);
+    long offset = utcOffsetAt(day);
+    int count = 0;
+    offsetChanges[count++] = {LLONG_MIN, offset};
+    // A day at a time for two years; where the offset differs a day later, the second it changes.
+    for (int n = 0; n < 2 * 366 && count < kMaxOffsetChanges; ++n) {
+        const std::time_t next = day + 86400;
+        if (utcOffsetAt(next) != offset) {
+            std::time_t before = day;
+            std::time_t after = next;
+            while (after - before > 1) {
+                const std::time_t middle = before + (after - before) / 2;
+                (utcOffsetAt(middle) == offset ? before : after) = middle;
+            }
+            offset = utcOffsetAt(after);
+            offsetChanges[count++] = {static_cast<long long>(after), offset};
+            day = after;
+        } else {
+            day = next;
+        }
+    }
+    offsetChangeCount.store(count);
+}
+
 CrashLocalTime crashLocalTime() {
     timespec now{};
     ::clock_gettime(CLOCK_REALTIME, &now);
-    const long long local = static_cast<long long>(now.tv_sec) + utcOffsetSeconds.load();
+    return crashLocalTimeAt(now.tv_sec);
+}
+
+CrashLocalTime crashLocalTimeAt(long long secondsSinceEpoch) {
+    const int count = offsetChangeCount.load();
+    long offset = offsetChanges[0].offset;
+    for (int i = 1; i < count && offsetChanges[i].from <= secondsSinceEpoch; ++i) {
+        offset = offsetChanges[i].offset;
+    }
+    const long long local = secondsSinceEpoch + offset;
     long long days = local / 86400;
     long long secondsOfDay = local % 86400;
     if (secondsOfDay < 0) {
