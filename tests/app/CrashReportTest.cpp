@@ -253,6 +253,20 @@ TEST(CrashReport, UnusableSettingsFolderSendsTheReportToTheTemporaryFolder) {
     EXPECT_NE(run.standardError.find(messageFor(home.tmp() / reports[0])), std::string::npos) << run.standardError;
 }
 
+TEST(CrashReport, MessageNamesTheFullPathWhenTheTemporaryFolderIsGivenRelative) {
+    AppHome home;
+    home.dir.write("config", "not a folder");
+    home.options.environment["TMPDIR"] = std::filesystem::relative(home.tmp()).string();
+    home.options.environment["QUORBEL_TEST_CRASH"] = "segv";
+    const auto run = home.run();
+    ASSERT_TRUE(run.signaled);
+    const auto reports = AppHome::files(home.tmp());
+    ASSERT_EQ(reports.size(), 1u) << run.standardError;
+    EXPECT_NE(run.standardError.find(messageFor(std::filesystem::absolute(home.tmp()) / reports[0])),
+              std::string::npos)
+        << run.standardError;
+}
+
 TEST(CrashReport, NormalRunWritesNoReport) {
     AppHome home;
     const auto run = home.run();
