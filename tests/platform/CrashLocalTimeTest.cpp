@@ -36,7 +36,8 @@ private:
 TEST(CrashLocalTime, MatchesTheLocalTimeAcrossDaylightSavingChanges) {
     // A crash months after start-up still names the local time of the moment, not the one of
     // start-up's offset to UTC.
-    const char* zones[] = {"UTC0", "<+0530>-5:30", "CET-1CEST,M3.5.0,M10.5.0/3", "AEST-10AEDT,M10.1.0,M4.1.0/3"};
+    const char* zones[] = {"UTC0", "<+0530>-5:30", "CET-1CEST,M3.5.0,M10.5.0/3",
+                           "AEST-10AEDT,M10.1.0,M4.1.0/3"};
     for (const char* zone : zones) {
         SCOPED_TRACE(zone);
         ScopedTimeZone tz(zone);
