@@ -73,7 +73,7 @@ void indexDirectoryEntry(const fs::path& folder, const std::string& entryName, D
     if (!parseSlotFileName(name, part, genusSex, age, slot, ext, prefix, &slotText)) {
         return;
     }
-    const std::string lowerExt = "." + toLowerAscii(ext);
+    const std::string lowerExt = lowerExtension(name); // "." + ext, lower-cased
     const bool isSprite = kind == BreedScanner::DirectoryKind::Images && isSpriteExtension(lowerExt);
     const bool isBodyData = kind == BreedScanner::DirectoryKind::BodyData && lowerExt == ".att";
 

@@ -1,4 +1,5 @@
 #include "platform/AsciiCase.h"
+#include "game/BodyFiles.h"
 #include "game/Digest.h"
 #include "game/Genome.h"
 #include "game/PrayTags.h"
@@ -105,7 +106,7 @@ std::vector<std::string> BreedScanner::findFilesForSlot(const fs::path& folder, 
             if (!parseSlotFileName(name, part, genusSex, age, fileSlot, ext, prefix)) {
                 return;
             }
-            const std::string lowerExt = "." + toLowerAscii(ext);
+            const std::string lowerExt = lowerExtension(name); // "." + ext, lower-cased
             const auto genusValue = static_cast<std::uint8_t>(genus);
             if (prefix.empty() == prefixed || fileSlot != slot ||
                 (genusSex != genusValue && genusSex != genusValue + 4) ||
