@@ -47,14 +47,19 @@ bool fileHoldsBytes(const fs::path& path, std::span<const std::uint8_t> data) {
     return true;
 }
 
-bool sameSlots(const GenomeRecord& a, const GenomeRecord& b) { return a.slots == b.slots && a.owner == b.owner; }
+bool sameSlots(const GenomeRecord& a, const GenomeRecord& b) {
+    return a.slots == b.slots && a.owner == b.owner;
+}
 
-bool hasWildcard(std::string_view pattern) { return pattern.find_first_of("?*") != std::string_view::npos; }
+bool hasWildcard(std::string_view pattern) {
+    return pattern.find_first_of("?*") != std::string_view::npos;
+}
 
-std::string mismatchWarning(const std::string& agentName, const GenomeRecord& carried, const GenomeRecord& installed,
-                            bool artOk, const std::set<GenusSlot>& artSlots) {
-    std::string text = agentName + " includes " + carried.fileName + " for " + describeSlotList(carried.slots) +
-                       ". The installed genome uses " + describeSlotList(installed.slots);
+std::string mismatchWarning(const std::string& agentName, const GenomeRecord& carried,
+                            const GenomeRecord& installed, bool artOk, const std::set<GenusSlot>& artSlots) {
+    std::string text = agentName + " includes " + carried.fileName + " for " +
+                       describeSlotList(carried.slots) + ". The installed genome uses " +
+                       describeSlotList(installed.slots);
     if (artOk) {
         text += ". Injecting the agent will replace the installed genome.";
     } else {
@@ -142,7 +147,8 @@ ArtStanding AgentArtStanding::operator()(Genus genus, std::uint8_t slot, const R
             return ArtStanding::MatchingArt;
         }
     }
-    if (task_->artSlots.count({genus, slot}) || (ds && ds->hasBodyPartFiles()) || (c3 && c3->hasBodyPartFiles())) {
+    if (task_->artSlots.count({genus, slot}) || (ds && ds->hasBodyPartFiles()) ||
+        (c3 && c3->hasBodyPartFiles())) {
         return ArtStanding::OtherArt;
     }
     return ArtStanding::NoArt;
@@ -157,7 +163,8 @@ EggGenomeSlots resolveEggGenomeSlots(std::string_view value, const std::vector<c
     const bool wildcard = hasWildcard(pattern);
     std::map<std::string, const GenomeRecord*> byName;
     for (const GenomeRecord* rec : records) {
-        if (wildcard ? !wildcardMatch(pattern, rec->fileName) : !equalsIgnoreAsciiCase(pattern, rec->fileName)) {
+        if (wildcard ? !wildcardMatch(pattern, rec->fileName)
+                     : !equalsIgnoreAsciiCase(pattern, rec->fileName)) {
             continue;
         }
         auto [it, inserted] = byName.try_emplace(toLowerAscii(rec->fileName), rec);
@@ -236,9 +243,10 @@ AgentParseTask scanAgentFile(ScanFile file, const std::vector<GenomeRecord>& gen
         const auto named = genomeNameIndex.find(toLowerAscii(carried.fileName));
         const std::vector<std::size_t>* same = nullptr;
         if (named != genomeNameIndex.end()) {
-            const bool identical = std::any_of(named->second.begin(), named->second.end(), [&](std::size_t at) {
-                return at < genomeRecords.size() && fileHoldsBytes(genomeRecords[at].path, block.data);
-            });
+            const bool identical =
+                std::any_of(named->second.begin(), named->second.end(), [&](std::size_t at) {
+                    return at < genomeRecords.size() && fileHoldsBytes(genomeRecords[at].path, block.data);
+                });
             if (identical) {
                 continue;
             }
@@ -255,7 +263,8 @@ AgentParseTask scanAgentFile(ScanFile file, const std::vector<GenomeRecord>& gen
         const bool artOk = task.artSlots.empty() || (carried.owner && task.artSlots.count(*carried.owner));
         for (const std::size_t at : *same) {
             if (at < genomeRecords.size() && !sameSlots(genomeRecords[at], carried)) {
-                task.warnings.push_back(mismatchWarning(agentName, carried, genomeRecords[at], artOk, task.artSlots));
+                task.warnings.push_back(
+                    mismatchWarning(agentName, carried, genomeRecords[at], artOk, task.artSlots));
                 break;
             }
         }

@@ -38,17 +38,17 @@ struct AgentEggSlot {
 struct AgentParseTask {
     std::filesystem::path path;
     bool isDs = true;
-    std::vector<AgentEggSlot> eggSlots;    // EGGS blocks in file order, slots ascending within one
-    std::vector<AppearanceGene> genes;     // of every carried genome that parsed, in block order
-    bool ok = false;                       // read as a PRAY file
-    std::set<GenusSlot> artSlots;          // slots of the carried sprites and body data
-    std::set<GenusSlot> dependencySlots;   // non-official slots the EGGS dependencies name
-    bool incomplete = false;               // the file ends inside a block
+    std::vector<AgentEggSlot> eggSlots;  // EGGS blocks in file order, slots ascending within one
+    std::vector<AppearanceGene> genes;   // of every carried genome that parsed, in block order
+    bool ok = false;                     // read as a PRAY file
+    std::set<GenusSlot> artSlots;        // slots of the carried sprites and body data
+    std::set<GenusSlot> dependencySlots; // non-official slots the EGGS dependencies name
+    bool incomplete = false;             // the file ends inside a block
     bool hasGenusGene = false;
-    bool genusGeneConflict = false;        // two carried genomes name different genera
-    std::uint8_t genusGene = 0;            // of the first carried genome that has one
-    std::vector<std::string> warnings;     // genome mismatch warnings
-    std::string error;                     // why reading failed, or where the file was cut
+    bool genusGeneConflict = false;    // two carried genomes name different genera
+    std::uint8_t genusGene = 0;        // of the first carried genome that has one
+    std::vector<std::string> warnings; // genome mismatch warnings
+    std::string error;                 // why reading failed, or where the file was cut
 };
 
 struct EggGenomeSlots {

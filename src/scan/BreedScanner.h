@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -35,8 +36,8 @@ public:
     // Scans both installations (`c3` null: none) into a fresh grid. Never fails: every problem
     // met on disk becomes a warning. `backupDir` holds the install records; empty means none.
     // Every progress report has total 100.
-    static BreedScanResult scan(const GameDirectories& ds, const GameDirectories* c3, ProgressCallback progress,
-                                const std::filesystem::path& backupDir);
+    static BreedScanResult scan(const GameDirectories& ds, const GameDirectories* c3,
+                                ProgressCallback progress, const std::filesystem::path& backupDir);
 
     // The ".gen" files of a Genetics folder that begin like a genome, in folder order. A missing
     // folder gives none and no warning.
@@ -45,6 +46,14 @@ public:
     // The ".agent" and ".agents" files of an agent folder that hold an EGGS block.
     static std::vector<std::filesystem::path> findAgentFiles(const std::filesystem::path& folder,
                                                              std::vector<std::string>* warnings);
+
+    // Reads the folders again for one slot and adds to `out` what is new: the genomes whose own
+    // slot it is, its sprite, overlay and body-data files, and the DS genome's genes for the slot.
+    // Changes nothing else (apart from the indexing's lower-casing of slot letters), reads no
+    // agent and reports nothing. True when anything was added.
+    static bool rescanSlotFiles(Genus genus, std::uint8_t slot, const GameDirectories& ds,
+                                const GameDirectories* c3, BreedInfo& out,
+                                const std::filesystem::path& backupDir);
 
 private:
     friend DirectoryIndex buildDirectoryIndex(const GameDirectories&, const ProgressCallback&,
@@ -57,8 +66,18 @@ private:
     // lower-cased extension (with its '.') is one of `extensions`, with an overlay prefix exactly
     // when `prefixed`. Folder problems give fewer names and no message.
     static std::vector<std::string> findFilesForSlot(const std::filesystem::path& folder, Genus genus,
-                                                     std::uint8_t slot, const std::vector<std::string>& extensions,
+                                                     std::uint8_t slot,
+                                                     const std::vector<std::string>& extensions,
                                                      bool prefixed);
+
+    // The rescan's file collectors; each sets `added` when `out` gained something.
+    static void collectSlotSprites(Genus genus, std::uint8_t slot, BreedInfo& out, bool& added,
+                                   const std::filesystem::path& images, bool prefixed);
+    static void collectSlotOverlays(Genus genus, std::uint8_t slot, BreedInfo& out,
+                                    const std::set<std::string>& installed, bool& added,
+                                    const std::filesystem::path& overlayData);
+    static void collectSlotAttachments(Genus genus, std::uint8_t slot, BreedInfo& out, bool& added,
+                                       const std::filesystem::path& bodyData);
 };
 
 } // namespace quorbel

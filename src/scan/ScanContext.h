@@ -6,6 +6,7 @@
 #include "game/GameConfig.h"
 #include "game/Progress.h"
 #include "game/SlotGrid.h"
+#include "scan/AgentAnalysis.h"
 #include "scan/BreedScanner.h"
 #include "scan/DirectoryIndex.h"
 #include "scan/GenomeOwners.h"
@@ -13,14 +14,16 @@
 
 #include <filesystem>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
 namespace quorbel {
 
 struct ScanContext {
-    ScanContext(const GameDirectories& dsDirs, const GameDirectories* c3Dirs, const ProgressCallback& progressFn,
-                const std::filesystem::path& backup, BreedScanResult& scanResult)
+    ScanContext(const GameDirectories& dsDirs, const GameDirectories* c3Dirs,
+                const ProgressCallback& progressFn, const std::filesystem::path& backup,
+                BreedScanResult& scanResult)
         : ds(dsDirs), c3(c3Dirs), progress(progressFn), backupDir(backup), result(scanResult) {}
 
     // Inputs of the scan.
@@ -44,6 +47,10 @@ struct ScanContext {
     std::vector<GenomeLink> genomeLinks;
     std::vector<LinkGroup> linkGroups;
 
+    // Agent phase.
+    std::vector<AgentParseTask> agentResults; // one per agent file, in `agentFiles` order
+    std::set<GenusSlot> allAgentArtSlots;     // slots of the art that agent files carry
+
     // Reports a step out of 100 when the caller gave a callback.
     void report(const std::string& message, int step) const {
         if (progress) {
@@ -53,12 +60,15 @@ struct ScanContext {
     std::vector<std::string>& warnings() { return result.warnings; }
 };
 
+// A ThirdParty breed of the slot with its name from the settings store and nothing else yet.
+BreedInfo newThirdPartyBreed(Genus genus, std::uint8_t slot, bool primary);
+
 // The phases in the order the scan runs them, each with its own progress reports.
-void runSetup(ScanContext& scan);                // "Scanning game folders..." 0
-void runGenomePhase(ScanContext& scan);          // "Reading genomes..." 5, "Processing genomes..." 20
-void runAgentPhase(ScanContext& scan);           // "Parsing agent files..." 50..75, "Processing agent files..." 75
-void runSpriteOnlyPhase(ScanContext& scan);      // "Finding sprite-only slots..." 90
-void runInstallRecordPhase(ScanContext& scan);   // "Reading install records..." 93
-void finishScan(ScanContext& scan);              // "Finalizing..." 95
+void runSetup(ScanContext& scan);           // "Scanning game folders..." 0
+void runGenomePhase(ScanContext& scan);     // "Reading genomes..." 5, "Processing genomes..." 20
+void runAgentPhase(ScanContext& scan);      // "Parsing agent files..." 50..75, "Processing agent files..." 75
+void runSpriteOnlyPhase(ScanContext& scan); // "Finding sprite-only slots..." 90
+void runInstallRecordPhase(ScanContext& scan); // "Reading install records..." 93
+void finishScan(ScanContext& scan);            // "Finalizing..." 95
 
 } // namespace quorbel

@@ -46,7 +46,9 @@ protected:
         return slots;
     }
 
-    static Bytes egg(const std::string& genetics) { return TagBuilder().string("Genetics File", genetics).bytes(); }
+    static Bytes egg(const std::string& genetics) {
+        return TagBuilder().string("Genetics File", genetics).bytes();
+    }
 
     test::TempDir dir;
     std::vector<GenomeRecord> records;
@@ -64,12 +66,15 @@ TEST_F(AgentAnalysisTest, UnreadableFileAndBareMagic) {
     EXPECT_TRUE(empty.ok);
     EXPECT_FALSE(empty.incomplete);
     EXPECT_TRUE(empty.error.empty());
-    EXPECT_TRUE(empty.eggSlots.empty() && empty.genes.empty() && empty.artSlots.empty() && empty.warnings.empty());
+    EXPECT_TRUE(empty.eggSlots.empty() && empty.genes.empty() && empty.artSlots.empty() &&
+                empty.warnings.empty());
 }
 
 TEST_F(AgentAnalysisTest, CutShortFileKeepsBlocksBeforeTheCut) {
-    const Bytes whole =
-        PrayBuilder().compressed("EGGS", "Fancy", egg("fancy")).plain("FILE", "fancy.gen", "0123456789").bytes();
+    const Bytes whole = PrayBuilder()
+                            .compressed("EGGS", "Fancy", egg("fancy"))
+                            .plain("FILE", "fancy.gen", "0123456789")
+                            .bytes();
     install("fancy.gen", GenomeBuilder::forBreed(Genus::Norn, 26), kNorn1A);
     const AgentParseTask task = analyse(PrayBuilder(whole).cutBy(3));
     EXPECT_TRUE(task.ok);
@@ -90,13 +95,19 @@ struct CarriedCase {
 TEST_F(AgentAnalysisTest, CarriedGenomeAgainstTheInstalledOneOfItsName) {
     const std::string replace = "fancy.agents includes fancy.gen for Norn 1A (26). The installed genome uses "
                                 "Norn 1B (27). Injecting the agent will replace the installed genome.";
-    const std::string wrongArt = "fancy.agents includes fancy.gen for Norn 1A (26). The installed genome uses "
-                                 "Norn 1B (27), and the agent's artwork is for Norn 1C (28). Injecting the agent "
-                                 "may make the breed use the wrong artwork.";
+    const std::string wrongArt =
+        "fancy.agents includes fancy.gen for Norn 1A (26). The installed genome uses "
+        "Norn 1B (27), and the agent's artwork is for Norn 1C (28). Injecting the agent "
+        "may make the breed use the wrong artwork.";
     const CarriedCase cases[] = {
         {"other slots, no art: the carried one wins", kNorn1B, kNorn1A, {}, replace, kNorn1A},
         {"other slots, art for its own slot", kNorn1B, kNorn1A, {"a04a.c16", "a041a.c16"}, replace, kNorn1A},
-        {"other slots, art elsewhere: the installed one stays", kNorn1B, kNorn1A, {"a041c.c16"}, wrongArt, kNorn1B},
+        {"other slots, art elsewhere: the installed one stays",
+         kNorn1B,
+         kNorn1A,
+         {"a041c.c16"},
+         wrongArt,
+         kNorn1B},
         {"same slots, art elsewhere: dropped in silence", kNorn1B, kNorn1B, {"a041c.c16"}, "", kNorn1B},
     };
     for (const CarriedCase& c : cases) {
@@ -106,13 +117,15 @@ TEST_F(AgentAnalysisTest, CarriedGenomeAgainstTheInstalledOneOfItsName) {
                 c.installedOwner);
         PrayBuilder agent;
         agent.compressed("EGGS", "Fancy", egg("fancy"));
-        agent.compressed("FILE", "fancy.gen", GenomeBuilder::forBreed(c.carriedOwner.first, c.carriedOwner.second).bytes());
+        agent.compressed("FILE", "fancy.gen",
+                         GenomeBuilder::forBreed(c.carriedOwner.first, c.carriedOwner.second).bytes());
         for (const std::string& file : c.art) {
             agent.plain("FILE", file, "sprite");
         }
         const AgentParseTask task = analyse(agent.bytes());
         ASSERT_TRUE(task.ok);
-        EXPECT_EQ(task.warnings, c.warning.empty() ? std::vector<std::string>{} : std::vector<std::string>{c.warning});
+        EXPECT_EQ(task.warnings,
+                  c.warning.empty() ? std::vector<std::string>{} : std::vector<std::string>{c.warning});
         ASSERT_EQ(task.eggSlots.size(), 1u);
         EXPECT_EQ(eggSlotsOf(task)[0], c.eggResolvesTo);
         EXPECT_TRUE(task.eggSlots[0].primary);
@@ -133,11 +146,12 @@ TEST_F(AgentAnalysisTest, IdenticalGenomeResolvesToTheInstalledRecordAndNewOnesA
     EXPECT_TRUE(same.warnings.empty());
     EXPECT_EQ(eggSlotsOf(same), (std::vector<GenusSlot>{kNorn1B, kNorn1C}));
 
-    const AgentParseTask fresh = analyse(PrayBuilder()
-                                             .plain("EGGS", "Other", egg("other"))
-                                             .plain("FILE", "other.gen", GenomeBuilder::forBreed(Genus::Norn, 26).bytes())
-                                             .plain("FILE", "a041c.c16", "art elsewhere")
-                                             .bytes());
+    const AgentParseTask fresh =
+        analyse(PrayBuilder()
+                    .plain("EGGS", "Other", egg("other"))
+                    .plain("FILE", "other.gen", GenomeBuilder::forBreed(Genus::Norn, 26).bytes())
+                    .plain("FILE", "a041c.c16", "art elsewhere")
+                    .bytes());
     EXPECT_TRUE(fresh.warnings.empty());
     EXPECT_EQ(eggSlotsOf(fresh), std::vector<GenusSlot>{kNorn1A});
 }
@@ -166,20 +180,27 @@ TEST_F(AgentAnalysisTest, EggGeneticsTagsAndTheirFallBack) {
     const GenusSlot depSlot{Genus::Norn, 25};
     const Case cases[] = {
         {"mother and father agree",
-         TagBuilder().string("Mother Genetics File", "a").string("Father Genetics File", "A"), {kNorn1A}},
+         TagBuilder().string("Mother Genetics File", "a").string("Father Genetics File", "A"),
+         {kNorn1A}},
         {"mother and father disagree",
-         TagBuilder().string("Mother Genetics File", "a").string("Father Genetics File", "b").string("Dependency 1",
-                                                                                                      dependency),
+         TagBuilder()
+             .string("Mother Genetics File", "a")
+             .string("Father Genetics File", "b")
+             .string("Dependency 1", dependency),
          {depSlot}},
         {"father alone goes through Genetics File",
-         TagBuilder().string("Father Genetics File", "a").string("Genetics File", "b"), {kNorn1B}},
+         TagBuilder().string("Father Genetics File", "a").string("Genetics File", "b"),
+         {kNorn1B}},
         {"father alone without Genetics File",
-         TagBuilder().string("Father Genetics File", "a").string("Dependency 1", dependency), {depSlot}},
-        {"the last Genetics File counts", TagBuilder().string("Genetics File", "a").string("Genetics File", "b"),
+         TagBuilder().string("Father Genetics File", "a").string("Dependency 1", dependency),
+         {depSlot}},
+        {"the last Genetics File counts",
+         TagBuilder().string("Genetics File", "a").string("Genetics File", "b"),
          {kNorn1B}},
         {"wildcard", TagBuilder().string("Genetics File", "norn.bengal*"), {kNorn1C}},
         {"wildcard over two genomes that disagree",
-         TagBuilder().string("Genetics File", "twin.?").string("Dependency 1", dependency), {depSlot}},
+         TagBuilder().string("Genetics File", "twin.?").string("Dependency 1", dependency),
+         {depSlot}},
         {"no genome of that name, no dependency", TagBuilder().string("Genetics File", "missing"), {}},
     };
     for (const Case& c : cases) {
@@ -238,13 +259,14 @@ TEST_F(AgentAnalysisTest, ArtSlotsAndGenusGenes) {
 TEST_F(AgentAnalysisTest, CarriedArtDecidesTheOwnerOfACarriedGenome) {
     // Five genes for 1A, one head gene for 1B: the carried head sprite of 1B makes 1B the owner.
     GenomeBuilder genome;
-    for (BodyRegion region : {BodyRegion::Body, BodyRegion::Legs, BodyRegion::Arms, BodyRegion::Tail, BodyRegion::Hair}) {
+    for (BodyRegion region :
+         {BodyRegion::Body, BodyRegion::Legs, BodyRegion::Arms, BodyRegion::Tail, BodyRegion::Hair}) {
         genome.appearance(region, 26, Genus::Norn);
     }
     genome.appearance(BodyRegion::Head, 27, Genus::Norn);
     const Bytes eggTags = egg("carried");
-    const AgentParseTask plain =
-        analyse(PrayBuilder().plain("EGGS", "Egg", eggTags).plain("FILE", "carried.gen", genome.bytes()).bytes());
+    const AgentParseTask plain = analyse(
+        PrayBuilder().plain("EGGS", "Egg", eggTags).plain("FILE", "carried.gen", genome.bytes()).bytes());
     ASSERT_EQ(plain.eggSlots.size(), 2u);
     EXPECT_TRUE(plain.eggSlots[0].primary); // 1A by gene count
     const AgentParseTask withArt = analyse(PrayBuilder()

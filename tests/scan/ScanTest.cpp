@@ -6,6 +6,8 @@
 #include "support/GenomeBuilder.h"
 #include "support/TempDir.h"
 
+#include "GridLines.h"
+
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -22,48 +24,8 @@ using test::TempDir;
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
 
-std::string label(Genus genus, std::uint8_t slot) { return genusName(genus) + " " + slotCodeLabel(slot); }
-
-// One line per occupied cell that the scan filled (official cells with nothing found are left out).
-std::vector<std::string> describe(const SlotGrid& grid) {
-    std::vector<std::string> lines;
-    for (int g = 0; g < kGenusCount; ++g) {
-        const Genus genus = genusFromIndex(g);
-        for (int slot = 0; slot < 255; ++slot) {
-            const SlotGrid::Cell& cell = grid.cell(genus, static_cast<std::uint8_t>(slot));
-            if (!cell) {
-                continue;
-            }
-            const BreedInfo& b = *cell;
-            const std::size_t art = b.files.sprites.count() + b.files.attachments.count() +
-                                    b.files.extraSprites.size() + b.files.extraAttachments.size() +
-                                    b.files.overlays.size();
-            if (b.kind == BreedKind::Official && b.dsGenome.empty() && b.c3Genome.empty() && art == 0 &&
-                !b.inDs && !b.inC3) {
-                continue;
-            }
-            std::string line = label(genus, b.slot) + " " + std::string(breedKindName(b.kind));
-            if (!b.name.empty()) line += " '" + b.name + "'";
-            if (!b.dsGenome.empty()) line += " ds=" + b.dsGenome + (b.dsGno.empty() ? "" : "+" + b.dsGno);
-            if (!b.c3Genome.empty()) line += " c3=" + b.c3Genome + (b.c3Gno.empty() ? "" : "+" + b.c3Gno);
-            for (const ExtraGenome& extra : b.extraGenomes) {
-                line += std::string(" extra=") + (extra.isDs ? "ds:" : "c3:") + extra.fileName +
-                        (extra.gnoName.empty() ? "" : "+" + extra.gnoName);
-            }
-            if (b.inDs) line += " inDs";
-            if (b.inC3) line += " inC3";
-            if (b.primary) line += " primary";
-            if (!b.genes.empty()) line += " genes=" + std::to_string(b.genes.size());
-            if (b.hasGenusGene) line += " genus=" + genusName(b.genusGene);
-            if (art) line += " art=" + std::to_string(art);
-            for (const SlotLink& link : b.links) {
-                line += " link=" + label(link.genus, link.slot);
-            }
-            lines.push_back(line);
-        }
-    }
-    return lines;
-}
+// One line per filled cell (official cells with nothing found are left out).
+std::vector<std::string> describe(const SlotGrid& grid) { return test::describeGrid(grid); }
 
 class Scan : public ::testing::Test {
 protected:
@@ -259,7 +221,7 @@ TEST_F(Scan, SlotsOfOneBreedAreLinkedToItsOwnSlot) {
     EXPECT_THAT(describe(result.grid),
                 ElementsAre("Norn 28 (40) Third-Party ds=spread.gen inDs primary genes=4 genus=Norn art=2 "
                             "link=Norn 29 (41)",
-                            "Norn 29 (41) Third-Party genes=1 art=2 link=Norn 28 (40)"));
+                            "Norn 29 (41) Third-Party 'spread.gen' genes=1 art=2 link=Norn 28 (40)"));
 }
 
 TEST_F(Scan, AnotherGenomesOwnSlotIsNeverASecondarySlot) {
@@ -287,11 +249,14 @@ TEST_F(Scan, SlotsInstalledFromDifferentPackagesAreNotLinked) {
     };
     writeRecord(40, "first.agents");
     writeRecord(41, "second.agents");
+    // Art keeps the slots (a slot with nothing at all leaves the grid); 40 has more genes.
+    game.addBreedArt(Game::Ds, art(40, "a", {0}));
+    game.addBreedArt(Game::Ds, art(41, "b", {0}));
 
     const BreedScanResult result = BreedScanner::scan(game.ds(), nullptr, {}, game.backupDir());
     EXPECT_THAT(describe(result.grid),
-                ElementsAre("Norn 28 (40) Third-Party ds=spread.gen inDs primary genes=4 genus=Norn",
-                            "Norn 29 (41) Third-Party genes=1"));
+                ElementsAre("Norn 28 (40) Third-Party ds=spread.gen inDs primary genes=4 genus=Norn art=2",
+                            "Norn 29 (41) Third-Party genes=1 art=2"));
 
     // With one source the two slots are one breed again.
     writeRecord(41, "first.agents");
@@ -313,10 +278,12 @@ TEST_F(Scan, InstallRecordNamesTheOwnSlotOfAGenome) {
     entry.name = "Spread.gen";
     record.files.push_back(entry);
     ASSERT_TRUE(writeInstallRecord(record, game.backupDir(), Genus::Norn, 41));
+    // Art keeps the secondary slot in the grid; the record still decides the owner.
+    game.addBreedArt(Game::Ds, art(40, "a", {0}));
 
     const BreedScanResult result = BreedScanner::scan(game.ds(), nullptr, {}, game.backupDir());
     EXPECT_THAT(describe(result.grid),
-                ElementsAre("Norn 28 (40) Third-Party genes=3 link=Norn 29 (41)",
+                ElementsAre("Norn 28 (40) Third-Party 'spread.gen' genes=3 art=2 link=Norn 29 (41)",
                             "Norn 29 (41) Third-Party ds=spread.gen inDs primary genes=4 genus=Norn link=Norn 28 (40)"));
 }
 

@@ -1,0 +1,62 @@
+#include "scan/ScanWarnings.h"
+#include "scan/BreedScanner.h"
+#include "settings/AppSettings.h"
+#include "support/FakeInstallation.h"
+#include "support/TempDir.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+namespace quorbel {
+namespace {
+
+using test::FakeInstallation;
+using test::Game;
+using test::GameFolder;
+
+std::vector<std::string> names(int count) {
+    std::vector<std::string> list;
+    for (int i = 1; i <= count; ++i) {
+        list.push_back("n" + std::to_string(i));
+    }
+    return list;
+}
+
+TEST(FileListWarning, ListsFiveNamesAndCountsTheRest) {
+    const std::string five = "H\n  - n1\n  - n2\n  - n3\n  - n4\n  - n5";
+    EXPECT_EQ(fileListWarning("H", names(1)), "H\n  - n1");
+    EXPECT_EQ(fileListWarning("H", names(5)), five);
+    EXPECT_EQ(fileListWarning("H", names(6)), five + "\n  ... and 1 more");
+    EXPECT_EQ(fileListWarning("H", names(12)), five + "\n  ... and 7 more");
+}
+
+TEST(FinishingWarnings, BadPartLettersOfThirdPartySlotsAndUpperCaseSlotLetters) {
+    AppSettings::instance().resetForTesting();
+    test::TempDir dir;
+    FakeInstallation game(dir.path(), true);
+    game.addFile(Game::Ds, GameFolder::Images, "b04p.c16", "breed");
+    game.addFile(Game::Ds, GameFolder::Images, "x04p.c16", "bad part, third-party slot");
+    game.addFile(Game::Ds, GameFolder::Images, "x04k.c16", "bad part, official slot");
+    // A different file already holds each lower-case name, so the upper-case ones stay.
+    game.addFile(Game::Ds, GameFolder::Images, "a04Q.c16", "upper");
+    game.addFile(Game::Ds, GameFolder::Images, "a04q.c16", "lower");
+    game.addFile(Game::C3, GameFolder::BodyData, "a04R.att", "upper");
+    game.addFile(Game::C3, GameFolder::BodyData, "a04r.att", "lower");
+
+    std::vector<std::string> reports;
+    const BreedScanResult result = BreedScanner::scan(
+        game.ds(), game.c3(), [&](const std::string& m, int, int) { reports.push_back(m); }, {});
+    EXPECT_THAT(
+        result.warnings,
+        ::testing::ElementsAre(
+            "Creatures skips these files because their filenames use invalid body-part names.\n  - x04p.c16",
+            "Creatures skips these files because their slot letters are uppercase.\nChange the slot "
+            "letter to lowercase in each filename below.\n  - a04Q.c16\n  - a04R.att"));
+    ASSERT_GE(reports.size(), 2u);
+    EXPECT_EQ(reports[reports.size() - 2], "Finalizing...");
+    EXPECT_EQ(reports.back(), "Complete");
+    AppSettings::instance().resetForTesting();
+}
+
+} // namespace
+} // namespace quorbel
