@@ -4,7 +4,10 @@
 // each with Genetics, Images, Body Data and My Agents. Every third-party breed gets a genome of
 // realistic size, a ".gno" companion, a full sprite and body-data set and an egg agent that
 // carries its genome and a few sprites as compressed blocks; every third breed is in C3 as well.
+// Every fifth egg names its genome through a wildcard and mother and father tags, every seventh
+// breed has an install record, and every tenth slot has art only (sprites, body data, an overlay).
 
+#include "records/InstallRecord.h"
 #include "support/BreedFiles.h"
 #include "support/GenomeBuilder.h"
 #include "support/PrayBuilder.h"
@@ -51,12 +54,7 @@ Bytes spriteBytes(const std::string& name, std::size_t size) {
     return bytes;
 }
 
-void writeBreed(const fs::path& install, Genus genus, std::uint8_t slot, int index) {
-    const std::string stem = "bench." + std::to_string(static_cast<int>(genus)) + "." + std::to_string(slot);
-    const Bytes genome = breedGenome(genus, slot, index).bytes();
-    writeBytes(install / "Genetics" / (stem + ".gen"), genome);
-    writeBytes(install / "Genetics" / (stem + ".gno"), bytesOf("Notes of " + stem));
-
+std::vector<std::string> writeArt(const fs::path& install, Genus genus, std::uint8_t slot) {
     BreedSlotFiles files;
     files.genus = static_cast<std::uint8_t>(genus);
     files.slot = slot;
@@ -67,15 +65,33 @@ void writeBreed(const fs::path& install, Genus genus, std::uint8_t slot, int ind
     for (const std::string& name : breedBodyDataNames(files)) {
         writeBytes(install / "Body Data" / name, spriteBytes(name, 64));
     }
+    return sprites;
+}
 
+void writeArtOnly(const fs::path& install, Genus genus, std::uint8_t slot) {
+    writeArt(install, genus, slot);
+    const std::string overlay = breedFileName('a', static_cast<int>(genus), 0, slot, "c16", "over_");
+    writeBytes(install / "Overlay Data" / overlay, spriteBytes(overlay, 512));
+}
+
+void writeBreed(const fs::path& install, Genus genus, std::uint8_t slot, int index) {
+    const std::string stem = "bench." + std::to_string(static_cast<int>(genus)) + "." + std::to_string(slot);
+    const Bytes genome = breedGenome(genus, slot, index).bytes();
+    writeBytes(install / "Genetics" / (stem + ".gen"), genome);
+    writeBytes(install / "Genetics" / (stem + ".gno"), bytesOf("Notes of " + stem));
+    const std::vector<std::string> sprites = writeArt(install, genus, slot);
+
+    TagBuilder tags;
+    tags.integer("Agent Type", 0);
+    if (index % 5 == 0) {
+        const std::string wildcard = "?" + stem.substr(1);
+        tags.string("Mother Genetics File", wildcard).string("Father Genetics File", wildcard);
+    } else {
+        tags.string("Genetics File", stem);
+    }
+    tags.string("Dependency 1", sprites.front()).integer("Dependency Count", 1);
     PrayBuilder agent;
-    agent.compressed("EGGS", stem + " egg",
-                     TagBuilder()
-                         .integer("Agent Type", 0)
-                         .string("Genetics File", stem)
-                         .string("Dependency 1", sprites.front())
-                         .integer("Dependency Count", 1)
-                         .bytes());
+    agent.compressed("EGGS", stem + " egg", tags.bytes());
     agent.compressed("FILE", stem + ".gen", genome);
     for (std::size_t i = 0; i < 4 && i < sprites.size(); ++i) {
         agent.compressed("FILE", sprites[i], spriteBytes(sprites[i], 4096));
@@ -104,12 +120,34 @@ int main(int argc, char** argv) {
                 fs::create_directories(install / folder);
             }
         }
+        const fs::path backups = root / "Backups";
         for (int i = 0; i < breeds; ++i) {
             const Genus genus = genusFromIndex(i % 4);
             const auto slot = static_cast<std::uint8_t>(26 + i / 4); // clear of the official slots
+            if (i % 10 == 9) {
+                writeArtOnly(ds, genus, slot);
+                continue;
+            }
             writeBreed(ds, genus, slot, i);
             if (i % 3 == 0) {
                 writeBreed(c3, genus, slot, i);
+            }
+            if (i % 7 == 0) {
+                InstallRecord record;
+                record.source = "bench package " + std::to_string(i);
+                record.hasPrimary = true;
+                record.primaryGenus = genus;
+                record.primarySlot = slot;
+                record.slots.insert({genus, slot});
+                const std::string stem =
+                    "bench." + std::to_string(static_cast<int>(genus)) + "." + std::to_string(slot);
+                InstallRecordEntry entry;
+                entry.category = "Genetics";
+                entry.name = stem + ".gen";
+                record.files.push_back(entry);
+                if (!writeInstallRecord(record, backups, genus, slot)) {
+                    throw std::runtime_error("cannot write an install record below " + backups.string());
+                }
             }
         }
     } catch (const std::exception& e) {

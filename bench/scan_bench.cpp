@@ -2,11 +2,14 @@
 // that does the unavoidable work once: list the same folders, read every genome and agent file
 // and inflate each compressed block.
 //   scan_bench <folder> [repeats (default 3)]
+//   scan_bench <folder> --memory    (one scan alone, then the peak resident memory of the process)
+//   scan_bench <folder> --phases    (the time of each phase of one scan, between its progress reports)
 
 #include "game/FileRead.h"
 #include "game/GameConfig.h"
 #include "scan/BreedScanner.h"
 
+#include <sys/resource.h>
 #include <zlib.h>
 
 #include <algorithm>
@@ -17,6 +20,8 @@
 #include <cstring>
 #include <filesystem>
 #include <iostream>
+#include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -36,7 +41,8 @@ GameDirectories dirsOf(const fs::path& install) {
 }
 
 std::uint32_t word(const std::uint8_t* p) {
-    return std::uint32_t(p[0]) | std::uint32_t(p[1]) << 8 | std::uint32_t(p[2]) << 16 | std::uint32_t(p[3]) << 24;
+    return std::uint32_t(p[0]) | std::uint32_t(p[1]) << 8 | std::uint32_t(p[2]) << 16 |
+           std::uint32_t(p[3]) << 24;
 }
 
 // Inflates every compressed block of a PRAY file once; returns the bytes produced.
@@ -74,7 +80,8 @@ Baseline runBaseline(const std::vector<GameDirectories>& installs) {
     Baseline result;
     std::vector<std::uint8_t> bytes;
     for (const GameDirectories& dirs : installs) {
-        for (const fs::path& folder : {dirs.genetics, dirs.images, dirs.bodyData, dirs.resourceFiles}) {
+        for (const fs::path& folder :
+             {dirs.genetics, dirs.images, dirs.bodyData, dirs.resourceFiles, dirs.overlayData}) {
             for (const fs::directory_entry& entry : fs::directory_iterator(folder)) {
                 ++result.entries;
                 const std::string ext = entry.path().extension().string();
@@ -95,8 +102,7 @@ Baseline runBaseline(const std::vector<GameDirectories>& installs) {
     return result;
 }
 
-template <class Work>
-double bestSeconds(int repeats, Work work) {
+template <class Work> double bestSeconds(int repeats, Work work) {
     double best = 1e300;
     for (int i = 0; i < repeats; ++i) {
         const auto start = Clock::now();
@@ -104,6 +110,24 @@ double bestSeconds(int repeats, Work work) {
         best = std::min(best, std::chrono::duration<double>(Clock::now() - start).count());
     }
     return best;
+}
+
+// Peak resident memory of the process so far, in MiB.
+double peakMiB() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return static_cast<double>(usage.ru_maxrss) / 1024.0; // kilobytes on Linux
+}
+
+std::size_t thirdPartyBreeds(const SlotGrid& grid) {
+    std::size_t breeds = 0;
+    for (int g = 0; g < kGenusCount; ++g) {
+        for (int slot = 0; slot < 255; ++slot) {
+            const auto& cell = grid.cell(genusFromIndex(g), static_cast<std::uint8_t>(slot));
+            breeds += cell && cell->kind == BreedKind::ThirdParty;
+        }
+    }
+    return breeds;
 }
 
 } // namespace
@@ -114,23 +138,44 @@ int main(int argc, char** argv) {
         return 2;
     }
     const fs::path root = argv[1];
-    const int repeats = argc > 2 ? std::max(1, std::atoi(argv[2])) : 3;
     const GameDirectories ds = dirsOf(root / "Docking Station");
     const GameDirectories c3 = dirsOf(root / "Creatures 3");
+    const fs::path backups = root / "Backups";
+    if (argc > 2 && std::strcmp(argv[2], "--phases") == 0) {
+        // The time of each phase (from its first progress report to the next phase's) of the second
+        // of two scans; the batch reports of one phase are summed.
+        std::vector<std::pair<std::string, Clock::time_point>> marks;
+        const ProgressCallback progress = [&](const std::string& message, int, int) {
+            if (marks.empty() || marks.back().first != message) {
+                marks.emplace_back(message, Clock::now());
+            }
+        };
+        BreedScanner::scan(ds, &c3, {}, backups);
+        BreedScanner::scan(ds, &c3, progress, backups);
+        for (std::size_t i = 0; i + 1 < marks.size(); ++i) {
+            std::printf("  %-30s %8.1f ms\n", marks[i].first.c_str(),
+                        std::chrono::duration<double>(marks[i + 1].second - marks[i].second).count() *
+                            1000.0);
+        }
+        return 0;
+    }
+    if (argc > 2 && std::strcmp(argv[2], "--memory") == 0) {
+        const double before = peakMiB();
+        const BreedScanResult result = BreedScanner::scan(ds, &c3, {}, backups);
+        std::printf("  scan found %zu third-party breeds\n", thirdPartyBreeds(result.grid));
+        std::printf("  peak resident memory %.1f MiB (%.1f MiB before the scan)\n", peakMiB(), before);
+        return 0;
+    }
+    const int repeats = argc > 2 ? std::max(1, std::atoi(argv[2])) : 3;
 
     // One untimed pass of each brings the files into the page cache for both.
     const Baseline baseline = runBaseline({ds, c3});
-    BreedScanResult result = BreedScanner::scan(ds, &c3, {}, {});
-    std::size_t breeds = 0;
-    for (int g = 0; g < kGenusCount; ++g) {
-        for (int slot = 0; slot < 255; ++slot) {
-            const auto& cell = result.grid.cell(genusFromIndex(g), static_cast<std::uint8_t>(slot));
-            breeds += cell && cell->kind == BreedKind::ThirdParty;
-        }
-    }
+    BreedScanResult result = BreedScanner::scan(ds, &c3, {}, backups);
+    const std::size_t breeds = thirdPartyBreeds(result.grid);
 
     const double baselineSeconds = bestSeconds(repeats, [&] { runBaseline({ds, c3}); });
-    const double scanSeconds = bestSeconds(repeats, [&] { result = BreedScanner::scan(ds, &c3, {}, {}); });
+    const double scanSeconds =
+        bestSeconds(repeats, [&] { result = BreedScanner::scan(ds, &c3, {}, backups); });
 
     std::printf("installation: %s\n", root.string().c_str());
     std::printf("  %llu folder entries, %.1f MiB of genomes and agents read, %.1f MiB inflated\n",

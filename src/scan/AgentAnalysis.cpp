@@ -83,8 +83,8 @@ void collectArt(const PrayFile& pray, AgentParseTask& task, BodyFileIndex& bodyI
         if (!parseSlotFileName(name, part, genusSex, age, slot, ext, prefix) || !prefix.empty()) {
             continue;
         }
-        const std::string dotted = "." + toLowerAscii(ext);
-        if (isSpriteExtension(dotted) || isAttachmentFile(dotted)) {
+        // The extension tests take the extension with or without its '.', in any case.
+        if (isSpriteExtension(ext) || isAttachmentFile(ext)) {
             task.artSlots.insert({genusFromIndex(genusSex & 3), slot});
         }
     }

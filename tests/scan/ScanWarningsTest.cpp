@@ -17,7 +17,9 @@ using test::GameFolder;
 std::vector<std::string> names(int count) {
     std::vector<std::string> list;
     for (int i = 1; i <= count; ++i) {
-        list.push_back("n" + std::to_string(i));
+        std::string name = std::to_string(i);
+        name.insert(name.begin(), 'n');
+        list.push_back(std::move(name));
     }
     return list;
 }
