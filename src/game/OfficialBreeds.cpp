@@ -32,6 +32,13 @@ const OfficialBreed* find(Genus genus, std::uint8_t slot) {
 
 } // namespace
 
+std::set<std::uint8_t> OfficialBreeds::slots(Genus genus) {
+    std::set<std::uint8_t> result;
+    for (const OfficialBreed& breed : kOfficialBreeds)
+        if (breed.genus == genus) result.insert(breed.slot);
+    return result;
+}
+
 bool OfficialBreeds::isOfficial(Genus genus, std::uint8_t slot) {
     return find(genus, slot) != nullptr;
 }

@@ -5,6 +5,7 @@
 #include "game/Types.h"
 
 #include <cstdint>
+#include <set>
 #include <string>
 
 namespace quorbel {
@@ -15,6 +16,8 @@ public:
     static bool isOfficial(Genus genus, std::uint8_t slot);
     // The game's name of the breed in that slot (UTF-8), empty when the slot is not official.
     static std::string name(Genus genus, std::uint8_t slot);
+    // The official slots of a genus in ascending order; empty for Geat and values outside 0-2.
+    static std::set<std::uint8_t> slots(Genus genus);
 };
 
 } // namespace quorbel
