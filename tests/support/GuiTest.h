@@ -47,9 +47,10 @@ inline void processEvents(std::chrono::milliseconds time = std::chrono::millisec
     } while (std::chrono::steady_clock::now() < end);
 }
 
-// The window's pixels as they are on the screen, saved as a PNG (parents created).
-inline bool saveScreenshot(wxWindow* window, const std::filesystem::path& file) {
+// The window's pixels as they are on the screen (the window shown and painted first).
+inline wxImage captureWindow(wxWindow* window) {
     window->Raise();
+    window->Refresh();
     window->Update();
     processEvents(std::chrono::milliseconds(300));
     const wxRect rect = window->GetScreenRect();
@@ -59,9 +60,19 @@ inline bool saveScreenshot(wxWindow* window, const std::filesystem::path& file) 
         wxMemoryDC memory(bitmap);
         memory.Blit(0, 0, rect.width, rect.height, &screen, rect.x, rect.y);
     }
+    return bitmap.ConvertToImage();
+}
+
+inline wxColour pixelAt(const wxImage& image, wxPoint p) {
+    return wxColour(image.GetRed(p.x, p.y), image.GetGreen(p.x, p.y), image.GetBlue(p.x, p.y));
+}
+
+// Saves the window's pixels as a PNG (parents created).
+inline bool saveScreenshot(wxWindow* window, const std::filesystem::path& file) {
+    const wxImage image = captureWindow(window);
     std::error_code ec;
     std::filesystem::create_directories(file.parent_path(), ec);
-    return bitmap.ConvertToImage().SaveFile(file.string(), wxBITMAP_TYPE_PNG);
+    return image.SaveFile(file.string(), wxBITMAP_TYPE_PNG);
 }
 
 class GuiTestApp : public wxApp {
@@ -91,3 +102,8 @@ inline int runGuiTests(int argc, char** argv) {
 }
 
 } // namespace quorbel::test
+
+// Readable colours in assertion messages.
+inline void PrintTo(const wxColour& colour, std::ostream* out) {
+    *out << colour.GetAsString(wxC2S_CSS_SYNTAX).utf8_string();
+}
