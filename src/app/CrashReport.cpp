@@ -252,16 +252,29 @@ void copyText(char* target, std::size_t size, std::string_view text) {
     target[n] = '\0';
 }
 
+// The message names the report by its full path, so relative folders are resolved here.
+fs::path absoluteFolder(const fs::path& folder) {
+    if (folder.empty()) {
+        return folder;
+    }
+    std::error_code ec;
+    fs::path resolved = fs::weakly_canonical(folder, ec);
+    if (ec) {
+        resolved = fs::absolute(folder, ec);
+    }
+    return ec ? folder : resolved;
+}
+
 fs::path chooseReportFolder(const fs::path& given) {
     if (given.empty()) {
-        return crashFallbackFolder();
+        return absoluteFolder(crashFallbackFolder());
     }
     (void)platform::createDirectories(given);
     std::error_code ec;
     if (fs::is_directory(given, ec) && given.native().size() < sizeof crashReportFolder) {
-        return given;
+        return absoluteFolder(given);
     }
-    return crashFallbackFolder();
+    return absoluteFolder(crashFallbackFolder());
 }
 
 // ---- The message of a crashed run, shown by a fresh process -------------------------------
@@ -423,6 +436,8 @@ void crashIfAsked() {
         writeAddressZero();
     } else if (k == "stack") {
         recurseForever(0);
+    } else if (k == "thread-stack") {
+        std::thread([] { recurseForever(0); }).join();
     } else if (k == "fpe") {
         divideByZero();
     } else if (k == "ill") {
@@ -447,7 +462,7 @@ fs::path crashFallbackFolder() {
 void installCrashHandler(std::string_view programName, std::string_view version, const fs::path& reportFolder) {
     copyText(crashProgramName, sizeof crashProgramName, programName);
     copyText(crashVersion, sizeof crashVersion, version);
-    copyText(crashFallback, sizeof crashFallback, crashFallbackFolder().native());
+    copyText(crashFallback, sizeof crashFallback, absoluteFolder(crashFallbackFolder()).native());
     copyText(crashReportFolder, sizeof crashReportFolder, chooseReportFolder(reportFolder).native());
     const ssize_t n = ::readlink("/proc/self/exe", programPath, sizeof programPath - 1);
     programPath[n > 0 ? n : 0] = '\0';

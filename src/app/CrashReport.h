@@ -17,8 +17,8 @@ namespace quorbel {
 // settings folder.
 //
 // Test only: when the environment variable QUORBEL_TEST_CRASH names a kind of crash (segv, write,
-// stack, fpe, ill, bus, abort, throw, threads), the process crashes that way right after
-// installing the handler.
+// stack, thread-stack, fpe, ill, bus, abort, throw, threads), the process crashes that way right
+// after installing the handler.
 void installCrashHandler(std::string_view programName, std::string_view version,
                          const std::filesystem::path& reportFolder);
 

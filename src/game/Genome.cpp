@@ -8,6 +8,7 @@
 #include <array>
 #include <cstring>
 #include <fstream>
+#include <new>
 #include <system_error>
 
 namespace quorbel {
@@ -19,6 +20,7 @@ namespace {
 constexpr std::uint8_t kGeneTypeCreature = 2;
 constexpr std::uint8_t kSubtypeGenus = 1;
 constexpr std::uint8_t kSubtypeAppearance = 2;
+constexpr const char* kNoMemoryForGenome = "Not enough memory to read the genome";
 
 bool markerAt(std::span<const std::uint8_t> bytes, std::uint64_t offset, const char (&marker)[5]) {
     return offset <= bytes.size() && bytes.size() - offset >= 4 && std::memcmp(bytes.data() + offset, marker, 4) == 0;
@@ -58,28 +60,32 @@ GenomeInfo parseGenome(std::span<const std::uint8_t> bytes) {
         info.hasGenusGene = true;
         info.genusGene = bytes[16];
     }
-    // A plain search for markers, as gene lengths are not known here.
-    std::vector<std::uint64_t> starts;
-    for (std::uint64_t i = 4; size - i >= 4;) {
-        if (markerAt(bytes, i, "gene")) {
-            starts.push_back(i);
-            i += 4;
-        } else if (markerAt(bytes, i, "gend")) {
-            break;
-        } else {
-            ++i;
+    // A plain search for markers, as gene lengths are not known here. Each gene is looked at as
+    // its marker is found, so no list of every marker is held.
+    try {
+        for (std::uint64_t g = 4; size - g >= 4;) {
+            if (markerAt(bytes, g, "gend")) {
+                break;
+            }
+            if (!markerAt(bytes, g, "gene")) {
+                ++g;
+                continue;
+            }
+            if (size - g > 14 && bytes[g + 4] == kGeneTypeCreature && bytes[g + 5] == kSubtypeAppearance) {
+                AppearanceGene gene;
+                gene.offset = g + 13;
+                gene.region = static_cast<BodyRegion>(bytes[g + 12] % kBodyRegionCount);
+                gene.slot = bytes[g + 13];
+                gene.genus = static_cast<Genus>((bytes[g + 14] % 5) & 3);
+                info.genes.push_back(gene);
+            }
+            g += 4;
         }
-    }
-    for (const std::uint64_t g : starts) {
-        if (size - g <= 14 || bytes[g + 4] != kGeneTypeCreature || bytes[g + 5] != kSubtypeAppearance) {
-            continue;
-        }
-        AppearanceGene gene;
-        gene.offset = g + 13;
-        gene.region = static_cast<BodyRegion>(bytes[g + 12] % kBodyRegionCount);
-        gene.slot = bytes[g + 13];
-        gene.genus = static_cast<Genus>((bytes[g + 14] % 5) & 3);
-        info.genes.push_back(gene);
+    } catch (const std::bad_alloc&) {
+        // The genes of a file near the size limit may not fit: that file cannot be read.
+        GenomeInfo failed;
+        failed.error = kNoMemoryForGenome;
+        return failed;
     }
     info.ok = true;
     if (!info.genes.empty()) {
@@ -110,14 +116,11 @@ GenomeInfo readGenomeFile(const fs::path& path) {
     return parseGenome(bytes);
 }
 
-unsigned applySlotMappings(std::span<std::uint8_t> bytes, const std::vector<GenusSlotMapping>& mappings) {
-    if (mappings.empty()) {
-        return 0;
-    }
-    const GenomeInfo info = parseGenome(bytes);
-    if (!info.ok) {
-        return 0;
-    }
+namespace {
+
+// applySlotMappings on genes already parsed from `bytes`.
+unsigned applyToGenes(std::span<std::uint8_t> bytes, const GenomeInfo& info,
+                      const std::vector<GenusSlotMapping>& mappings) {
     unsigned changed = 0;
     for (const AppearanceGene& gene : info.genes) {
         const auto mapping = std::find_if(mappings.begin(), mappings.end(), [&](const GenusSlotMapping& m) {
@@ -141,6 +144,16 @@ unsigned applySlotMappings(std::span<std::uint8_t> bytes, const std::vector<Genu
     return changed;
 }
 
+} // namespace
+
+unsigned applySlotMappings(std::span<std::uint8_t> bytes, const std::vector<GenusSlotMapping>& mappings) {
+    if (mappings.empty()) {
+        return 0;
+    }
+    const GenomeInfo info = parseGenome(bytes);
+    return info.ok ? applyToGenes(bytes, info, mappings) : 0;
+}
+
 GenomeRewriteResult rewriteGenomeFile(const fs::path& path, const std::vector<GenusSlotMapping>& mappings) {
     GenomeRewriteResult result;
     std::vector<std::uint8_t> bytes;
@@ -148,7 +161,18 @@ GenomeRewriteResult rewriteGenomeFile(const fs::path& path, const std::vector<Ge
         result.error = readFailure(path);
         return result;
     }
-    result.changedGenes = applySlotMappings(bytes, mappings);
+    if (!mappings.empty()) {
+        const GenomeInfo info = parseGenome(bytes);
+        // Bytes that are no genome have nothing to change; a genome that could not be held in
+        // memory has, and must not pass for one without genes.
+        if (!info.ok && info.error == kNoMemoryForGenome) {
+            result.error = "Failed to read genome file: " + path.string() + " (not enough memory)";
+            return result;
+        }
+        if (info.ok) {
+            result.changedGenes = applyToGenes(bytes, info, mappings);
+        }
+    }
     result.ok = true;
     if (result.changedGenes == 0) {
         return result;

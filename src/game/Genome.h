@@ -39,7 +39,8 @@ struct GenomeRewriteResult {
     unsigned changedGenes = 0;
 };
 
-// Parses genome bytes (a file's or a PRAY block's).
+// Parses genome bytes (a file's or a PRAY block's). Genes that do not fit in memory make the
+// result not ok ("Not enough memory to read the genome").
 GenomeInfo parseGenome(std::span<const std::uint8_t> bytes);
 
 // Reads and parses a genome file; a file that cannot be read gives ok false and

@@ -11,6 +11,7 @@
 #include <cstring>
 #include <limits>
 #include <new>
+#include <system_error>
 #include <zlib.h>
 
 namespace quorbel {
@@ -129,7 +130,8 @@ PrayFile readPrayFile(const std::filesystem::path& path) {
     PrayFile file;
     {
         std::ifstream probe(path, std::ios::binary);
-        if (!probe) {
+        std::error_code ec;
+        if (!probe || std::filesystem::is_directory(path, ec)) {
             file.error = "Failed to open file: " + path.string();
             return file;
         }

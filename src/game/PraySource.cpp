@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <limits>
+#include <system_error>
 
 namespace quorbel::detail {
 
@@ -17,7 +18,9 @@ bool MemoryPraySource::readAt(std::uint64_t position, void* out, std::size_t cou
 
 FilePraySource::FilePraySource(const std::filesystem::path& path)
     : in_(path, std::ios::binary | std::ios::ate) {
-    open_ = static_cast<bool>(in_);
+    // A folder opens as a stream here but is no file to read.
+    std::error_code ec;
+    open_ = static_cast<bool>(in_) && !std::filesystem::is_directory(path, ec);
     if (!open_) {
         return;
     }

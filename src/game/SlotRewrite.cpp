@@ -157,22 +157,24 @@ struct FileBlockName {
     std::size_t block = 0;
     std::string oldName;
     std::string newName;
-    bool renamed = false;  // the new name differs from the old one
-    bool conflict = false; // left unrenamed: another block would end up with the same name
+    std::string storedName; // the new name as the block stores it
+    bool renamed = false;   // the new name differs from the old one
+    bool tooLong = false;   // renamed, but the new name does not fit: the block keeps its old one
+    bool conflict = false;  // left unrenamed: another block would end up with the same name
+
+    bool takesNewName() const { return renamed && !tooLong && !conflict; }
 };
 
 // Marks the renames that would make two blocks of different names share one name, ignoring case.
-// Leaving a block unrenamed gives its old name back, which may in turn collide with another
-// block's new name, so this runs until nothing more changes.
+// A block left unrenamed (its new name too long, or in conflict) keeps its old name, which may in
+// turn collide with another block's new name, so this runs until nothing more changes.
 void markNameConflicts(std::vector<FileBlockName>& files) {
     bool again = true;
     while (again) {
         again = false;
         std::map<std::string, std::vector<FileBlockName*>> byFinalName;
-        for (FileBlockName& file : files) {
-            const bool takesNewName = file.renamed && !file.conflict;
-            byFinalName[toLowerAscii(takesNewName ? file.newName : file.oldName)].push_back(&file);
-        }
+        for (FileBlockName& file : files)
+            byFinalName[toLowerAscii(file.takesNewName() ? file.newName : file.oldName)].push_back(&file);
         for (auto& [finalName, sharing] : byFinalName) {
             std::set<std::string> oldNames;
             for (const FileBlockName* file : sharing)
@@ -181,7 +183,7 @@ void markNameConflicts(std::vector<FileBlockName>& files) {
             if (oldNames.size() < 2)
                 continue;
             for (FileBlockName* file : sharing) {
-                if (file->renamed && !file->conflict) {
+                if (file->takesNewName()) {
                     file->conflict = true;
                     again = true;
                 }
@@ -325,6 +327,10 @@ BlockRewriteReport reslotPackageBlocks(std::vector<PrayBlock>& blocks,
         file.oldName = blocks[i].name();
         file.newName = planned(plan, renameSlotFile(file.oldName, mappings).name);
         file.renamed = file.newName != file.oldName;
+        if (file.renamed) {
+            file.storedName = toLatin1IfPossible(file.newName, blocks[i].rawName());
+            file.tooLong = file.storedName.size() > kBlockNameBytes;
+        }
         files.push_back(std::move(file));
     }
     markNameConflicts(files);
@@ -347,14 +353,11 @@ BlockRewriteReport reslotPackageBlocks(std::vector<PrayBlock>& blocks,
         if (block.type == "FILE") {
             const FileBlockName& file = *nextFile++;
             bool changed = false;
-            if (file.renamed && !file.conflict) {
-                std::string stored = toLatin1IfPossible(file.newName, block.rawName());
-                if (stored.size() > kBlockNameBytes) {
-                    report.tooLongNames.push_back(file.oldName);
-                } else {
-                    block.storedName = paddedBlockName(std::move(stored));
-                    changed = true;
-                }
+            if (file.renamed && file.tooLong) {
+                report.tooLongNames.push_back(file.oldName);
+            } else if (file.takesNewName()) {
+                block.storedName = paddedBlockName(file.storedName);
+                changed = true;
             }
             if (isGenomeBlockName(file.oldName) && !mappings.empty()) {
                 if (!parseGenome(block.data).ok) {

@@ -33,13 +33,15 @@ using CrashCallback = void (*)(const CrashEvent& event);
 
 // Installs the callback for segmentation faults, bus errors, illegal instructions,
 // floating-point errors and abort, and for unhandled C++ exceptions (the terminate handler);
-// earlier handlers are replaced, not chained. Gives the calling thread an alternate signal stack.
+// earlier handlers are replaced, not chained. Gives the calling thread, and every thread started
+// afterwards, an alternate signal stack.
 // After the callback (and the callbacks of other threads that failed meanwhile, for a few seconds
 // at most) the process ends by the signal with its default action.
 void installCrashSignals(CrashCallback callback);
 
 // Gives the calling thread its own alternate signal stack, so that a stack overflow on it can
-// still be reported; freed when the thread ends. A thread without one dies silently on overflow.
+// still be reported; freed when the thread ends. A thread without one dies silently on overflow
+// (only threads that were already running when the handler was installed lack one).
 bool installAlternateSignalStack();
 
 // The calling thread's return addresses, innermost first (at most maxFrames).
@@ -49,11 +51,15 @@ int captureStack(void** frames, int maxFrames);
 // demangled), NUL-terminated in the buffer; false when none is known.
 bool symbolNameAt(const void* address, char* buffer, std::size_t size);
 
-// Local time, from an offset to UTC taken when installCrashSignals ran.
+// Local time without the time-zone library (which is not async-signal-safe): from the offsets to
+// UTC that prepareCrashLocalTime worked out for now and for each change over the next two years
+// (daylight saving time). installCrashSignals prepares it.
 struct CrashLocalTime {
     int year, month, day, hour, minute, second;
 };
+void prepareCrashLocalTime();
 CrashLocalTime crashLocalTime();
+CrashLocalTime crashLocalTimeAt(long long secondsSinceEpoch);
 
 // Creates a new file (never replacing one); the descriptor, or -1 with errno set.
 int crashCreateFile(const char* path);

@@ -43,7 +43,8 @@ FsResult writeFileReplacing(const fs::path& target, std::span<const std::uint8_t
 FsResult writeFileReplacing(const fs::path& target, std::string_view bytes);
 
 // Moves a file over another, replacing it; across file systems it copies and then removes the
-// source (the move of a replace-existing, copy-allowed request).
+// source (the move of a replace-existing, copy-allowed request: a source that cannot be removed
+// after a complete copy is left, and the move counts as done).
 FsResult moveFileReplacing(const fs::path& from, const fs::path& to);
 
 // Renames a file only when the new name is free; an existing entry is never replaced.

@@ -25,9 +25,10 @@ public:
             {"QUORBEL_TEST_OPEN_LOG", openLog().string()},
             {"ORVANE_CPUCHECK_FORCE_FAIL", std::nullopt},
             {"QUORBEL_TEST_CRASH", std::nullopt},
-            // The sanitizer runtime would otherwise take the fatal signals for itself.
+            // The sanitizer runtime would otherwise take the fatal signals for itself, and give
+            // every thread the alternate signal stack that a release build must make itself.
             {"ASAN_OPTIONS", "handle_segv=0:handle_sigbus=0:handle_abort=0:handle_sigill=0:handle_sigfpe=0:"
-                             "detect_stack_use_after_return=0:detect_leaks=0"},
+                             "use_sigaltstack=0:detect_stack_use_after_return=0:detect_leaks=0"},
         };
     }
 

@@ -149,6 +149,8 @@ TEST(CrashReport, EachKindOfCrashLeavesAReportAndEndsTheProcess) {
          "quorbel::crash_test::writeAddressZero()"},
         {"stack", SIGSEGV, "c00000fd", "Exception Type: Stack Overflow (0xC00000FD)\n",
          "quorbel::crash_test::recurseForever(int)"},
+        {"thread-stack", SIGSEGV, "c00000fd", "Exception Type: Stack Overflow (0xC00000FD)\n",
+         "quorbel::crash_test::recurseForever(int)"},
         {"fpe", SIGFPE, "c0000094", "Exception Type: Integer Divide by Zero (0xC0000094)\n",
          "quorbel::crash_test::divideByZero()"},
         {"ill", SIGILL, "c000001d", "Exception Type: Unknown\n", "quorbel::crash_test::executeInvalidInstruction()"},
@@ -249,6 +251,20 @@ TEST(CrashReport, UnusableSettingsFolderSendsTheReportToTheTemporaryFolder) {
     ASSERT_EQ(reports.size(), 1u) << run.standardError;
     EXPECT_EQ(parse(readText(home.tmp() / reports[0])).code, "c0000005");
     EXPECT_NE(run.standardError.find(messageFor(home.tmp() / reports[0])), std::string::npos) << run.standardError;
+}
+
+TEST(CrashReport, MessageNamesTheFullPathWhenTheTemporaryFolderIsGivenRelative) {
+    AppHome home;
+    home.dir.write("config", "not a folder");
+    home.options.environment["TMPDIR"] = std::filesystem::relative(home.tmp()).string();
+    home.options.environment["QUORBEL_TEST_CRASH"] = "segv";
+    const auto run = home.run();
+    ASSERT_TRUE(run.signaled);
+    const auto reports = AppHome::files(home.tmp());
+    ASSERT_EQ(reports.size(), 1u) << run.standardError;
+    EXPECT_NE(run.standardError.find(messageFor(std::filesystem::absolute(home.tmp()) / reports[0])),
+              std::string::npos)
+        << run.standardError;
 }
 
 TEST(CrashReport, NormalRunWritesNoReport) {

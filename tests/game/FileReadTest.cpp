@@ -18,6 +18,7 @@ TEST(TryReadFile, ReadsWholeFileAndReportsMissingOne) {
     EXPECT_FALSE(tryReadFile(dir / "missing", bytes, &why));
     EXPECT_NE(why.find("No such file"), std::string::npos);
     EXPECT_FALSE(tryReadFile(dir.path(), bytes, &why)) << "a folder is not a file";
+    EXPECT_EQ(why, "Is a directory") << "not a size limit";
 }
 
 TEST(TryReadFile, RefusesFilesAboveTheLimit) {

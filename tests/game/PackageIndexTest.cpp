@@ -60,7 +60,9 @@ protected:
                                           .plain("EGGS", "e01a.c16", "not a file block")
                                           .bytes());
         dir.write("outside/e01a.c16", "elsewhere");
+        dir.write("outside/outside.gen", "elsewhere");
         fs::create_symlink(root() / "a01a.c16", root() / "d01a.c16");
+        fs::create_symlink(root() / "norn.gen", root() / "linked.gen");
         fs::create_directory_symlink(dir / "outside", root() / "linked");
         selection.locationsByName["b01a.att"] = {"blue"};
         selection.locationsByName["norn.gen"] = {"pack.agents"};

@@ -42,12 +42,17 @@ TEST(ParsePrayTags, DecodesTagsAndRefusesBlocksThatRunShort) {
     Bytes oneShort = TagBuilder().integer("n", 1).string("Egg Glyph File", "glyph").bytes();
     oneShort.pop_back(); // the value length now runs one byte past the end
     Bytes hugeCount = {0xFF, 0xFF, 0xFF, 0xFF, 1, 0, 0, 0, 'a', 1, 0, 0, 0};
+    // Lengths near 4 GiB must not wrap the bound checks back into the data.
+    Bytes hugeName = {1, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0xFF, 'a', 1, 0, 0, 0, 0, 0, 0, 0};
+    Bytes hugeValue = {0, 0, 0, 0, 1, 0, 0, 0, 'n', 0xFF, 0xFF, 0xFF, 0xFF, 'v'};
     const Case cases[] = {
         {"eight zero bytes", Bytes(8, 0), true, 0, 0},
         {"four zero bytes: no string count", Bytes(4, 0), false, 0, 0},
         {"three bytes", Bytes(3, 0), false, 0, 0},
         {"value one byte short", oneShort, false, 1, 0},
         {"count far above the data", hugeCount, false, 1, 0},
+        {"name length near 4 GiB", hugeName, false, 0, 0},
+        {"value length near 4 GiB", hugeValue, false, 0, 0},
         {"trailing bytes ignored", PrayBuilder(full).append("trailing").bytes(), true, 2, 2},
     };
     for (const Case& c : cases) {
@@ -153,6 +158,9 @@ TEST(HasEggsBlock, FindsEggBlocksFromHeadersAndReportsBrokenFiles) {
         {"two bytes", bytesOf("PR"), false, kEggsNotPray},
         // A plain block occupies its stored size whatever its uncompressed-size field says: walking
         // by that field would run past the end (5000) or land inside the data (4).
+        {"stored size near 4 GiB",
+         PrayBuilder(agent).header("FILE", "w", 0xFFFFFFFF, 0xFFFFFFFF, 1).plain("EGGS", "egg", eggs).bytes(), false,
+         kEggsBrokenBlocks},
         {"plain block, uncompressed size larger",
          PrayBuilder()
              .header("FILE", "u", 10, 5000, 0)
@@ -182,6 +190,9 @@ TEST(HasEggsBlock, FindsEggBlocksFromHeadersAndReportsBrokenFiles) {
     int code = -1;
     EXPECT_FALSE(hasEggsBlock(dir / "missing.agents", &code));
     EXPECT_EQ(code, kEggsCannotOpen);
+    code = -1;
+    EXPECT_FALSE(hasEggsBlock(dir.path(), &code));
+    EXPECT_EQ(code, kEggsCannotOpen) << "a folder cannot be opened as an agent file";
     EXPECT_TRUE(hasEggsBlock(dir.write("y.agents", PrayBuilder().plain("EGGS", "e", eggs).bytes())));
 }
 

@@ -4,8 +4,10 @@
 #include "support/PrayBuilder.h"
 #include "support/TempDir.h"
 
+#include <algorithm>
 #include <fstream>
 #include <gtest/gtest.h>
+#include <zlib.h>
 
 namespace quorbel {
 namespace {
@@ -45,6 +47,9 @@ TEST(ParsePray, OutcomesOfWholeAndDamagedFiles) {
          "The archive ends before 'big.c16' is complete", 0, 0},
         {"second block runs past the end", PrayBuilder(pair).header("FILE", "b", 9, 9, 0).append("x").bytes(),
          true, true, "The archive ends before 'b' is complete", 2, 0},
+        // Sizes near 4 GiB must not wrap the end-of-block arithmetic back into the file.
+        {"stored size near 4 GiB", PrayBuilder(pair).header("FILE", "w", 0xFFFFFFFF, 0xFFFFFFFF, 0).append("x").bytes(),
+         true, true, "The archive ends before 'w' is complete", 2, 0},
         {"compressed, size 0, bad stream", PrayBuilder().header("FILE", "z", 3, 0, 1).append("bad").bytes(),
          true, false, "", 1, 0},
         {"compressed, size 1, bad stream",
@@ -151,6 +156,41 @@ TEST(InflateBlock, RefusesImpossibleSizesAndShortInput) {
     EXPECT_TRUE(inflateBlock(zeros, 19, 20000).empty()) << "more than 1032 times the stored size";
 }
 
+// A valid stream of 256 MiB and one byte of zeros, deflated quickly (about 1 MiB).
+Bytes zerosJustAboveTheLimit() {
+    z_stream stream{};
+    if (deflateInit(&stream, 1) != Z_OK) {
+        return {};
+    }
+    const Bytes chunk(1 << 20, 0);
+    Bytes out(2 << 20);
+    stream.next_out = out.data();
+    stream.avail_out = static_cast<uInt>(out.size());
+    for (std::uint64_t left = (256ull << 20) + 1; left > 0;) {
+        const auto piece = static_cast<uInt>(std::min<std::uint64_t>(left, chunk.size()));
+        stream.next_in = const_cast<Bytef*>(chunk.data());
+        stream.avail_in = piece;
+        left -= piece;
+        if (deflate(&stream, left == 0 ? Z_FINISH : Z_NO_FLUSH) == Z_STREAM_ERROR || stream.avail_in != 0) {
+            break;
+        }
+    }
+    out.resize(out.size() - stream.avail_out);
+    deflateEnd(&stream);
+    return out;
+}
+
+TEST(InflateBlock, NeverInflatesMoreThan256MiB) {
+    const Bytes stream = zerosJustAboveTheLimit();
+    const auto stored = static_cast<std::uint32_t>(stream.size());
+    const std::uint32_t declared = (256u << 20) + 1; // the stream's true size, within 1032:1
+    ASSERT_LT(stored, 2u << 20);
+    ASSERT_GT(std::uint64_t{stored} * 1032, declared);
+    EXPECT_TRUE(inflateBlock(stream, stored, declared).empty());
+    const Bytes file = PrayBuilder().header("EGGS", "big", stored, declared, 1).append(stream).bytes();
+    EXPECT_TRUE(readPrayBlocksOfType(file, "EGGS").empty());
+}
+
 TEST(ReadPrayFile, ReadsFilesAndNamesTheOnesItCannot) {
     test::TempDir dir;
     const auto good = dir.write("egg.agents", PrayBuilder().plain("EGGS", "egg", "data").bytes());
@@ -161,6 +201,7 @@ TEST(ReadPrayFile, ReadsFilesAndNamesTheOnesItCannot) {
     const auto missing = dir / "missing.agents";
     EXPECT_EQ(readPrayFile(missing).error, "Failed to open file: " + missing.string());
     EXPECT_FALSE(readPrayFile(missing).ok);
+    EXPECT_EQ(readPrayFile(dir.path()).error, "Failed to open file: " + dir.path().string()) << "a folder";
     EXPECT_EQ(readPrayFile(dir.write("empty.agents", "")).error, "Invalid PRAY file: missing header");
 
     const auto big = dir / "big.agents";
@@ -260,6 +301,8 @@ TEST(ListPrayBlocks, ListsHeadersAndTellsWhetherTheWalkWasComplete) {
         {"one extra byte", PrayBuilder(two).append("x").bytes(), 2, false},
         {"last block runs past the end", PrayBuilder(two).header("FILE", "c", 5, 5, 0).append("abcd").bytes(),
          2, false},
+        {"stored size near 4 GiB", PrayBuilder(two).header("FILE", "w", 0xFFFFFFFF, 0, 0).append("x").bytes(), 2,
+         false},
         {"only the magic", bytesOf("PRAY"), 0, true},
         {"no magic", bytesOf("PRAX"), 0, false},
         {"too short", bytesOf("PR"), 0, false},
@@ -310,6 +353,18 @@ TEST(ReadPrayBlocksOfType, ReadsOnlyTheTypeAndSkipsDamagedBlocks) {
         EXPECT_EQ(blocks[1].flags, 1u);
     }
     EXPECT_TRUE(readPrayBlocksOfType(dir / "missing", "EGGS").empty());
+    // A stored size near 4 GiB runs past the end however it is added up: the walk ends there.
+    for (std::uint32_t flags : {0u, 1u}) {
+        const Bytes huge = PrayBuilder()
+                               .plain("EGGS", "first", "a")
+                               .header("EGGS", "huge", 0xFFFFFFFF, 0xFFFFFFFF, flags)
+                               .append("x")
+                               .plain("EGGS", "never reached", "z")
+                               .bytes();
+        const auto blocks = readPrayBlocksOfType(huge, "EGGS");
+        ASSERT_EQ(blocks.size(), 1u) << flags;
+        EXPECT_EQ(blocks[0].rawName(), "first");
+    }
 }
 
 TEST(PrayBlock, IsFileWithExtension) {

@@ -303,6 +303,9 @@ TEST(ReslotPackageBlocks, ReportsBlocksItCannotRewrite) {
 }
 
 TEST(ReslotPackageBlocks, LeavesFilesWhoseNewNamesCollide) {
+    // 128 bytes each: slot 0 to 26 makes the first too long to rename, slot 1 to 0 keeps the length.
+    const std::string longSlot1 = "over" + std::string(115, '0') + "_a01b.c16";
+    const std::string longSlot0 = "over" + std::string(115, '0') + "_a01a.c16";
     struct Case {
         const char* what;
         Mappings mappings;
@@ -326,6 +329,11 @@ TEST(ReslotPackageBlocks, LeavesFilesWhoseNewNamesCollide) {
          {"a01b.c16", "a01a.c16", "a01c.c16"},
          {"a01b.c16", "a01a.c16", "a01c.c16"},
          {{"a01b.c16", "a01a.c16"}, {"a01a.c16", "a01c.c16"}}},
+        {"a name too long to rename stays and blocks the next",
+         {move(Genus::Norn, 1, Genus::Norn, 0), move(Genus::Norn, 0, Genus::Norn, 26)},
+         {longSlot1, longSlot0},
+         {longSlot1, longSlot0},
+         {{longSlot1, longSlot0}}},
         {"a swap is no collision",
          {move(Genus::Norn, 0, Genus::Norn, 2), move(Genus::Norn, 2, Genus::Norn, 0)},
          {"a01a.c16", "a01c.c16"},

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 namespace quorbel {
 namespace {
@@ -18,10 +19,12 @@ struct FakeProcessor {
     std::uint32_t extendedEcx = 0x00000121;
     std::uint64_t xcr0 = 0x7;
     bool xcr0Read = false;
+    std::vector<std::uint32_t> asked;  // the CPUID leaves, in the order asked
 
     static CpuidRegisters cpuid(std::uint32_t leaf, std::uint32_t subleaf, void* context) {
         auto& p = *static_cast<FakeProcessor*>(context);
         EXPECT_EQ(subleaf, 0u);
+        p.asked.push_back(leaf);
         CpuidRegisters r{0, 0, 0, 0};
         if (leaf == 0) {
             r.eax = p.maxLeaf;
@@ -89,6 +92,29 @@ TEST(CpuFeatures, EachMissingFeatureFailsTheCheck) {
         c.take(p);
         EXPECT_FALSE(p.check());
     }
+}
+
+TEST(CpuFeatures, ExactlyTheListedFeaturesSufficeAndAreAskedInOrder) {
+    FakeProcessor minimal;
+    minimal.maxLeaf = 7;
+    minimal.leaf1Ecx = 0x3CD83201;
+    minimal.leaf7Ebx = 0x128;
+    minimal.maxExtendedLeaf = 0x80000001;
+    minimal.extendedEcx = 0x21;
+    minimal.xcr0 = 0x6;
+    EXPECT_TRUE(minimal.check());
+    EXPECT_EQ(minimal.asked, (std::vector<std::uint32_t>{0, 1, 7, 0x80000000u, 0x80000001u}));
+
+    // The first test that fails ends the check: nothing further is asked.
+    FakeProcessor old;
+    old.maxLeaf = 6;
+    EXPECT_FALSE(old.check());
+    EXPECT_EQ(old.asked, (std::vector<std::uint32_t>{0}));
+    EXPECT_FALSE(old.xcr0Read);
+    FakeProcessor noLzcnt;
+    noLzcnt.extendedEcx = 0x1;
+    EXPECT_FALSE(noLzcnt.check());
+    EXPECT_FALSE(noLzcnt.xcr0Read);
 }
 
 TEST(CpuFeatures, ThisMachinePasses) {

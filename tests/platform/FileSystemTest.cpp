@@ -1,9 +1,12 @@
 #include "platform/FaultSeam.h"
 #include "platform/FileSystem.h"
 #include "support/FaultLoop.h"
+#include "support/ScopedEnv.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>
+#include <memory>
+#include <sys/stat.h>
 
 namespace quorbel {
 namespace {
@@ -26,16 +29,19 @@ TEST(WriteFileReplacing, EveryFailedStepLeavesTargetUntouched) {
     // Invariant: the target keeps its old bytes and no ".new" file is left, whichever step fails.
     TempDir dir;
     const auto target = dir / "a.gen";
+    std::vector<std::string> steps;
     const auto result = test::failEachStep([&] { dir.write("a.gen", "old"); },
                                            [&] { return bool(platform::writeFileReplacing(target, std::string_view("new"))); },
                                            [&](int step) {
-                                               SCOPED_TRACE("failed step " + std::to_string(step) + ": " +
-                                                            FaultSeam::lastFailedStep());
+                                               steps.push_back(FaultSeam::lastFailedStep());
+                                               SCOPED_TRACE("failed step " + std::to_string(step) + ": " + steps.back());
                                                EXPECT_EQ(readText(target), "old");
                                                EXPECT_EQ(listTree(dir.path()), std::vector<std::string>{"a.gen"});
                                            });
     EXPECT_GE(result.steps, 3);
     EXPECT_EQ(result.reportedSuccessDespiteFault, 0);
+    // The working copy reaches the disk before it replaces the target.
+    EXPECT_EQ(steps, (std::vector<std::string>{"open", "write", "sync", "move"}));
 }
 
 TEST(CopyFile, FailedCopyLeavesNothingUnderTheTargetName) {
@@ -78,6 +84,45 @@ TEST(MoveFileReplacing, ReplacesTargetAndReportsMissingSource) {
     const auto missing = platform::moveFileReplacing(dir / "gone", b);
     EXPECT_FALSE(missing);
     EXPECT_NE(missing.error.find("No such file"), std::string::npos);
+}
+
+// Across file systems the move copies and then removes the source. As with a replace-existing,
+// copy-allowed move, a source that cannot be removed after a complete copy does not undo the move:
+// whatever step fails, the target is either as it was (source intact) or replaced and reported so.
+TEST(MoveFileReplacing, AcrossFileSystemsEveryStepEndsInOneOfTwoWholeStates) {
+    TempDir here;
+    std::unique_ptr<TempDir> there;
+    {
+        const test::ScopedEnv tmp("TMPDIR", "/dev/shm");
+        there = std::make_unique<TempDir>();
+    }
+    struct stat a {}, b {};
+    if (::stat(here.path().c_str(), &a) != 0 || ::stat(there->path().c_str(), &b) != 0 || a.st_dev == b.st_dev) {
+        GTEST_SKIP() << "no second file system at /dev/shm";
+    }
+    const auto from = there->path() / "x.gen";
+    const auto to = here / "x.gen";
+    bool moved = false;
+    const auto result = test::failEachStep(
+        [&] {
+            there->write("x.gen", "new");
+            here.write("x.gen", "old");
+        },
+        [&] { return moved = bool(platform::moveFileReplacing(from, to)); },
+        [&](int step) {
+            SCOPED_TRACE("failed step " + std::to_string(step) + ": " + FaultSeam::lastFailedStep());
+            EXPECT_EQ(readText(to), moved ? "new" : "old");
+            if (!moved) {
+                EXPECT_EQ(readText(from), "new");
+            }
+            EXPECT_EQ(listTree(here.path()), std::vector<std::string>{"x.gen"});
+        });
+    EXPECT_GE(result.steps, 6);
+    EXPECT_EQ(result.reportedSuccessDespiteFault, 1) << "only the failed removal of the source";
+    there->write("x.gen", "new");
+    ASSERT_TRUE(platform::moveFileReplacing(from, to));
+    EXPECT_EQ(readText(to), "new");
+    EXPECT_FALSE(std::filesystem::exists(from));
 }
 
 TEST(CreateFileExclusive, RefusesATakenName) {

@@ -2,10 +2,12 @@
 
 #include <atomic>
 #include <cerrno>
+#include <climits>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <dlfcn.h>
 #include <exception>
 #include <execinfo.h>
 #include <fcntl.h>
@@ -30,7 +32,16 @@ constexpr std::uintptr_t kStackFaultReach = 64 * 1024;
 std::atomic<CrashCallback> installedCallback{nullptr};
 // Callbacks running now, on any thread: the first to finish waits for the others.
 std::atomic<int> callbacksRunning{0};
-std::atomic<long> utcOffsetSeconds{0};
+// The offset to UTC from each moment on: the first entry from the beginning of time, then each
+// change (daylight saving time) found when the local time was prepared. Written before the
+// handlers are installed, only read afterwards.
+struct OffsetChange {
+    long long from;
+    long offset;
+};
+constexpr int kMaxOffsetChanges = 8;
+OffsetChange offsetChanges[kMaxOffsetChanges] = {{LLONG_MIN, 0}};
+std::atomic<int> offsetChangeCount{1};
 
 // Per thread: the bounds of its stack (for telling an overflow), and whether it is already
 // inside the crash path (a fault there must not report again).
@@ -201,21 +212,74 @@ void onFatalSignal(int sig, siginfo_t* info, void* context) {
     std::abort();
 }
 
-long currentUtcOffset() {
-    ::tzset();
-    const std::time_t now = std::time(nullptr);
+long utcOffsetAt(std::time_t when) {
     std::tm local{};
-    if (::localtime_r(&now, &local) == nullptr) {
+    if (::localtime_r(&when, &local) == nullptr) {
         return 0;
     }
     return local.tm_gmtoff;
 }
 
+// Threads started once the handler is in force begin here, so that each has an alternate signal
+// stack of its own: without one, a stack overflow on a worker thread ends the process silently.
+struct ThreadStart {
+    void* (*routine)(void*);
+    void* argument;
+};
+
+void* startWithAlternateStack(void* start) {
+    const ThreadStart s = *static_cast<ThreadStart*>(start);
+    std::free(start);
+    installAlternateSignalStack();
+    return s.routine(s.argument);
+}
+
+using PthreadCreate = int (*)(pthread_t*, const pthread_attr_t*, void* (*)(void*), void*);
+
+PthreadCreate systemPthreadCreate() {
+    static const PthreadCreate next = [] {
+        void* symbol = ::dlsym(RTLD_NEXT, "pthread_create");
+        PthreadCreate function = nullptr;
+        std::memcpy(&function, &symbol, sizeof function);
+        return function;
+    }();
+    return next;
+}
+
 } // namespace
+
+} // namespace quorbel::platform
+
+// Every thread of the process, whoever starts it (the standard library, the GUI toolkit), is
+// started through here; until the crash handler is installed this only passes the call on.
+extern "C" int pthread_create(pthread_t* thread, const pthread_attr_t* attributes, void* (*routine)(void*),
+                              void* argument) noexcept {
+    using namespace quorbel::platform;
+    const PthreadCreate next = systemPthreadCreate();
+    if (next == nullptr) {
+        return EAGAIN;
+    }
+    if (installedCallback.load() == nullptr) {
+        return next(thread, attributes, routine, argument);
+    }
+    auto* start = static_cast<ThreadStart*>(std::malloc(sizeof(ThreadStart)));
+    if (start == nullptr) {
+        return EAGAIN;
+    }
+    start->routine = routine;
+    start->argument = argument;
+    const int result = next(thread, attributes, startWithAlternateStack, start);
+    if (result != 0) {
+        std::free(start);
+    }
+    return result;
+}
+
+namespace quorbel::platform {
 
 void installCrashSignals(CrashCallback callback) {
     installedCallback.store(callback);
-    utcOffsetSeconds.store(currentUtcOffset());
+    prepareCrashLocalTime();
     // The first backtrace loads the unwinder library; that must not happen inside a handler.
     void* warmUp[4];
     ::backtrace(warmUp, 4);
@@ -310,10 +374,45 @@ bool symbolNameAt(const void* address, char* buffer, std::size_t size) {
     return true;
 }
 
+void prepareCrashLocalTime() {
+    ::tzset();
+    std::time_t day = std::time(nullptr);
+    long offset = utcOffsetAt(day);
+    int count = 0;
+    offsetChanges[count++] = {LLONG_MIN, offset};
+    // A day at a time for two years; where the offset differs a day later, the second it changes.
+    for (int n = 0; n < 2 * 366 && count < kMaxOffsetChanges; ++n) {
+        const std::time_t next = day + 86400;
+        if (utcOffsetAt(next) != offset) {
+            std::time_t before = day;
+            std::time_t after = next;
+            while (after - before > 1) {
+                const std::time_t middle = before + (after - before) / 2;
+                (utcOffsetAt(middle) == offset ? before : after) = middle;
+            }
+            offset = utcOffsetAt(after);
+            offsetChanges[count++] = {static_cast<long long>(after), offset};
+            day = after;
+        } else {
+            day = next;
+        }
+    }
+    offsetChangeCount.store(count);
+}
+
 CrashLocalTime crashLocalTime() {
     timespec now{};
     ::clock_gettime(CLOCK_REALTIME, &now);
-    const long long local = static_cast<long long>(now.tv_sec) + utcOffsetSeconds.load();
+    return crashLocalTimeAt(now.tv_sec);
+}
+
+CrashLocalTime crashLocalTimeAt(long long secondsSinceEpoch) {
+    const int count = offsetChangeCount.load();
+    long offset = offsetChanges[0].offset;
+    for (int i = 1; i < count && offsetChanges[i].from <= secondsSinceEpoch; ++i) {
+        offset = offsetChanges[i].offset;
+    }
+    const long long local = secondsSinceEpoch + offset;
     long long days = local / 86400;
     long long secondsOfDay = local % 86400;
     if (secondsOfDay < 0) {

@@ -175,12 +175,15 @@ FsResult moveFileReplacing(const fs::path& from, const fs::path& to) {
     if (errno != EXDEV) {
         return failed("Cannot move " + from.string() + " to", to, errno);
     }
-    // Another file system: a complete copy first, then the source goes.
+    // Another file system: a complete copy first, then the source goes. Once the copy is in place
+    // the target is replaced; a source that cannot be removed stays behind, and the move still
+    // succeeded (a failure here would tell the caller the target is untouched when it is not).
     FsResult copied = copyFile(from, to);
     if (!copied) {
         return copied;
     }
-    return removeFile(from);
+    removeFile(from);
+    return FsResult::success();
 }
 
 FsResult renameNoReplace(const fs::path& from, const fs::path& to) {

@@ -1,0 +1,29 @@
+#pragma once
+// Where an operation keeps its backups, the time stamps that name them, and the write probe of
+// the install-record folder.
+
+#include <filesystem>
+#include <string>
+
+namespace quorbel {
+
+// The backup settings every install, reslot and delete receives. Install records use only
+// `folder`; backup copies are made only when `enabled` is set as well.
+struct BackupPolicy {
+    std::filesystem::path folder;
+    bool enabled = false;
+};
+
+// The local time now as "%Y-%m-%d_%H-%M-%S" (2024-05-01_13-45-07); such texts sort in time order.
+std::string currentTimestamp();
+
+// Makes this operation's own folder under policy.folder, named by the time stamp, then with
+// "-2", "-3", ... while a name is taken. `made` is emptied first and stays empty when backups are
+// off (result true) or on failure (result false, with a text for the user in `error`).
+bool createBackupFolder(const BackupPolicy& policy, std::filesystem::path& made, std::string& error);
+
+// True when install records can be written: there is no backup folder, or its "manifests" folder
+// exists (it is created) and takes a probe file. On false `reason` says why.
+bool installRecordFolderWritable(const BackupPolicy& policy, std::string& reason);
+
+} // namespace quorbel

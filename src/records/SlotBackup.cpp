@@ -1,0 +1,142 @@
+#include "records/SlotBackup.h"
+
+#include "game/GameConfig.h"
+#include "game/Genome.h"
+#include "records/BackupFolders.h"
+#include "records/FileLookup.h"
+#include "records/RecordQueries.h"
+#include "records/SlotFileQueries.h"
+
+#include <system_error>
+
+namespace quorbel {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// Whether the path is there: "not found" is an answer, any other failed query an error.
+platform::FsResult present(const fs::path& path, bool& there) {
+    std::error_code ec;
+    const fs::file_status status = fs::status(path, ec);
+    there = status.type() != fs::file_type::not_found;
+    if (ec && there) {
+        return platform::FsResult::failure("Cannot look up " + path.string() + ": " +
+                                           platform::systemErrorText(ec.value()));
+    }
+    return platform::FsResult::success();
+}
+
+platform::FsResult copyInto(std::vector<fs::path>& backedUp, const fs::path& source, const fs::path& target) {
+    platform::FsResult copied = platform::copyFile(source, target);
+    if (copied) {
+        backedUp.push_back(target);
+    }
+    return copied;
+}
+
+} // namespace
+
+platform::FsResult backupFileWithNotes(std::vector<fs::path>& backedUp, const fs::path& source,
+                                       const fs::path& destFolder, const std::string& fileName) {
+    bool there = false;
+    if (platform::FsResult looked = present(source, there); !looked || !there) {
+        return looked;
+    }
+    if (platform::FsResult made = platform::createDirectories(destFolder); !made) {
+        return made;
+    }
+    if (platform::FsResult copied = copyInto(backedUp, source, destFolder / fileName); !copied) {
+        return copied;
+    }
+    const fs::path notes = companionGno(source);
+    if (notes.empty()) {
+        return platform::FsResult::success();
+    }
+    return copyInto(backedUp, notes, destFolder / notes.filename());
+}
+
+bool backupSlotFiles(const BreedInfo& info, const GameDirectories& ds, const GameDirectories* c3,
+                     const fs::path& backupFolder, std::vector<fs::path>& backedUp,
+                     const BackupPolicy& policy) {
+    if (backupFolder.empty()) {
+        return true;
+    }
+    if (!platform::createDirectories(backupFolder)) {
+        return false;
+    }
+
+    // Genomes; a name from the grid is looked up ignoring case, as the games' platform does.
+    auto genome = [&](const fs::path& genetics, const std::string& name, const char* subFolder) {
+        if (name.empty()) {
+            return true; // the folder itself is no genome
+        }
+        const fs::path source = existingPathIgnoringCase(genetics / name);
+        return bool(
+            backupFileWithNotes(backedUp, source, backupFolder / subFolder, source.filename().string()));
+    };
+    const fs::path* c3Genetics = c3 && !c3->genetics.empty() ? &c3->genetics : nullptr;
+    if (!info.dsGenome.empty() && !ds.genetics.empty() && !genome(ds.genetics, info.dsGenome, "Genetics")) {
+        return false;
+    }
+    if (!info.c3Genome.empty() && c3Genetics && !genome(*c3Genetics, info.c3Genome, "C3_Genetics")) {
+        return false;
+    }
+    for (const ExtraGenome& extra : info.extraGenomes) {
+        if (extra.isDs ? !ds.genetics.empty() && !genome(ds.genetics, extra.fileName, "Genetics")
+                       : c3Genetics && !genome(*c3Genetics, extra.fileName, "C3_Genetics")) {
+            return false;
+        }
+    }
+
+    // Art of the breed's own slot, folder by folder.
+    const SlotSet slots{{info.genus, info.slot}};
+    const std::set<std::string> overlays = installedOverlayFiles(policy, slots);
+    for (const ArtFolder& art : artFolders(ds, c3)) {
+        std::string error;
+        const std::vector<std::string> names = breedFilesAt(
+            art.folder, slots, art.extensions, art.isOverlay ? &overlays : nullptr, art.game, &error);
+        if (!error.empty()) {
+            return false;
+        }
+        if (names.empty() || art.folder.empty()) {
+            continue;
+        }
+        const fs::path dest = backupFolder / art.recordKey;
+        if (!platform::createDirectories(dest)) {
+            return false;
+        }
+        for (const std::string& name : names) {
+            bool there = false;
+            if (!present(art.folder / name, there)) {
+                return false;
+            }
+            if (there && !copyInto(backedUp, art.folder / name, dest / name)) {
+                return false;
+            }
+        }
+    }
+
+    // Agent files; they have no companions.
+    for (const BreedAgent& agent : info.agents) {
+        const fs::path* folder = agent.isDs ? &ds.resourceFiles : (c3 ? &c3->resourceFiles : nullptr);
+        if (!folder || folder->empty() || agent.fileName.empty()) {
+            continue;
+        }
+        const fs::path source = existingPathIgnoringCase(*folder / agent.fileName);
+        bool there = false;
+        if (!present(source, there)) {
+            return false;
+        }
+        if (!there) {
+            continue;
+        }
+        const fs::path dest = backupFolder / (agent.isDs ? "My Agents" : "C3_My Agents");
+        if (!platform::createDirectories(dest) || !copyInto(backedUp, source, dest / source.filename())) {
+            return false;
+        }
+    }
+    return true;
+}
+
+} // namespace quorbel

@@ -1,0 +1,240 @@
+#include "records/SlotBackup.h"
+#include "records/BackupFolders.h"
+#include "records/InstallRecord.h"
+
+#include "game/GameConfig.h"
+#include "platform/FaultSeam.h"
+#include "support/BreedFiles.h"
+#include "support/FaultLoop.h"
+#include "support/GenomeBuilder.h"
+#include "support/TempDir.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <map>
+
+namespace quorbel {
+namespace {
+
+namespace fs = std::filesystem;
+using test::listTree;
+using test::readText;
+using test::TempDir;
+
+// Every file below a folder with its bytes, to show that nothing changed.
+std::map<std::string, std::string> snapshot(const fs::path& root) {
+    std::map<std::string, std::string> files;
+    for (const std::string& relative : listTree(root)) {
+        if (fs::is_regular_file(root / relative)) {
+            files[relative] = readText(root / relative);
+        }
+    }
+    return files;
+}
+
+std::vector<std::string> relativeTo(const fs::path& root, const std::vector<fs::path>& paths) {
+    std::vector<std::string> out;
+    for (const fs::path& p : paths) {
+        out.push_back(p.lexically_relative(root).generic_string());
+    }
+    return out;
+}
+
+// A third-party Norn breed in slot 40 (code "28") with files in both games.
+struct BreedFixture {
+    TempDir dir;
+    GameDirectories ds;
+    GameDirectories c3;
+    BackupPolicy policy{dir / "backups", true};
+    BreedInfo breed;
+    fs::path backupFolder = dir / "backups" / "2024-05-01_13-45-07";
+
+    BreedFixture() {
+        for (GameDirectories* game : {&ds, &c3}) {
+            const fs::path root = dir / (game == &ds ? "ds" : "c3");
+            game->genetics = root / "Genetics";
+            game->images = root / "Images";
+            game->bodyData = root / "Body Data";
+            game->overlayData = root / "Overlay Data";
+            game->resourceFiles = root / "My Agents";
+        }
+        breed.genus = Genus::Norn;
+        breed.slot = 40;
+        breed.kind = BreedKind::ThirdParty;
+        breed.dsGenome = "tabby.gen";
+        breed.c3Genome = "tabby3.gen";
+        breed.extraGenomes = {{"extra.gen", "", true}, {"extra3.gen", "", false}, {"gone.gen", "", true}};
+        breed.agents = {{"Tabby.agents", "Tabby", true, true},
+                        {"Missing.agents", "", true, false},
+                        {"Tabby3.agents", "Tabby", false, true}};
+    }
+
+    // The game file a copy was taken from: its sub-folder names the game and the folder.
+    fs::path sourceOf(const fs::path& copy) const {
+        const std::string folder = copy.parent_path().filename().string();
+        const bool isC3 = folder.starts_with("C3_");
+        return dir / (isC3 ? "c3" : "ds") / (isC3 ? folder.substr(3) : folder) / copy.filename();
+    }
+
+    void layOut() {
+        fs::remove_all(dir / "ds");
+        fs::remove_all(dir / "c3");
+        fs::remove_all(dir / "backups");
+        const auto genome = test::GenomeBuilder::forBreed(Genus::Norn, 40);
+        test::writeGenome(ds.genetics, "tabby.gen", genome);
+        dir.write("ds/Genetics/tabby.gno", "notes");
+        test::writeGenome(ds.genetics, "extra.gen", genome);
+        test::writeGenome(c3.genetics, "tabby3.gen", genome);
+        test::writeGenome(c3.genetics, "extra3.gen", genome);
+        dir.write("c3/Genetics/extra3.GNO", "c3 notes");
+        test::BreedSlotFiles files;
+        files.slot = 40;
+        files.letters = "ab";
+        files.ages = {0};
+        files.sexes = {0};
+        test::writeBreedSlot(ds.images, ds.bodyData, files);
+        test::writeBreedSlot(c3.images, c3.bodyData, files);
+        dir.write("ds/Images/a0029.c16", "another slot");
+        dir.write("ds/Overlay Data/over_a0028.c16", "not a stock name");
+        dir.write("ds/My Agents/Tabby.agents", "agent");
+        dir.write("c3/My Agents/Tabby3.agents", "c3 agent");
+    }
+};
+
+TEST(SlotBackup, OffMeansNothingIsCopied) {
+    BreedFixture f;
+    f.layOut();
+    std::vector<fs::path> backedUp{"/earlier/copy"};
+    EXPECT_TRUE(backupSlotFiles(f.breed, f.ds, &f.c3, fs::path(), backedUp, f.policy));
+    EXPECT_EQ(backedUp, std::vector<fs::path>{"/earlier/copy"});
+    EXPECT_FALSE(fs::exists(f.dir / "backups"));
+}
+
+TEST(SlotBackup, CopiesEveryFileOfTheSlotUnderItsFolderKey) {
+    BreedFixture f;
+    f.layOut();
+    const auto gameFiles = snapshot(f.dir / "ds");
+    std::vector<fs::path> backedUp{"/earlier/copy"};
+    ASSERT_TRUE(backupSlotFiles(f.breed, f.ds, &f.c3, f.backupFolder, backedUp, f.policy));
+    ASSERT_FALSE(backedUp.empty());
+    EXPECT_EQ(backedUp.front(), fs::path("/earlier/copy"));
+    backedUp.erase(backedUp.begin());
+
+    // Genomes first (each before its notes), then art folder by folder, then agents.
+    const std::vector<std::string> expected{
+        "Genetics/tabby.gen",
+        "Genetics/tabby.gno",
+        "C3_Genetics/tabby3.gen",
+        "Genetics/extra.gen",
+        "C3_Genetics/extra3.gen",
+        "C3_Genetics/extra3.GNO",
+        "Images/a0028.c16",
+        "Images/b0028.c16",
+        "Body Data/a0028.att",
+        "Body Data/b0028.att",
+        "Overlay Data/over_a0028.c16",
+        "C3_Images/a0028.c16",
+        "C3_Images/b0028.c16",
+        "C3_Body Data/a0028.att",
+        "C3_Body Data/b0028.att",
+        "My Agents/Tabby.agents",
+        "C3_My Agents/Tabby3.agents",
+    };
+    std::vector<std::string> got = relativeTo(f.backupFolder, backedUp);
+    // Within one art folder the order is the folder listing's.
+    for (auto [from, to] : {std::pair{6, 8}, std::pair{8, 10}, std::pair{11, 13}, std::pair{13, 15}}) {
+        std::sort(got.begin() + from, got.begin() + to);
+    }
+    EXPECT_EQ(got, expected);
+    for (const fs::path& copy : backedUp) {
+        EXPECT_EQ(readText(copy), readText(f.sourceOf(copy))) << copy;
+    }
+    EXPECT_EQ(snapshot(f.dir / "ds"), gameFiles);
+}
+
+TEST(SlotBackup, WithoutC3OnlyDsFilesAreCopied) {
+    BreedFixture f;
+    f.layOut();
+    std::vector<fs::path> backedUp;
+    ASSERT_TRUE(backupSlotFiles(f.breed, f.ds, nullptr, f.backupFolder, backedUp, f.policy));
+    for (const std::string& copy : relativeTo(f.backupFolder, backedUp)) {
+        EXPECT_FALSE(copy.starts_with("C3_")) << copy;
+    }
+    EXPECT_EQ(backedUp.size(), 9u);
+}
+
+TEST(SlotBackup, StockOverlayIsCopiedOnlyWhenARecordListsIt) {
+    BreedFixture f;
+    f.breed = {};
+    f.breed.slot = 0; // the stock overlay names are all of Norn slot 0
+    f.dir.write("ds/Overlay Data/over_a00a.c16", "stock name, installed");
+    f.dir.write("ds/Overlay Data/over_b00a.c16", "stock name, the game's");
+    InstallRecord record;
+    record.files = {{"Overlay Data", "OVER_A00A.C16", "", false, "", "", ""}};
+    ASSERT_TRUE(writeInstallRecord(record, f.policy, Genus::Norn, 0));
+    std::vector<fs::path> backedUp;
+    ASSERT_TRUE(backupSlotFiles(f.breed, f.ds, nullptr, f.backupFolder, backedUp, f.policy));
+    EXPECT_EQ(relativeTo(f.backupFolder, backedUp), std::vector<std::string>{"Overlay Data/over_a00a.c16"});
+}
+
+TEST(SlotBackup, EmptyBreedGetsAnEmptyFolderAndRepeatsAreCopiedAgain) {
+    BreedFixture f;
+    f.layOut();
+    BreedInfo empty;
+    empty.slot = 99;
+    std::vector<fs::path> backedUp;
+    ASSERT_TRUE(backupSlotFiles(empty, f.ds, &f.c3, f.backupFolder, backedUp, f.policy));
+    EXPECT_TRUE(backedUp.empty());
+    EXPECT_EQ(listTree(f.backupFolder), std::vector<std::string>{});
+
+    BreedInfo twice;
+    twice.slot = 99;
+    twice.dsGenome = "tabby.gen";
+    twice.extraGenomes = {{"tabby.gen", "tabby.gno", true}};
+    twice.agents = {{"Missing.agents", "", true, true}};
+    f.dir.write("backups/2024-05-01_13-45-07/Genetics/tabby.gno", "stale copy");
+    ASSERT_TRUE(backupSlotFiles(twice, f.ds, &f.c3, f.backupFolder, backedUp, f.policy));
+    EXPECT_EQ(relativeTo(f.backupFolder, backedUp),
+              (std::vector<std::string>{"Genetics/tabby.gen", "Genetics/tabby.gno", "Genetics/tabby.gen",
+                                        "Genetics/tabby.gno"}));
+    EXPECT_EQ(readText(f.backupFolder / "Genetics" / "tabby.gno"), "notes");
+    EXPECT_FALSE(fs::exists(f.backupFolder / "My Agents"));
+}
+
+TEST(SlotBackup, EveryFailedStepIsReportedAndLeavesOnlyCompleteCopies) {
+    // Invariant: the game folders stay byte for byte; every file in the backup folder is a whole
+    // copy that the list names, and nothing half-written lies there.
+    BreedFixture f;
+    std::map<std::string, std::string> dsBefore, c3Before;
+    std::vector<fs::path> backedUp;
+    const auto result = test::failEachStep(
+        [&] {
+            f.layOut();
+            dsBefore = snapshot(f.dir / "ds");
+            c3Before = snapshot(f.dir / "c3");
+            backedUp.clear();
+        },
+        [&] { return backupSlotFiles(f.breed, f.ds, &f.c3, f.backupFolder, backedUp, f.policy); },
+        [&](int step) {
+            SCOPED_TRACE("failed step " + std::to_string(step) + ": " +
+                         platform::FaultSeam::lastFailedStep());
+            EXPECT_EQ(snapshot(f.dir / "ds"), dsBefore);
+            EXPECT_EQ(snapshot(f.dir / "c3"), c3Before);
+            std::vector<std::string> listed = relativeTo(f.backupFolder, backedUp);
+            std::vector<std::string> onDisk;
+            for (const auto& [relative, bytes] : snapshot(f.backupFolder)) {
+                onDisk.push_back(relative);
+            }
+            std::sort(listed.begin(), listed.end());
+            EXPECT_EQ(onDisk, listed);
+            for (const fs::path& copy : backedUp) {
+                EXPECT_EQ(readText(copy), readText(f.sourceOf(copy))) << copy;
+            }
+        });
+    EXPECT_GE(result.steps, 20);
+    EXPECT_EQ(result.reportedSuccessDespiteFault, 0);
+}
+
+} // namespace
+} // namespace quorbel
