@@ -137,9 +137,11 @@ bool forEachFileIn(const std::filesystem::path& folder,
         return false;
     }
     for (const fs::directory_iterator end; it != end;) {
+        // The type the listing gave is used as it is; only a link (or a file system that gives no
+        // type) costs a status query, which follows the link.
         std::error_code statusError;
-        const fs::file_status status = it->status(statusError); // follows a symbolic link
-        if (!statusError && fs::is_regular_file(status)) {
+        const bool regular = it->is_regular_file(statusError);
+        if (!statusError && regular) {
             fn(*it);
         }
         it.increment(ec);

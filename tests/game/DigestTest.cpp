@@ -62,7 +62,7 @@ TEST(FileSha1, MatchesReferenceDigestsAcrossBlockAndChunkBoundaries) {
     };
     TempDir dir;
     for (const Case& c : cases) {
-        const auto file = dir.write("f" + std::to_string(c.size), pattern(c.size));
+        const auto file = dir.write(std::to_string(c.size) + ".bin", pattern(c.size));
         EXPECT_EQ(fileSha1(file), c.digest) << c.size << " bytes";
         EXPECT_EQ(sha1Hex(pattern(c.size)), c.digest) << c.size << " bytes in memory";
     }

@@ -187,6 +187,26 @@ TEST(ReadMachineCfg, WindowsPathsInsideAWinePrefix) {
     EXPECT_EQ(geneticsFolderName(cfg.dirs), "Genetics");
 }
 
+TEST(ReadMachineCfg, WindowsPathsOfAMachineCfgOpenedByARelativeName) {
+    // The folder of "machine.cfg" is then the current directory, which lies in the prefix.
+    TempDir dir;
+    const auto prefix = test::makeWinePrefix(dir / ".wine");
+    const fs::path ds = prefix.driveC / "DS";
+    fs::create_directories(ds / "Genetics");
+    fs::create_directories(ds / "Body Data");
+    dir.write(".wine/drive_c/DS/machine.cfg", "\"Genetics Directory\" C:\\DS\\Genetics\\\n"
+                                              "\"Images Directory\" C:\\DS\\Images\n"
+                                              "\"Body Data Directory\" body data\\\n");
+    const fs::path before = fs::current_path();
+    fs::current_path(ds);
+    const auto cfg = readMachineCfg("machine.cfg");
+    fs::current_path(before);
+    ASSERT_TRUE(cfg.ok) << cfg.error;
+    EXPECT_EQ(cfg.dirs.genetics.native(), (ds / "Genetics/").native());
+    EXPECT_EQ(cfg.dirs.images, ds / "Images");
+    EXPECT_EQ(fs::canonical(cfg.dirs.bodyData), ds / "Body Data");
+}
+
 TEST(ReadMachineCfg, AuxiliaryKeys) {
     TempDir dir;
     const auto cfg =

@@ -142,6 +142,8 @@ TEST_F(SplitFixture, FoldersDecideWithoutTheSetting) {
             installWorld(c.installWorld);
         }
         EXPECT_EQ(detect(c.readOnly).split, c.split);
+        EXPECT_EQ(test::listTree(install).size(), c.installWorld ? 2u : 0u)
+            << "the probe leaves nothing behind";
     }
 }
 

@@ -1,5 +1,8 @@
 #include "support/GenomeBuilder.h"
 
+#include <algorithm>
+#include <string_view>
+
 #include <fstream>
 #include <stdexcept>
 
@@ -41,10 +44,14 @@ GenomeBuilder& GenomeBuilder::withoutEnd() {
 }
 
 std::vector<std::uint8_t> GenomeBuilder::bytes() const {
-    std::vector<std::uint8_t> out{'d', 'n', 'a', '3'};
-    out.insert(out.end(), body_.begin(), body_.end());
+    // Sized once and filled by copy: GCC 12 misreads range inserts into a fresh vector at -O3.
+    std::vector<std::uint8_t> out(4 + body_.size() + (end_ ? 4 : 0));
+    const std::string_view magic = "dna3";
+    auto at = std::copy(magic.begin(), magic.end(), out.begin());
+    at = std::copy(body_.begin(), body_.end(), at);
     if (end_) {
-        out.insert(out.end(), {'g', 'e', 'n', 'd'});
+        const std::string_view endMarker = "gend";
+        std::copy(endMarker.begin(), endMarker.end(), at);
     }
     return out;
 }

@@ -94,12 +94,10 @@ fs::path findEntryIgnoringCase(const fs::path& folder, std::string_view name) {
     if (fs::exists(exact, ec)) {
         return exact;
     }
-    if (folder.empty()) {
-        return {};
-    }
     fs::path found;
     int matches = 0;
-    fs::directory_iterator it(folder, ec);
+    // An empty folder is the current directory, as it is for the exact name above.
+    fs::directory_iterator it(folder.empty() ? fs::path(".") : folder, ec);
     for (; !ec && it != fs::directory_iterator(); it.increment(ec)) {
         const fs::path& entry = it->path();
         if (!equalsIgnoreAsciiCase(entry.filename().native(), name)) {
@@ -112,7 +110,7 @@ fs::path findEntryIgnoringCase(const fs::path& folder, std::string_view name) {
         if (++matches > 1) {
             return {};
         }
-        found = entry;
+        found = folder / entry.filename();
     }
     return matches == 1 ? found : fs::path();
 }
@@ -154,7 +152,8 @@ std::optional<fs::path> resolveWindowsPath(std::string_view value, const fs::pat
     const bool trailingSeparator = isSeparator(value.back());
     fs::path result;
     if (isWindowsAbsolutePath(value)) {
-        const fs::path prefix = winePrefixOf(baseFolder);
+        // machine.cfg opened by a relative name lies in the current directory.
+        const fs::path prefix = winePrefixOf(baseFolder.empty() ? fs::path(".") : baseFolder);
         if (prefix.empty()) {
             return std::nullopt;
         }

@@ -1,0 +1,145 @@
+// Times BreedScanner::scan on an installation written by gen_installation, against a baseline
+// that does the unavoidable work once: list the same folders, read every genome and agent file
+// and inflate each compressed block.
+//   scan_bench <folder> [repeats (default 3)]
+
+#include "game/FileRead.h"
+#include "game/GameConfig.h"
+#include "scan/BreedScanner.h"
+
+#include <zlib.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <iostream>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace quorbel;
+using Clock = std::chrono::steady_clock;
+
+GameDirectories dirsOf(const fs::path& install) {
+    GameDirectories dirs;
+    dirs.genetics = install / "Genetics";
+    dirs.images = install / "Images";
+    dirs.bodyData = install / "Body Data";
+    dirs.resourceFiles = install / "My Agents";
+    dirs.overlayData = install / "Overlay Data";
+    return dirs;
+}
+
+std::uint32_t word(const std::uint8_t* p) {
+    return std::uint32_t(p[0]) | std::uint32_t(p[1]) << 8 | std::uint32_t(p[2]) << 16 | std::uint32_t(p[3]) << 24;
+}
+
+// Inflates every compressed block of a PRAY file once; returns the bytes produced.
+std::uint64_t inflateBlocks(const std::vector<std::uint8_t>& file) {
+    std::uint64_t produced = 0;
+    std::size_t at = 4;
+    std::vector<std::uint8_t> out;
+    while (at + 144 <= file.size()) {
+        const std::uint32_t stored = word(&file[at + 132]);
+        const std::uint32_t size = word(&file[at + 136]);
+        const std::uint32_t flags = word(&file[at + 140]);
+        at += 144;
+        if (stored > file.size() - at) {
+            break;
+        }
+        if (flags & 1u) {
+            out.resize(size);
+            uLongf length = size;
+            if (uncompress(out.data(), &length, &file[at], stored) == Z_OK) {
+                produced += length;
+            }
+        }
+        at += stored;
+    }
+    return produced;
+}
+
+struct Baseline {
+    std::uint64_t entries = 0;
+    std::uint64_t bytesRead = 0;
+    std::uint64_t bytesInflated = 0;
+};
+
+Baseline runBaseline(const std::vector<GameDirectories>& installs) {
+    Baseline result;
+    std::vector<std::uint8_t> bytes;
+    for (const GameDirectories& dirs : installs) {
+        for (const fs::path& folder : {dirs.genetics, dirs.images, dirs.bodyData, dirs.resourceFiles}) {
+            for (const fs::directory_entry& entry : fs::directory_iterator(folder)) {
+                ++result.entries;
+                const std::string ext = entry.path().extension().string();
+                const bool genome = ext == ".gen";
+                const bool agent = ext == ".agents" || ext == ".agent";
+                if (!genome && !agent) {
+                    continue;
+                }
+                if (tryReadFile(entry.path(), bytes)) {
+                    result.bytesRead += bytes.size();
+                    if (agent) {
+                        result.bytesInflated += inflateBlocks(bytes);
+                    }
+                }
+            }
+        }
+    }
+    return result;
+}
+
+template <class Work>
+double bestSeconds(int repeats, Work work) {
+    double best = 1e300;
+    for (int i = 0; i < repeats; ++i) {
+        const auto start = Clock::now();
+        work();
+        best = std::min(best, std::chrono::duration<double>(Clock::now() - start).count());
+    }
+    return best;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (argc < 2) {
+        std::cerr << "usage: scan_bench <folder written by gen_installation> [repeats (default 3)]\n";
+        return 2;
+    }
+    const fs::path root = argv[1];
+    const int repeats = argc > 2 ? std::max(1, std::atoi(argv[2])) : 3;
+    const GameDirectories ds = dirsOf(root / "Docking Station");
+    const GameDirectories c3 = dirsOf(root / "Creatures 3");
+
+    // One untimed pass of each brings the files into the page cache for both.
+    const Baseline baseline = runBaseline({ds, c3});
+    BreedScanResult result = BreedScanner::scan(ds, &c3, {}, {});
+    std::size_t breeds = 0;
+    for (int g = 0; g < kGenusCount; ++g) {
+        for (int slot = 0; slot < 255; ++slot) {
+            const auto& cell = result.grid.cell(genusFromIndex(g), static_cast<std::uint8_t>(slot));
+            breeds += cell && cell->kind == BreedKind::ThirdParty;
+        }
+    }
+
+    const double baselineSeconds = bestSeconds(repeats, [&] { runBaseline({ds, c3}); });
+    const double scanSeconds = bestSeconds(repeats, [&] { result = BreedScanner::scan(ds, &c3, {}, {}); });
+
+    std::printf("installation: %s\n", root.string().c_str());
+    std::printf("  %llu folder entries, %.1f MiB of genomes and agents read, %.1f MiB inflated\n",
+                static_cast<unsigned long long>(baseline.entries), baseline.bytesRead / 1048576.0,
+                baseline.bytesInflated / 1048576.0);
+    std::printf("  scan found %zu third-party breeds, %zu warnings\n", breeds, result.warnings.size());
+    std::printf("best of %d runs:\n", repeats);
+    std::printf("  BreedScanner::scan  %8.1f ms\n", scanSeconds * 1000.0);
+    std::printf("  baseline            %8.1f ms\n", baselineSeconds * 1000.0);
+    std::printf("  ratio scan/baseline %8.2f\n", scanSeconds / baselineSeconds);
+    return 0;
+}

@@ -1,0 +1,64 @@
+#pragma once
+// The breed scan: reads the Docking Station folders and, when given, the Creatures 3 folders, and
+// builds the slot grid of every genus from the genomes, agents and art found there.
+
+#include "game/GameConfig.h"
+#include "game/Progress.h"
+#include "game/SlotGrid.h"
+#include "game/Types.h"
+#include "scan/DirectoryIndex.h"
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace quorbel {
+
+struct BreedScanResult {
+    bool success = false; // the scan ran to its end; every scan does
+    std::string error;    // left empty by the scan
+    SlotGrid grid;
+    std::vector<std::string> warnings; // in the order the problems were met
+};
+
+// One file found for the scan.
+struct ScanFile {
+    std::filesystem::path path;
+    bool isDs = true; // in a DS folder; false: the C3 one
+};
+
+class BreedScanner {
+public:
+    enum class DirectoryKind { Images = 0, BodyData = 1 };
+
+    // Scans both installations (`c3` null: none) into a fresh grid. Never fails: every problem
+    // met on disk becomes a warning. `backupDir` holds the install records; empty means none.
+    // Every progress report has total 100.
+    static BreedScanResult scan(const GameDirectories& ds, const GameDirectories* c3, ProgressCallback progress,
+                                const std::filesystem::path& backupDir);
+
+    // The ".gen" files of a Genetics folder that begin like a genome, in folder order. A missing
+    // folder gives none and no warning.
+    static std::vector<std::filesystem::path> findGenomeFiles(const std::filesystem::path& folder,
+                                                              std::vector<std::string>* warnings);
+    // The ".agent" and ".agents" files of an agent folder that hold an EGGS block.
+    static std::vector<std::filesystem::path> findAgentFiles(const std::filesystem::path& folder,
+                                                             std::vector<std::string>* warnings);
+
+private:
+    friend DirectoryIndex buildDirectoryIndex(const GameDirectories&, const ProgressCallback&,
+                                              std::vector<std::string>*);
+    friend struct BreedScannerTestAccess;
+
+    static void indexDirectory(const std::filesystem::path& folder, DirectoryIndex& index, DirectoryKind kind,
+                               std::vector<std::string>* warnings);
+    // Bare names of the folder's breed files of either sex of `genus` and of `slot` whose
+    // lower-cased extension (with its '.') is one of `extensions`, with an overlay prefix exactly
+    // when `prefixed`. Folder problems give fewer names and no message.
+    static std::vector<std::string> findFilesForSlot(const std::filesystem::path& folder, Genus genus,
+                                                     std::uint8_t slot, const std::vector<std::string>& extensions,
+                                                     bool prefixed);
+};
+
+} // namespace quorbel

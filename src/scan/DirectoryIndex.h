@@ -1,0 +1,42 @@
+#pragma once
+// The art of one game installation by genus and slot: every breed sprite of its Images folder and
+// every body-data file of its Body Data folder, as one SlotFileSet per slot.
+
+#include "game/GameConfig.h"
+#include "game/Progress.h"
+#include "game/SlotFileSet.h"
+#include "game/Types.h"
+
+#include <cstdint>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+namespace quorbel {
+
+// genus << 8 | slot, genus 0-3 (the sex bit of a file name's digit dropped), slot 0-254.
+inline constexpr std::uint32_t slotKey(Genus genus, std::uint8_t slot) {
+    return static_cast<std::uint32_t>(static_cast<std::uint8_t>(genus) & 3u) << 8 | slot;
+}
+
+struct DirectoryIndex {
+    // An entry for every slot of which a breed file name was met, whatever its extension; the
+    // set of a name that did not fit its folder stays empty.
+    std::unordered_map<std::uint32_t, SlotFileSet> slotFiles;
+    // Files whose one-letter slot code is upper case and could not be changed, in the order met.
+    std::vector<std::string> upperCaseSlotNames;
+
+    // The slot's set, or null when no file of the slot was met.
+    const SlotFileSet* find(Genus genus, std::uint8_t slot) const;
+    // True when the slot has any indexed file at all (an entry with an empty set does not count).
+    bool contains(Genus genus, std::uint8_t slot) const;
+};
+
+// Indexes the Images and Body Data folders of one installation (either may be empty). Breed files
+// whose one-letter slot code is upper case are renamed to the lower-case name the games look
+// for, or removed when a distinct file of that name has the same content. Folders that cannot be
+// read to the end add a warning when `warnings` is given.
+DirectoryIndex buildDirectoryIndex(const GameDirectories& dirs, const ProgressCallback& progress,
+                                   std::vector<std::string>* warnings);
+
+} // namespace quorbel
