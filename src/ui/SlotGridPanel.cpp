@@ -98,8 +98,10 @@ std::vector<wxString> layoutCellLabel(const wxString& label, bool nameMode, int 
     return lines;
 }
 
+// The initial size only matters until the page's sizer places the panel; with the default
+// placeholder size GTK would first allocate the scroll bar a negative length.
 SlotGridPanel::SlotGridPanel(wxWindow* parent, MainWindow* frame, Genus genus)
-    : wxScrolledWindow(parent, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxVSCROLL | wxWANTS_CHARS, "panel"),
+    : wxScrolledWindow(parent, wxID_ANY, wxDefaultPosition, wxSize(400, 300), wxVSCROLL | wxWANTS_CHARS, "panel"),
       frame_(frame), genus_(genus) {
     SetBackgroundStyle(wxBG_STYLE_PAINT);
     SetBackgroundColour(gridBackgroundColour());
