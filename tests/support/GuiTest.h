@@ -75,6 +75,20 @@ inline bool saveScreenshot(wxWindow* window, const std::filesystem::path& file) 
     return image.SaveFile(file.string(), wxBITMAP_TYPE_PNG);
 }
 
+// The first window below `root` (itself included) that is a T and passes the test.
+template <typename T, typename Test>
+T* findWindow(wxWindow* root, Test test) {
+    if (auto* window = dynamic_cast<T*>(root); window != nullptr && test(window)) {
+        return window;
+    }
+    for (wxWindow* child : root->GetChildren()) {
+        if (T* found = findWindow<T>(child, test)) {
+            return found;
+        }
+    }
+    return nullptr;
+}
+
 class GuiTestApp : public wxApp {
 public:
     // The library's own command-line parsing is left out: the arguments are GoogleTest's.

@@ -39,18 +39,4 @@ protected:
     ScopedEnv configHome{"XDG_CONFIG_HOME", (dir / "config").string()};
 };
 
-// The first window below `root` (itself included) that is a T and passes the test.
-template <typename T, typename Test>
-T* findWindow(wxWindow* root, Test test) {
-    if (auto* window = dynamic_cast<T*>(root); window != nullptr && test(window)) {
-        return window;
-    }
-    for (wxWindow* child : root->GetChildren()) {
-        if (T* found = findWindow<T>(child, test)) {
-            return found;
-        }
-    }
-    return nullptr;
-}
-
 } // namespace quorbel::test
