@@ -27,7 +27,6 @@
 #include <algorithm>
 #include <cstdint>
 #include <exception>
-#include <memory>
 #include <system_error>
 
 #ifndef QUORBEL_WEBSITE_URL

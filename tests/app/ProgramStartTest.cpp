@@ -1,4 +1,5 @@
 #include "AppFixture.h"
+#include "support/GuiTest.h"
 
 #include <gtest/gtest.h>
 
@@ -10,7 +11,10 @@ using test::readText;
 
 bool contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
 
-TEST(ProgramStart, FirstStartAsksForTheFoldersThenSavesAtExit) {
+// The program opens its windows: without a display these are skipped like the in-process ones.
+using ProgramStart = test::GuiTest;
+
+TEST_F(ProgramStart, FirstStartAsksForTheFoldersThenSavesAtExit) {
     AppHome home;
     const auto run = home.run();
     ASSERT_TRUE(run.exited) << run.standardError;
@@ -23,7 +27,7 @@ TEST(ProgramStart, FirstStartAsksForTheFoldersThenSavesAtExit) {
     EXPECT_TRUE(contains(ini, "[Windows/MainFrame]")) << ini;
 }
 
-TEST(ProgramStart, UnknownOptionEndsStartUpBeforeTheSettings) {
+TEST_F(ProgramStart, UnknownOptionEndsStartUpBeforeTheSettings) {
     AppHome home;
     home.options.arguments = {"--no-such-option"};
     const auto run = home.run();
@@ -33,7 +37,7 @@ TEST(ProgramStart, UnknownOptionEndsStartUpBeforeTheSettings) {
     EXPECT_FALSE(std::filesystem::exists(home.settingsFolder() / "config.ini"));
 }
 
-TEST(ProgramStart, OpensOverAConfiguredGameWithoutAsking) {
+TEST_F(ProgramStart, OpensOverAConfiguredGameWithoutAsking) {
     AppHome home;
     for (const char* sub : {"Genetics", "Images", "Body Data"}) {
         std::filesystem::create_directories(home.dir / "DS" / sub);
