@@ -152,7 +152,8 @@ InstallRecord parseInstallRecord(std::string_view text) {
         std::string_view line =
             text.substr(pos, end == std::string_view::npos ? std::string_view::npos : end - pos);
         pos = end == std::string_view::npos ? text.size() : end + 1;
-        if (!line.empty() && line.back() == '\r') {
+        // Only a CR right before the LF ends the line; one at the very end of a cut-off file is text.
+        if (end != std::string_view::npos && !line.empty() && line.back() == '\r') {
             line.remove_suffix(1);
         }
         if (first) {

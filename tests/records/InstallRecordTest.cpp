@@ -109,6 +109,13 @@ std::vector<ReaderCase> readerCases() {
              EXPECT_EQ(r.source, "p");
              EXPECT_EQ(r.installed, "t");
          }},
+        {"a CR at the end without LF stays in the line", kHead + "source\tp\r\nfilecount\t1\r",
+         [](const InstallRecord& r) {
+             EXPECT_EQ(r.source, "p");
+             EXPECT_FALSE(r.incomplete); // "1\r" is no count
+         }},
+        {"a header cut off after its CR", "Quorbel install manifest 1\r",
+         [](const InstallRecord& r) { EXPECT_FALSE(r.loaded); }},
         {"count below the file lines",
          kHead + "filecount\t2\r\nfile\tA\ta\t1\r\nfile\tA\tb\t2\r\nfile\tA\tc\t3\r\n",
          [](const InstallRecord& r) {
