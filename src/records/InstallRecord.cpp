@@ -9,6 +9,7 @@
 #include "records/SystemReason.h"
 
 #include <map>
+#include <new>
 #include <system_error>
 
 namespace quorbel {
@@ -141,7 +142,9 @@ fs::path installRecordPath(const fs::path& backupFolder, Genus genus, std::uint8
            (std::to_string(genusIndex(genus)) + "-" + std::to_string(slot) + ".manifest");
 }
 
-InstallRecord parseInstallRecord(std::string_view text) {
+namespace {
+
+InstallRecord parseRecordLines(std::string_view text) {
     InstallRecord record;
     bool haveCount = false;
     std::uint32_t fileCount = 0;
@@ -222,6 +225,17 @@ InstallRecord parseInstallRecord(std::string_view text) {
     record.loaded = true;
     record.incomplete = haveCount && fileCount != record.files.size();
     return record;
+}
+
+} // namespace
+
+InstallRecord parseInstallRecord(std::string_view text) {
+    try {
+        return parseRecordLines(text);
+    } catch (const std::bad_alloc&) {
+        // A file near the size limit may hold more lines than memory does: that record cannot be read.
+        return {};
+    }
 }
 
 InstallRecord readInstallRecord(const fs::path& backupFolder, Genus genus, std::uint8_t slot) {
