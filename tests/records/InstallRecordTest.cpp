@@ -216,6 +216,24 @@ TEST(InstallRecordFile, FailedWriteLeavesTheOldRecordWhole) {
     EXPECT_EQ(result.reportedSuccessDespiteFault, 0);
 }
 
+TEST(InstallRecordFile, FailedFirstWriteLeavesNoRecord) {
+    // Invariant: a record that did not exist before either exists whole or not at all.
+    TempDir dir;
+    const auto result = test::failEachStep(
+        [&] { fs::remove_all(dir / "manifests"); },
+        [&] { return writeInstallRecord(sampleRecord(), dir.path(), Genus::Norn, 26); },
+        [&](int step) {
+            SCOPED_TRACE("failed step " + std::to_string(step) + ": " +
+                         platform::FaultSeam::lastFailedStep());
+            for (const std::string& entry : listTree(dir.path())) {
+                EXPECT_EQ(entry, "manifests");
+            }
+            EXPECT_FALSE(readInstallRecord(dir.path(), Genus::Norn, 26).loaded);
+        });
+    EXPECT_GE(result.steps, 3);
+    EXPECT_EQ(result.reportedSuccessDespiteFault, 0);
+}
+
 TEST(InstallRecordFile, WriteFailsWhenTheRecordFolderCannotBeMade) {
     TempDir dir;
     dir.write("manifests", "a file where the folder should be");
