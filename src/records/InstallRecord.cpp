@@ -216,6 +216,10 @@ InstallRecord parseRecordLines(std::string_view text) {
             } else {
                 entry.backupName = legacyBackupName(entry);
             }
+            // A restore puts the copy back under this name in the game folder: the same rule holds.
+            if (!entry.backupName.empty() && !isSafeRecordFileName(entry.backupName)) {
+                continue;
+            }
             record.files.push_back(std::move(entry));
         }
     }

@@ -179,6 +179,18 @@ std::vector<ReaderCase> readerCases() {
              EXPECT_EQ(r.files[0].name, "ok..c16");
              EXPECT_TRUE(r.incomplete);
          }},
+        {"backup names that could leave their folder drop the line",
+         kHead +
+             "filecount\t7\r\nfile\tImages\ta.c16\ts\t/b/x\t1\tp\t../a.c16\r\n"
+             "file\tImages\tb.c16\ts\t/b/x\t1\tp\tx\\a.c16\r\nfile\tImages\tc.c16\ts\t/b/x\t1\tp\tC:a.c16\r\n"
+             "file\tImages\td.c16\ts\t/b/x\t1\tp\t..\r\nfile\tImages\te.c16\ts\tD:\\x\\..\t1\tp\r\n"
+             "file\tImages\tf.c16\ts\t/b/x\t1\tp\torig.c16\r\nfile\tImages\tg.c16\ts\tD:\\x\\G.C16\t1\tp\r\n",
+         [](const InstallRecord& r) {
+             ASSERT_EQ(r.files.size(), 2u);
+             EXPECT_EQ(r.files[0].backupName, "orig.c16");
+             EXPECT_EQ(r.files[1].backupName, "");
+             EXPECT_TRUE(r.incomplete);
+         }},
         {"unknown kinds, short lines and blank lines count for nothing",
          kHead + "\r\nSource\tx\r\nsource\r\nwhatever\t1\r\nfile\tA\tb\r\nsource\tkept\tmore\r\n",
          [](const InstallRecord& r) {
