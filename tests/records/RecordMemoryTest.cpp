@@ -1,60 +1,18 @@
-// Memory running out while a record is read makes that record unreadable, never a crash. This
-// binary's allocator refuses, for one scope, every allocation above a size, as a machine short of
-// memory would, while the record file that asks for it stays small.
+// Memory running out while a record is read makes that record unreadable, never a crash.
 
 #include "records/InstallRecord.h"
 
+#include "support/MemoryLimit.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <new>
 #include <string>
-
-namespace {
-
-thread_local std::size_t refuseAbove = 0; // 0: every size is served
-
-void* allocate(std::size_t size) {
-    if (refuseAbove != 0 && size > refuseAbove) {
-        throw std::bad_alloc();
-    }
-    if (void* p = std::malloc(size == 0 ? 1 : size)) {
-        return p;
-    }
-    throw std::bad_alloc();
-}
-
-// Allocations above `bytes` fail for one scope.
-struct ScopedMemoryLimit {
-    explicit ScopedMemoryLimit(std::size_t bytes) { refuseAbove = bytes; }
-    ~ScopedMemoryLimit() { refuseAbove = 0; }
-    ScopedMemoryLimit(const ScopedMemoryLimit&) = delete;
-    ScopedMemoryLimit& operator=(const ScopedMemoryLimit&) = delete;
-};
-
-} // namespace
-
-void* operator new(std::size_t size) { return allocate(size); }
-void* operator new[](std::size_t size) { return allocate(size); }
-void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
-    try {
-        return allocate(size);
-    } catch (const std::bad_alloc&) {
-        return nullptr;
-    }
-}
-void* operator new[](std::size_t size, const std::nothrow_t& tag) noexcept { return operator new(size, tag); }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
-void operator delete(void* p, const std::nothrow_t&) noexcept { std::free(p); }
-void operator delete[](void* p, const std::nothrow_t&) noexcept { std::free(p); }
 
 namespace quorbel {
 namespace {
+
+using test::ScopedMemoryLimit;
 
 TEST(RecordMemory, RecordWhoseEntriesDoNotFitIsNotLoaded) {
     // 13 bytes a file line on disk, some 200 in memory: the file fits below the limit, its list does not.
