@@ -1,5 +1,6 @@
 // Built for baseline x86-64 (see src/platform/CMakeLists.txt); plain C calls only.
 #include "platform/Shell.h"
+#include "platform/posix/WriteAll.h"
 
 #include <cerrno>
 #include <cstdlib>
@@ -14,27 +15,12 @@ namespace quorbel::platform {
 
 namespace {
 
-bool writeAll(int fd, const char* data, std::size_t size) {
-    while (size > 0) {
-        const ssize_t n = ::write(fd, data, size);
-        if (n < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            return false;
-        }
-        data += n;
-        size -= static_cast<std::size_t>(n);
-    }
-    return true;
-}
-
 bool logForTest(const char* logPath, const char* address) {
     const int fd = ::open(logPath, O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
     if (fd < 0) {
         return false;
     }
-    const bool ok = writeAll(fd, address, std::strlen(address)) && writeAll(fd, "\n", 1);
+    const bool ok = posix::writeAll(fd, address, std::strlen(address)) && posix::writeAll(fd, "\n", 1);
     ::close(fd);
     return ok;
 }
