@@ -7,6 +7,8 @@
 #include <cstring>
 #include <fcntl.h>
 #include <spawn.h>
+#include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 
 extern char** environ;
@@ -37,7 +39,16 @@ bool openWithDesktop(const char* address) {
     char program[] = "xdg-open";
     char* const argv[] = {program, const_cast<char*>(address), nullptr};
     pid_t pid = 0;
-    return ::posix_spawnp(&pid, program, nullptr, nullptr, argv, environ) == 0;
+    if (::posix_spawnp(&pid, program, nullptr, nullptr, argv, environ) != 0) {
+        return false;
+    }
+    // Reap it in the background so a long-running program leaves no zombie behind.
+    std::thread([pid] {
+        int status = 0;
+        while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+        }
+    }).detach();
+    return true;
 }
 
 } // namespace quorbel::platform
