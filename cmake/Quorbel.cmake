@@ -48,6 +48,9 @@ function(quorbel_find_wxwidgets)
     foreach(flag IN LISTS cflags)
       if(flag MATCHES "^-I(.*)")
         list(APPEND includes "${CMAKE_MATCH_1}")
+      elseif(flag STREQUAL "-DwxUSE_GUI=0")
+        # The window libraries link engines, so this would reach them too and hide every GUI
+        # class; the engines include only base headers, whose types do not depend on it.
       else()
         list(APPEND options "${flag}")
       endif()

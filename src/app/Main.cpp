@@ -1,29 +1,15 @@
-// The program's entry until the application object takes over start-up; it installs the crash
-// handler as the application object will.
-#include "app/CrashReport.h"
+// The program's entry. The processor check (StartupCheck.cpp) has already run when main starts.
+#include "app/QuorbelApp.h"
 
-#include <cstdlib>
-#include <filesystem>
+#include <wx/log.h>
 
-namespace {
+wxIMPLEMENT_APP_NO_MAIN(quorbel::QuorbelApp);
 
-// The settings folder ($XDG_CONFIG_HOME/quorbel, else ~/.config/quorbel), until the settings
-// store provides it.
-std::filesystem::path settingsFolder() {
-    const char* config = std::getenv("XDG_CONFIG_HOME");
-    if (config != nullptr && config[0] == '/') {
-        return std::filesystem::path(config) / "quorbel";
-    }
-    const char* home = std::getenv("HOME");
-    if (home != nullptr && home[0] == '/') {
-        return std::filesystem::path(home) / ".config" / "quorbel";
-    }
-    return {};
-}
-
-} // namespace
-
-int main() {
-    quorbel::installCrashHandler("Quorbel", "1.0.1", settingsFolder());
-    return 0;
+int main(int argc, char** argv) {
+#ifdef NDEBUG
+    // A release build ignores the library's failed assertions rather than stopping on them.
+    wxSetAssertHandler(nullptr);
+#endif
+    wxLog::SetLogLevel(wxLOG_Info);
+    return wxEntry(argc, argv);
 }

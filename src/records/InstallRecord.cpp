@@ -9,6 +9,7 @@
 #include "records/SystemReason.h"
 
 #include <map>
+#include <new>
 #include <system_error>
 
 namespace quorbel {
@@ -141,7 +142,9 @@ fs::path installRecordPath(const fs::path& backupFolder, Genus genus, std::uint8
            (std::to_string(genusIndex(genus)) + "-" + std::to_string(slot) + ".manifest");
 }
 
-InstallRecord parseInstallRecord(std::string_view text) {
+namespace {
+
+InstallRecord parseRecordLines(std::string_view text) {
     InstallRecord record;
     bool haveCount = false;
     std::uint32_t fileCount = 0;
@@ -152,7 +155,8 @@ InstallRecord parseInstallRecord(std::string_view text) {
         std::string_view line =
             text.substr(pos, end == std::string_view::npos ? std::string_view::npos : end - pos);
         pos = end == std::string_view::npos ? text.size() : end + 1;
-        if (!line.empty() && line.back() == '\r') {
+        // Only a CR right before the LF ends the line; one at the very end of a cut-off file is text.
+        if (end != std::string_view::npos && !line.empty() && line.back() == '\r') {
             line.remove_suffix(1);
         }
         if (first) {
@@ -212,6 +216,10 @@ InstallRecord parseInstallRecord(std::string_view text) {
             } else {
                 entry.backupName = legacyBackupName(entry);
             }
+            // A restore puts the copy back under this name in the game folder: the same rule holds.
+            if (!entry.backupName.empty() && !isSafeRecordFileName(entry.backupName)) {
+                continue;
+            }
             record.files.push_back(std::move(entry));
         }
     }
@@ -221,6 +229,17 @@ InstallRecord parseInstallRecord(std::string_view text) {
     record.loaded = true;
     record.incomplete = haveCount && fileCount != record.files.size();
     return record;
+}
+
+} // namespace
+
+InstallRecord parseInstallRecord(std::string_view text) {
+    try {
+        return parseRecordLines(text);
+    } catch (const std::bad_alloc&) {
+        // A file near the size limit may hold more lines than memory does: that record cannot be read.
+        return {};
+    }
 }
 
 InstallRecord readInstallRecord(const fs::path& backupFolder, Genus genus, std::uint8_t slot) {

@@ -87,8 +87,9 @@ std::string sanitizeRecordField(std::string_view text);
 // component of its backup path when that differs from `name` ignoring case, else empty.
 std::string legacyBackupName(const InstallRecordEntry& entry);
 
-// A file name a record may name: not empty, not "." or "..", and free of "/", "\", ":" and NUL,
-// so that joining it to a game folder never leaves that folder.
+// A file name a record may name (its own name, and its backup name when it has one): not empty,
+// not "." or "..", and free of "/", "\", ":" and NUL, so that joining it to a game folder never
+// leaves that folder.
 bool isSafeRecordFileName(std::string_view name);
 
 // Reads "<genus>-<slot>" in its canonical form only (digits, no sign, no leading zeros, genus

@@ -35,12 +35,14 @@ enum class CaseFix { Renamed, Removed, Kept };
 // step may lose a file: the two names are compared as listed (a link is not followed), the rename
 // never replaces an entry, and the upper-case copy is removed only when both names are distinct
 // regular files of equal content. Any doubt or error leaves the file as it is.
-CaseFix fixSlotLetterCase(const fs::path& entryPath, const fs::path& lowerPath) {
+// `twinPath` is the entry that holds the lower-case name for the games (the name itself, or one
+// that differs from it only in letter case).
+CaseFix fixSlotLetterCase(const fs::path& entryPath, const fs::path& lowerPath, const fs::path& twinPath) {
     const platform::EntryIdentity entry = platform::entryIdentity(entryPath);
     if (!entry.exists) {
         return CaseFix::Kept;
     }
-    const platform::EntryIdentity lower = platform::entryIdentity(lowerPath);
+    const platform::EntryIdentity lower = platform::entryIdentity(twinPath);
     if (lower.missing() || platform::sameEntry(entry, lower)) {
         // Free name, or this very file under another letter case (a folder that ignores case).
         return platform::renameNoReplace(entryPath, lowerPath) ? CaseFix::Renamed : CaseFix::Kept;
@@ -49,7 +51,7 @@ CaseFix fixSlotLetterCase(const fs::path& entryPath, const fs::path& lowerPath) 
         return CaseFix::Kept;
     }
     const std::string entryDigest = fileSha1(entryPath);
-    if (entryDigest.empty() || entryDigest != fileSha1(lowerPath)) {
+    if (entryDigest.empty() || entryDigest != fileSha1(twinPath)) {
         return CaseFix::Kept;
     }
     // Checked once more just before the removal, so a name swapped meanwhile is not taken for its twin.
@@ -60,9 +62,29 @@ CaseFix fixSlotLetterCase(const fs::path& entryPath, const fs::path& lowerPath) 
     return platform::removeFile(entryPath) ? CaseFix::Removed : CaseFix::Kept;
 }
 
-void indexDirectoryEntry(const fs::path& folder, const std::string& entryName, DirectoryIndex& index,
-                         BreedScanner::DirectoryKind kind) {
-    std::string name = entryName;
+// The folder's name that the games take for `lowerName`: that name itself, else the first other
+// name of the listing that differs from it only in ASCII case; `lowerName` when there is none.
+std::string twinName(const std::vector<std::string>& listing, std::size_t self, const std::string& lowerName) {
+    const std::string* similar = nullptr;
+    for (std::size_t i = 0; i < listing.size(); ++i) {
+        if (i == self || !equalsIgnoreAsciiCase(listing[i], lowerName)) {
+            continue;
+        }
+        if (listing[i] == lowerName) {
+            return lowerName;
+        }
+        if (!similar) {
+            similar = &listing[i];
+        }
+    }
+    return similar ? *similar : lowerName;
+}
+
+// `listing` holds the folder's file names as they now stand: a renamed entry is updated and a
+// removed one cleared, so later entries find their twins as the folder has them.
+void indexDirectoryEntry(const fs::path& folder, std::vector<std::string>& listing, std::size_t at,
+                         DirectoryIndex& index, BreedScanner::DirectoryKind kind) {
+    std::string name = listing[at];
     char part = 0;
     std::uint8_t genusSex = 0;
     std::uint8_t age = 0;
@@ -79,11 +101,13 @@ void indexDirectoryEntry(const fs::path& folder, const std::string& entryName, D
 
     if ((isSprite || isBodyData) && isUpperLetterCode(slotText)) {
         const std::string lowerName = formatSlotFileName(part, genusSex, age, slot, ext, prefix, false);
-        switch (fixSlotLetterCase(folder / name, folder / lowerName)) {
+        switch (fixSlotLetterCase(folder / name, folder / lowerName, folder / twinName(listing, at, lowerName))) {
         case CaseFix::Removed:
+            listing[at].clear();
             return; // its identical twin is indexed under the lower-case name
         case CaseFix::Renamed:
             name = lowerName;
+            listing[at] = lowerName;
             break;
         case CaseFix::Kept:
             index.upperCaseSlotNames.push_back(name);
@@ -129,8 +153,8 @@ void BreedScanner::indexDirectory(const fs::path& folder, DirectoryIndex& index,
     std::string error;
     const bool complete = forEachFileIn(
         folder, [&](const fs::directory_entry& entry) { names.push_back(entry.path().filename().string()); }, error);
-    for (const std::string& name : names) {
-        indexDirectoryEntry(folder, name, index, kind);
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        indexDirectoryEntry(folder, names, i, index, kind);
     }
     if (!complete && warnings) {
         warnings->push_back(folder.string() + " could not be fully read (" + error +

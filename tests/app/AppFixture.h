@@ -23,6 +23,10 @@ public:
             {"TMPDIR", tmp().string()},
             {"QUORBEL_TEST_MESSAGE_ANSWER", "no"},
             {"QUORBEL_TEST_OPEN_LOG", openLog().string()},
+            // A normal start ends by itself, its dialogs answered as above.
+            {"QUORBEL_TEST_CLOSE_AFTER_START", "1"},
+            {"HOME", dir.path().string()},
+            {"XDG_DOCUMENTS_DIR", (dir / "Documents").string()},
             {"ORVANE_CPUCHECK_FORCE_FAIL", std::nullopt},
             {"QUORBEL_TEST_CRASH", std::nullopt},
             // The sanitizer runtime would otherwise take the fatal signals for itself, and give

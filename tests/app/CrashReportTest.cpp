@@ -273,7 +273,7 @@ TEST(CrashReport, NormalRunWritesNoReport) {
     ASSERT_TRUE(run.exited);
     EXPECT_EQ(run.exitCode, 0) << run.standardError;
     EXPECT_TRUE(std::filesystem::is_directory(home.settingsFolder()));
-    EXPECT_TRUE(AppHome::files(home.settingsFolder()).empty());
+    EXPECT_EQ(AppHome::files(home.settingsFolder()), std::vector<std::string>{"config.ini"}) << "no report beside it";
 }
 
 } // namespace

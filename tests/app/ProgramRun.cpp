@@ -36,8 +36,13 @@ ProgramRun runProgram(const ProgramOptions& options, const std::filesystem::path
         envp.push_back(v.data());
     }
     envp.push_back(nullptr);
-    std::string program = QUORBEL_PROGRAM;
-    char* argv[] = {program.data(), nullptr};
+    std::vector<std::string> words = {QUORBEL_PROGRAM};
+    words.insert(words.end(), options.arguments.begin(), options.arguments.end());
+    std::vector<char*> argv;
+    for (auto& word : words) {
+        argv.push_back(word.data());
+    }
+    argv.push_back(nullptr);
     const std::string errorPath = errorFile.string();
 
     int gate[2];
@@ -58,7 +63,7 @@ ProgramRun runProgram(const ProgramOptions& options, const std::filesystem::path
         ::dup2(err, STDERR_FILENO);
         ::dup2(null, STDOUT_FILENO);
         ::dup2(null, STDIN_FILENO);
-        ::execve(argv[0], argv, envp.data());
+        ::execve(argv[0], argv.data(), envp.data());
         ::_exit(126);
     }
     ::close(gate[0]);

@@ -6,6 +6,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <vector>
 #include <sys/types.h>
 
 namespace quorbel::test {
@@ -23,6 +24,8 @@ struct ProgramRun {
 struct ProgramOptions {
     // Variables to set (a value) or to remove (no value), over this process's environment.
     std::map<std::string, std::optional<std::string>> environment;
+    // Command-line arguments after the program name.
+    std::vector<std::string> arguments;
     // Runs after the child exists and before it starts the program (it knows the child's id).
     std::function<void(pid_t)> beforeStart;
 };

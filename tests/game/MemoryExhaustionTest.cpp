@@ -1,6 +1,4 @@
-// Memory running out while one file is read is that file's error. This binary's allocator is
-// replaced so that a test can make every allocation above a size fail, as a machine short of
-// memory would, while the data that asks for it stays small.
+// Memory running out while one file is read is that file's error, never a crash.
 
 #include "game/FileRead.h"
 #include "game/Genome.h"
@@ -8,56 +6,17 @@
 #include "game/PrayTags.h"
 #include "support/GenomeBuilder.h"
 #include "support/PrayBuilder.h"
+#include "support/MemoryLimit.h"
 #include "support/TempDir.h"
 
-#include <cstdlib>
 #include <gtest/gtest.h>
 #include <new>
 
-namespace {
-
-thread_local std::size_t refuseAbove = 0; // 0: every size is served
-
-void* allocate(std::size_t size) {
-    if (refuseAbove != 0 && size > refuseAbove) {
-        throw std::bad_alloc();
-    }
-    if (void* p = std::malloc(size == 0 ? 1 : size)) {
-        return p;
-    }
-    throw std::bad_alloc();
-}
-
-// Allocations above `bytes` fail for one scope.
-class ScopedMemoryLimit {
-public:
-    explicit ScopedMemoryLimit(std::size_t bytes) { refuseAbove = bytes; }
-    ~ScopedMemoryLimit() { refuseAbove = 0; }
-    ScopedMemoryLimit(const ScopedMemoryLimit&) = delete;
-    ScopedMemoryLimit& operator=(const ScopedMemoryLimit&) = delete;
-};
-
-} // namespace
-
-void* operator new(std::size_t size) { return allocate(size); }
-void* operator new[](std::size_t size) { return allocate(size); }
-void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
-    try {
-        return allocate(size);
-    } catch (const std::bad_alloc&) {
-        return nullptr;
-    }
-}
-void* operator new[](std::size_t size, const std::nothrow_t& tag) noexcept { return operator new(size, tag); }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
-void operator delete(void* p, const std::nothrow_t&) noexcept { std::free(p); }
-void operator delete[](void* p, const std::nothrow_t&) noexcept { std::free(p); }
 
 namespace quorbel {
 namespace {
+
+using test::ScopedMemoryLimit;
 
 using test::Bytes;
 using test::PrayBuilder;

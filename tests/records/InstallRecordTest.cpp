@@ -109,6 +109,13 @@ std::vector<ReaderCase> readerCases() {
              EXPECT_EQ(r.source, "p");
              EXPECT_EQ(r.installed, "t");
          }},
+        {"a CR at the end without LF stays in the line", kHead + "source\tp\r\nfilecount\t1\r",
+         [](const InstallRecord& r) {
+             EXPECT_EQ(r.source, "p");
+             EXPECT_FALSE(r.incomplete); // "1\r" is no count
+         }},
+        {"a header cut off after its CR", "Quorbel install manifest 1\r",
+         [](const InstallRecord& r) { EXPECT_FALSE(r.loaded); }},
         {"count below the file lines",
          kHead + "filecount\t2\r\nfile\tA\ta\t1\r\nfile\tA\tb\t2\r\nfile\tA\tc\t3\r\n",
          [](const InstallRecord& r) {
@@ -172,6 +179,18 @@ std::vector<ReaderCase> readerCases() {
              EXPECT_EQ(r.files[0].name, "ok..c16");
              EXPECT_TRUE(r.incomplete);
          }},
+        {"backup names that could leave their folder drop the line",
+         kHead +
+             "filecount\t7\r\nfile\tImages\ta.c16\ts\t/b/x\t1\tp\t../a.c16\r\n"
+             "file\tImages\tb.c16\ts\t/b/x\t1\tp\tx\\a.c16\r\nfile\tImages\tc.c16\ts\t/b/x\t1\tp\tC:a.c16\r\n"
+             "file\tImages\td.c16\ts\t/b/x\t1\tp\t..\r\nfile\tImages\te.c16\ts\tD:\\x\\..\t1\tp\r\n"
+             "file\tImages\tf.c16\ts\t/b/x\t1\tp\torig.c16\r\nfile\tImages\tg.c16\ts\tD:\\x\\G.C16\t1\tp\r\n",
+         [](const InstallRecord& r) {
+             ASSERT_EQ(r.files.size(), 2u);
+             EXPECT_EQ(r.files[0].backupName, "orig.c16");
+             EXPECT_EQ(r.files[1].backupName, "");
+             EXPECT_TRUE(r.incomplete);
+         }},
         {"unknown kinds, short lines and blank lines count for nothing",
          kHead + "\r\nSource\tx\r\nsource\r\nwhatever\t1\r\nfile\tA\tb\r\nsource\tkept\tmore\r\n",
          [](const InstallRecord& r) {
@@ -206,6 +225,24 @@ TEST(InstallRecordFile, FailedWriteLeavesTheOldRecordWhole) {
             EXPECT_EQ(listTree(dir / "manifests"), std::vector<std::string>{"0-26.manifest"});
         });
     EXPECT_GE(result.steps, 4);
+    EXPECT_EQ(result.reportedSuccessDespiteFault, 0);
+}
+
+TEST(InstallRecordFile, FailedFirstWriteLeavesNoRecord) {
+    // Invariant: a record that did not exist before either exists whole or not at all.
+    TempDir dir;
+    const auto result = test::failEachStep(
+        [&] { fs::remove_all(dir / "manifests"); },
+        [&] { return writeInstallRecord(sampleRecord(), dir.path(), Genus::Norn, 26); },
+        [&](int step) {
+            SCOPED_TRACE("failed step " + std::to_string(step) + ": " +
+                         platform::FaultSeam::lastFailedStep());
+            for (const std::string& entry : listTree(dir.path())) {
+                EXPECT_EQ(entry, "manifests");
+            }
+            EXPECT_FALSE(readInstallRecord(dir.path(), Genus::Norn, 26).loaded);
+        });
+    EXPECT_GE(result.steps, 3);
     EXPECT_EQ(result.reportedSuccessDespiteFault, 0);
 }
 

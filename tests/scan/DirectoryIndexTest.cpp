@@ -161,6 +161,23 @@ TEST(DirectoryIndex, UpperCaseTwinIsRemovedOnlyWhenItIsADistinctIdenticalRegular
     EXPECT_THAT(setBits(entry(index, Genus::Norn, 1).sprites), ElementsAre(6, 60 + 6, 120 + 6));
 }
 
+TEST(DirectoryIndex, TwinOfTheLowerCaseNameIsFoundIgnoringLetterCase) {
+    // The games ignore case, so a01b.C16 already holds the name a01B.c16 would be renamed to.
+    Folders f;
+    f.image("a01b.C16", "same");
+    f.image("a01B.c16", "same");  // identical: removed, not renamed beside its twin
+    f.image("B01b.c16", "one");
+    f.image("b01B.c16", "other"); // different: kept and listed
+    f.image("c01B.c16", "first");
+    f.image("C01B.c16", "first"); // one name to the games: whichever comes first goes, the other is renamed
+
+    const DirectoryIndex index = f.build();
+    EXPECT_THAT(listTree(f.dirs.images), ::testing::AnyOf(ElementsAre("B01b.c16", "C01b.c16", "a01b.C16", "b01B.c16"),
+                                                          ElementsAre("B01b.c16", "a01b.C16", "b01B.c16", "c01b.c16")));
+    EXPECT_EQ(readText(f.dirs.images / "b01B.c16"), "other");
+    EXPECT_THAT(index.upperCaseSlotNames, ElementsAre("b01B.c16"));
+}
+
 TEST(DirectoryIndex, LinkedTwinsAreNeverRemovedNorReplaced) {
     // a01B.c16 is the real file and a01b.c16 a symbolic link to it; b01B.c16 is a link to the
     // real b01b.c16; c01B.c16 and c01b.c16 are one file under two names. Following the links

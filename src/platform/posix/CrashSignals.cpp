@@ -1,4 +1,5 @@
 #include "platform/CrashSignals.h"
+#include "platform/posix/WriteAll.h"
 
 #include <atomic>
 #include <cerrno>
@@ -444,20 +445,8 @@ int crashCreateFile(const char* path) {
     return fd;
 }
 
-bool crashWrite(int fd, const char* data, std::size_t size) {
-    while (size > 0) {
-        const ssize_t n = ::write(fd, data, size);
-        if (n < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            return false;
-        }
-        data += n;
-        size -= static_cast<std::size_t>(n);
-    }
-    return true;
-}
+bool crashWrite(int fd, const char* data, std::size_t size) { return posix::writeAll(fd, data, size); }
+
 
 void crashSyncAndClose(int fd) {
     ::fsync(fd);

@@ -1,6 +1,7 @@
 #include "platform/FileSystem.h"
 
 #include "platform/FaultSeam.h"
+#include "platform/posix/WriteAll.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -54,24 +55,10 @@ private:
     int fd_;
 };
 
-bool writeAll(int fd, const std::uint8_t* data, std::size_t size) {
-    while (size > 0) {
-        const ssize_t n = ::write(fd, data, size);
-        if (n < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            return false;
-        }
-        data += n;
-        size -= static_cast<std::size_t>(n);
-    }
-    return true;
-}
 
 // Writes, syncs and closes an open descriptor, each step counted by the seam.
 FsResult fillAndClose(Fd& fd, const fs::path& path, std::span<const std::uint8_t> bytes) {
-    if (injected("write") || !writeAll(fd.get(), bytes.data(), bytes.size())) {
+    if (injected("write") || !posix::writeAll(fd.get(), bytes.data(), bytes.size())) {
         return failed("Cannot write", path, errno);
     }
     if (injected("sync") || ::fsync(fd.get()) != 0) {
@@ -247,7 +234,7 @@ FsResult copyFile(const fs::path& from, const fs::path& to) {
         if (n == 0) {
             break;
         }
-        if (injected("write copy") || !writeAll(out.get(), buffer.data(), static_cast<std::size_t>(n))) {
+        if (injected("write copy") || !posix::writeAll(out.get(), buffer.data(), static_cast<std::size_t>(n))) {
             return discard(failed("Cannot write", temp, errno));
         }
     }

@@ -1,11 +1,14 @@
 // Built for baseline x86-64 (see src/platform/CMakeLists.txt); plain C calls only.
 #include "platform/Shell.h"
+#include "platform/posix/WriteAll.h"
 
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <spawn.h>
+#include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 
 extern char** environ;
@@ -14,27 +17,12 @@ namespace quorbel::platform {
 
 namespace {
 
-bool writeAll(int fd, const char* data, std::size_t size) {
-    while (size > 0) {
-        const ssize_t n = ::write(fd, data, size);
-        if (n < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            return false;
-        }
-        data += n;
-        size -= static_cast<std::size_t>(n);
-    }
-    return true;
-}
-
 bool logForTest(const char* logPath, const char* address) {
     const int fd = ::open(logPath, O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
     if (fd < 0) {
         return false;
     }
-    const bool ok = writeAll(fd, address, std::strlen(address)) && writeAll(fd, "\n", 1);
+    const bool ok = posix::writeAll(fd, address, std::strlen(address)) && posix::writeAll(fd, "\n", 1);
     ::close(fd);
     return ok;
 }
@@ -51,7 +39,16 @@ bool openWithDesktop(const char* address) {
     char program[] = "xdg-open";
     char* const argv[] = {program, const_cast<char*>(address), nullptr};
     pid_t pid = 0;
-    return ::posix_spawnp(&pid, program, nullptr, nullptr, argv, environ) == 0;
+    if (::posix_spawnp(&pid, program, nullptr, nullptr, argv, environ) != 0) {
+        return false;
+    }
+    // Reap it in the background so a long-running program leaves no zombie behind.
+    std::thread([pid] {
+        int status = 0;
+        while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+        }
+    }).detach();
+    return true;
 }
 
 } // namespace quorbel::platform
