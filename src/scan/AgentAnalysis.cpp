@@ -69,7 +69,8 @@ std::string mismatchWarning(const std::string& agentName, const GenomeRecord& ca
     return text;
 }
 
-// Step 3 of the analysis: every sprite and body-data file the agent carries.
+// The slots of every sprite and body-data file the agent carries (overlays not counted); all
+// carried breed files also go into the agent's own body-file index.
 void collectArt(const PrayFile& pray, AgentParseTask& task, BodyFileIndex& bodyIndex) {
     for (const PrayBlock& block : pray.blocks) {
         if (block.type != "FILE") {
