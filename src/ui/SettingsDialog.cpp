@@ -159,8 +159,10 @@ wxWindow* SettingsDialog::CreatePathsTab(wxWindow* book) {
     auto* intro = new wxStaticText(parent, wxID_ANY, "Location of Quorbel's configuration file (config.ini).");
     intro->Wrap(page->FromDIP(500));
     box->Add(intro, 0, wxALL, gap);
-    auto* heading = new wxStaticText(parent, wxID_ANY, "Configuration Directory");
-    heading->SetFont(heading->GetFont().Bold());
+    // Bold through markup: GTK measures it at once, while a bold font set afterwards is measured
+    // only when the window is realised, after the layout, and the label would be cut.
+    auto* heading = new wxStaticText(parent, wxID_ANY, "");
+    heading->SetLabelMarkup("<b>Configuration Directory</b>");
     box->Add(heading, 0, wxLEFT | wxRIGHT | wxTOP, gap);
 
     const fs::path folder = settingsFolder();

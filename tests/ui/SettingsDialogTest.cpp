@@ -5,6 +5,7 @@
 #include <wx/button.h>
 #include <wx/checkbox.h>
 #include <wx/choice.h>
+#include <wx/stattext.h>
 #include <wx/textctrl.h>
 
 #include <functional>
@@ -80,6 +81,18 @@ TEST_F(SettingsDialogTest, ControlsStartFromTheSettings) {
         ASSERT_NE(browse, nullptr) << id;
         EXPECT_EQ(browse->GetLabel(), "Browse...");
     }
+}
+
+TEST_F(SettingsDialogTest, BoldHeadingOfThePathsPageIsNotCut) {
+    SettingsDialog dialog(nullptr);
+    auto* heading = test::findWindow<wxStaticText>(
+        &dialog, [](wxStaticText* text) { return text->GetLabel() == "Configuration Directory"; });
+    ASSERT_NE(heading, nullptr);
+    const wxFont bold = heading->GetFont().Bold();
+    int width = 0;
+    int height = 0;
+    heading->GetTextExtent(heading->GetLabel(), &width, &height, nullptr, nullptr, &bold);
+    EXPECT_GE(heading->GetSize().x, width) << "the label has room for its bold text";
 }
 
 TEST_F(SettingsDialogTest, RefusesAnEmptyFolderOrOneWithoutMachineCfg) {
