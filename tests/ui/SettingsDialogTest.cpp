@@ -1,4 +1,5 @@
 #include "UiFixture.h"
+#include "platform/FileSystem.h"
 #include "support/DialogAnswers.h"
 #include "ui/SettingsDialog.h"
 
@@ -8,6 +9,7 @@
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
 
+#include <cerrno>
 #include <functional>
 
 namespace quorbel {
@@ -234,11 +236,8 @@ TEST_F(SettingsDialogTest, OpenReportsAFolderThatCannotBeCreated) {
     pressOpen(dialog);
     ASSERT_EQ(answers.shown.size(), 1u);
     EXPECT_EQ(answers.shown[0].title, "Error");
-    EXPECT_EQ(answers.shown[0].message.rfind("Could not create directory:\n" + (dir / "blocker" / "quorbel").string() +
-                                                 "\n\nError: ",
-                                             0),
-              0u)
-        << answers.shown[0].message;
+    EXPECT_EQ(answers.shown[0].message, "Could not create directory:\n" + (dir / "blocker" / "quorbel").string() +
+                                            "\n\nError: " + platform::systemErrorText(ENOTDIR));
     EXPECT_TRUE(answers.shown[0].style & wxICON_ERROR);
     EXPECT_FALSE(fs::exists(log)) << "nothing opened";
 }
