@@ -22,6 +22,7 @@
 #include <wx/textctrl.h>
 
 #include <cerrno>
+#include <string>
 #include <system_error>
 
 namespace quorbel {
@@ -42,6 +43,13 @@ wxStaticBoxSizer* addBox(wxWindow* page, const wxString& title) {
     auto* box = new wxStaticBoxSizer(wxVERTICAL, page, title);
     page->GetSizer()->Add(box, 0, wxEXPAND | wxALL, page->FromDIP(5));
     return box;
+}
+
+// The system's message within the platform's failure text ("Cannot create folder <path>: <message>"):
+// the box names the folder itself.
+std::string systemMessage(const std::string& error, const fs::path& folder) {
+    const std::string prefix = "Cannot create folder " + folder.string() + ": ";
+    return error.starts_with(prefix) ? error.substr(prefix.size()) : error;
 }
 
 } // namespace
@@ -159,8 +167,10 @@ wxWindow* SettingsDialog::CreatePathsTab(wxWindow* book) {
     auto* intro = new wxStaticText(parent, wxID_ANY, "Location of Quorbel's configuration file (config.ini).");
     intro->Wrap(page->FromDIP(500));
     box->Add(intro, 0, wxALL, gap);
-    auto* heading = new wxStaticText(parent, wxID_ANY, "Configuration Directory");
-    heading->SetFont(heading->GetFont().Bold());
+    // Bold through markup: GTK measures it at once, while a bold font set afterwards is measured
+    // only when the window is realised, after the layout, and the label would be cut.
+    auto* heading = new wxStaticText(parent, wxID_ANY, "");
+    heading->SetLabelMarkup("<b>Configuration Directory</b>");
     box->Add(heading, 0, wxLEFT | wxRIGHT | wxTOP, gap);
 
     const fs::path folder = settingsFolder();
@@ -267,7 +277,7 @@ void SettingsDialog::OnOpenConfigFolder(const fs::path& folder) {
         const platform::FsResult created = platform::createDirectories(folder);
         if (!created) {
             wxMessageBox(wxString::Format("Could not create directory:\n%s\n\nError: %s", toGui(folder),
-                                          toGui(created.error)),
+                                          toGui(systemMessage(created.error, folder))),
                          "Error", wxOK | wxICON_ERROR, this);
             return;
         }

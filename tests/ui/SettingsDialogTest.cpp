@@ -1,12 +1,15 @@
 #include "UiFixture.h"
+#include "platform/FileSystem.h"
 #include "support/DialogAnswers.h"
 #include "ui/SettingsDialog.h"
 
 #include <wx/button.h>
 #include <wx/checkbox.h>
 #include <wx/choice.h>
+#include <wx/stattext.h>
 #include <wx/textctrl.h>
 
+#include <cerrno>
 #include <functional>
 
 namespace quorbel {
@@ -80,6 +83,18 @@ TEST_F(SettingsDialogTest, ControlsStartFromTheSettings) {
         ASSERT_NE(browse, nullptr) << id;
         EXPECT_EQ(browse->GetLabel(), "Browse...");
     }
+}
+
+TEST_F(SettingsDialogTest, BoldHeadingOfThePathsPageIsNotCut) {
+    SettingsDialog dialog(nullptr);
+    auto* heading = test::findWindow<wxStaticText>(
+        &dialog, [](wxStaticText* text) { return text->GetLabel() == "Configuration Directory"; });
+    ASSERT_NE(heading, nullptr);
+    const wxFont bold = heading->GetFont().Bold();
+    int width = 0;
+    int height = 0;
+    heading->GetTextExtent(heading->GetLabel(), &width, &height, nullptr, nullptr, &bold);
+    EXPECT_GE(heading->GetSize().x, width) << "the label has room for its bold text";
 }
 
 TEST_F(SettingsDialogTest, RefusesAnEmptyFolderOrOneWithoutMachineCfg) {
@@ -221,11 +236,8 @@ TEST_F(SettingsDialogTest, OpenReportsAFolderThatCannotBeCreated) {
     pressOpen(dialog);
     ASSERT_EQ(answers.shown.size(), 1u);
     EXPECT_EQ(answers.shown[0].title, "Error");
-    EXPECT_EQ(answers.shown[0].message.rfind("Could not create directory:\n" + (dir / "blocker" / "quorbel").string() +
-                                                 "\n\nError: ",
-                                             0),
-              0u)
-        << answers.shown[0].message;
+    EXPECT_EQ(answers.shown[0].message, "Could not create directory:\n" + (dir / "blocker" / "quorbel").string() +
+                                            "\n\nError: " + platform::systemErrorText(ENOTDIR));
     EXPECT_TRUE(answers.shown[0].style & wxICON_ERROR);
     EXPECT_FALSE(fs::exists(log)) << "nothing opened";
 }
