@@ -13,14 +13,18 @@ namespace quorbel::platform {
 
 namespace fs = std::filesystem;
 
-// Outcome of one file operation: ok, or an error text naming the path and the system's reason.
+// Outcome of one file operation: ok, or an error text naming the path and the system's reason;
+// `reason` holds that reason alone, for messages that name the file themselves.
 struct FsResult {
     bool ok = true;
     std::string error;
+    std::string reason;
 
     explicit operator bool() const { return ok; }
     static FsResult success() { return {}; }
-    static FsResult failure(std::string text) { return {false, std::move(text)}; }
+    static FsResult failure(std::string text, std::string why = {}) {
+        return {false, std::move(text), std::move(why)};
+    }
 };
 
 // The operating system's text for an error number ("No such file or directory").

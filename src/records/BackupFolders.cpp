@@ -1,7 +1,6 @@
 #include "records/BackupFolders.h"
 
 #include "platform/FileSystem.h"
-#include "records/SystemReason.h"
 
 #include <ctime>
 #include <system_error>
@@ -50,7 +49,7 @@ bool createBackupFolder(const BackupPolicy& policy, fs::path& made, std::string&
     }
     const std::string stamp = currentTimestamp();
     if (platform::FsResult parents = platform::createDirectories(policy.folder); !parents) {
-        error = backupFolderError(systemReason(parents, policy.folder));
+        error = backupFolderError(parents.reason);
         return false;
     }
     for (unsigned n = 1;; ++n) {
@@ -67,7 +66,7 @@ bool createBackupFolder(const BackupPolicy& policy, fs::path& made, std::string&
         if (nameTaken(candidate)) {
             continue; // taken between the test and the creation
         }
-        error = backupFolderError(systemReason(created, candidate));
+        error = backupFolderError(created.reason);
         return false;
     }
 }
@@ -78,7 +77,7 @@ bool installRecordFolderWritable(const BackupPolicy& policy, std::string& reason
     }
     const fs::path folder = policy.folder / "manifests";
     if (platform::FsResult created = platform::createDirectories(folder); !created) {
-        reason = systemReason(created, folder);
+        reason = created.reason;
         return false;
     }
     const fs::path probe = folder / ".write-test";

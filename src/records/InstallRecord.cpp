@@ -6,7 +6,6 @@
 #include "records/BackupFolders.h"
 #include "records/FileLookup.h"
 #include "records/InstallServices.h"
-#include "records/SystemReason.h"
 
 #include <map>
 #include <new>
@@ -338,7 +337,7 @@ bool removeInstallRecord(const fs::path& backupFolder, Genus genus, std::uint8_t
         return true; // there was nothing to remove
     }
     if (reason) {
-        *reason = systemReason(removed, path);
+        *reason = removed.reason;
     }
     return false;
 }

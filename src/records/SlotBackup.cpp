@@ -21,8 +21,8 @@ platform::FsResult present(const fs::path& path, bool& there) {
     const fs::file_status status = fs::status(path, ec);
     there = status.type() != fs::file_type::not_found;
     if (ec && there) {
-        return platform::FsResult::failure("Cannot look up " + path.string() + ": " +
-                                           platform::systemErrorText(ec.value()));
+        std::string why = platform::systemErrorText(ec.value());
+        return platform::FsResult::failure("Cannot look up " + path.string() + ": " + why, why);
     }
     return platform::FsResult::success();
 }

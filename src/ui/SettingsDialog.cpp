@@ -45,13 +45,6 @@ wxStaticBoxSizer* addBox(wxWindow* page, const wxString& title) {
     return box;
 }
 
-// The system's message within the platform's failure text ("Cannot create folder <path>: <message>"):
-// the box names the folder itself.
-std::string systemMessage(const std::string& error, const fs::path& folder) {
-    const std::string prefix = "Cannot create folder " + folder.string() + ": ";
-    return error.starts_with(prefix) ? error.substr(prefix.size()) : error;
-}
-
 } // namespace
 
 SettingsDialog::SettingsDialog(wxWindow* parent)
@@ -277,7 +270,7 @@ void SettingsDialog::OnOpenConfigFolder(const fs::path& folder) {
         const platform::FsResult created = platform::createDirectories(folder);
         if (!created) {
             wxMessageBox(wxString::Format("Could not create directory:\n%s\n\nError: %s", toGui(folder),
-                                          toGui(systemMessage(created.error, folder))),
+                                          toGui(created.reason.empty() ? created.error : created.reason)),
                          "Error", wxOK | wxICON_ERROR, this);
             return;
         }

@@ -4,6 +4,7 @@
 #include "support/ScopedEnv.h"
 #include "support/TempDir.h"
 
+#include <cerrno>
 #include <gtest/gtest.h>
 #include <memory>
 #include <sys/stat.h>
@@ -84,6 +85,7 @@ TEST(MoveFileReplacing, ReplacesTargetAndReportsMissingSource) {
     const auto missing = platform::moveFileReplacing(dir / "gone", b);
     EXPECT_FALSE(missing);
     EXPECT_NE(missing.error.find("No such file"), std::string::npos);
+    EXPECT_EQ(missing.reason, platform::systemErrorText(ENOENT)) << "the reason alone, without the paths";
 }
 
 // Across file systems the move copies and then removes the source. As with a replace-existing,

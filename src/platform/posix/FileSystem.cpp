@@ -26,12 +26,13 @@ bool injected(const char* step) {
 }
 
 FsResult failed(std::string_view what, const fs::path& path, int errorNumber) {
+    std::string why = systemErrorText(errorNumber);
     std::string text(what);
     text += ' ';
     text += path.string();
     text += ": ";
-    text += systemErrorText(errorNumber);
-    return FsResult::failure(std::move(text));
+    text += why;
+    return FsResult::failure(std::move(text), std::move(why));
 }
 
 class Fd {
