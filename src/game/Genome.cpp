@@ -224,4 +224,40 @@ std::string companionGnoName(const fs::path& genomePath) {
     return companion.empty() ? std::string() : companion.filename().string();
 }
 
+GnoFolderIndex indexGnoFiles(const fs::path& folder) {
+    GnoFolderIndex index;
+    std::error_code ec;
+    fs::directory_iterator it(folder.empty() ? fs::path(".") : folder, ec);
+    for (const fs::directory_iterator end; !ec && it != end; it.increment(ec)) {
+        std::string name = it->path().filename().string();
+        std::string lower = toLowerAscii(name);
+        if (lower.ends_with(".gno")) {
+            index.byLowerName[std::move(lower)].push_back(std::move(name));
+        }
+    }
+    for (auto& entry : index.byLowerName) {
+        std::sort(entry.second.begin(), entry.second.end());
+    }
+    return index;
+}
+
+std::string companionGnoName(const fs::path& genomePath, const GnoFolderIndex& folder) {
+    fs::path wanted = genomePath.filename();
+    wanted.replace_extension(".gno");
+    const auto found = folder.byLowerName.find(toLowerAscii(wanted.string()));
+    if (found == folder.byLowerName.end()) {
+        return {};
+    }
+    // The exact ".gno" and ".GNO" spellings come first, as in the one-genome look-up.
+    const std::vector<std::string>& names = found->second;
+    for (const char* extension : {".gno", ".GNO"}) {
+        fs::path exact = genomePath.filename();
+        exact.replace_extension(extension);
+        if (std::binary_search(names.begin(), names.end(), exact.string())) {
+            return exact.string();
+        }
+    }
+    return names.front();
+}
+
 } // namespace quorbel

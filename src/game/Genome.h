@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <map>
 #include <span>
 #include <string>
 #include <vector>
@@ -66,5 +67,16 @@ std::filesystem::path companionGno(const std::filesystem::path& genomePath);
 
 // The bare file name of companionGno's result, or the empty text.
 std::string companionGnoName(const std::filesystem::path& genomePath);
+
+// The ".gno" names of one folder by lower-cased name (each list sorted), so that the companions of
+// many genomes are found with one listing instead of one listing per genome.
+struct GnoFolderIndex {
+    std::map<std::string, std::vector<std::string>> byLowerName;
+};
+GnoFolderIndex indexGnoFiles(const std::filesystem::path& folder);
+
+// companionGnoName answered from the index of the genome's own folder: the same answer as the
+// form above for the folder as it was listed.
+std::string companionGnoName(const std::filesystem::path& genomePath, const GnoFolderIndex& folder);
 
 } // namespace quorbel

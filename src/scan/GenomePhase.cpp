@@ -7,17 +7,18 @@
 #include "settings/AppSettings.h"
 
 #include <algorithm>
+#include <map>
 
 namespace quorbel {
 
 namespace fs = std::filesystem;
 
-GenomeParseTask scanGenomeFile(fs::path path, bool isDs) {
+GenomeParseTask scanGenomeFile(fs::path path, bool isDs, const GnoFolderIndex* gnoFiles) {
     GenomeParseTask task;
     task.isDs = isDs;
     try {
         task.genome = readGenomeFile(path);
-        task.gnoName = companionGnoName(path);
+        task.gnoName = gnoFiles ? companionGnoName(path, *gnoFiles) : companionGnoName(path);
     } catch (const std::bad_alloc&) {
         task.genome = GenomeInfo{};
         task.genome.error = "Out of memory";
@@ -223,8 +224,19 @@ void linkBreedSlots(ScanContext& scan) {
 
 void runGenomePhase(ScanContext& scan) {
     scan.report("Reading genomes...", 5);
+    // One listing per Genetics folder answers every genome's ".gno" companion; the tasks only read it.
+    std::map<fs::path, GnoFolderIndex> gnoFiles;
+    for (const ScanFile& file : scan.genomeFiles) {
+        const fs::path folder = file.path.parent_path();
+        if (!gnoFiles.contains(folder)) {
+            gnoFiles.emplace(folder, indexGnoFiles(folder));
+        }
+    }
     scan.genomeResults = runInBatches<GenomeParseTask>(
-        scan.genomeFiles, [](const ScanFile& file) { return scanGenomeFile(file.path, file.isDs); },
+        scan.genomeFiles,
+        [&gnoFiles](const ScanFile& file) {
+            return scanGenomeFile(file.path, file.isDs, &gnoFiles.at(file.path.parent_path()));
+        },
         [](const ScanFile& file, const std::string& reason) {
             GenomeParseTask failed;
             failed.path = file.path;

@@ -52,6 +52,8 @@ struct LinkGroup {
 
 // Reads one genome file; the body of each reading task. It does not throw: an unreadable file,
 // a read error or memory running out gives genome.ok false with the reason.
-GenomeParseTask scanGenomeFile(std::filesystem::path path, bool isDs);
+// With `gnoFiles` (the ".gno" index of the genome's folder) the companion is found without a
+// listing of its own.
+GenomeParseTask scanGenomeFile(std::filesystem::path path, bool isDs, const GnoFolderIndex* gnoFiles = nullptr);
 
 } // namespace quorbel

@@ -366,6 +366,7 @@ TEST(CompanionGno, FindsTheNotesFileInTheOrderTheGamesWould) {
         {"stem in other case", {"NORN.gno"}, "norn.gen", "NORN.gno"},
         {"genome extension in upper case", {"b.gno"}, "b.GEN", "b.gno"},
         {"neither", {"a.gen2", "ab.gno", "a.gno.bak"}, "a.gen", ""},
+        {"two case variants, no exact one", {"A.Gno", "a.gNO"}, "a.gen", "A.Gno"},
     };
     for (const Case& c : cases) {
         TempDir dir;
@@ -375,6 +376,8 @@ TEST(CompanionGno, FindsTheNotesFileInTheOrderTheGamesWould) {
         const fs::path found = companionGno(dir / c.genome);
         EXPECT_EQ(found, c.companion.empty() ? fs::path() : dir / c.companion) << c.name;
         EXPECT_EQ(companionGnoName(dir / c.genome), c.companion) << c.name;
+        // The scan answers every genome of a folder from one listing: the answer must not change.
+        EXPECT_EQ(companionGnoName(dir / c.genome, indexGnoFiles(dir.path())), c.companion) << c.name << " (indexed)";
     }
 }
 
