@@ -1,6 +1,7 @@
 #include "game/GameConfig.h"
 
 #include "game/FileRead.h"
+#include "game/TextLines.h"
 #include "platform/AsciiCase.h"
 #include "platform/WindowsPaths.h"
 
@@ -201,17 +202,7 @@ MachineConfig readMachineCfg(const fs::path& cfgPath) {
     const std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
     const fs::path base = cfgPath.parent_path();
     try {
-        std::size_t lineStart = 0;
-        while (lineStart < text.size()) {
-            std::size_t lineEnd = text.find('\n', lineStart);
-            if (lineEnd == std::string_view::npos) {
-                lineEnd = text.size();
-            }
-            std::string_view line = text.substr(lineStart, lineEnd - lineStart);
-            lineStart = lineEnd + 1;
-            if (line.ends_with('\r')) {
-                line.remove_suffix(1);
-            }
+        for (const std::string_view line : configLines(text)) {
             std::string_view key;
             std::string_view value;
             if (splitLine(line, key, value)) {

@@ -1,6 +1,7 @@
 #include "game/SplitInstall.h"
 
 #include "game/FileRead.h"
+#include "game/TextLines.h"
 #include "platform/AsciiCase.h"
 #include "platform/FileSystem.h"
 #include "platform/WindowsPaths.h"
@@ -49,17 +50,7 @@ std::optional<bool> readSplitSetting(const fs::path& installFolder) {
     }
     const std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
     std::optional<bool> setting;
-    std::size_t lineStart = 0;
-    while (lineStart < text.size()) {
-        std::size_t lineEnd = text.find('\n', lineStart);
-        if (lineEnd == std::string_view::npos) {
-            lineEnd = text.size();
-        }
-        std::string_view line = text.substr(lineStart, lineEnd - lineStart);
-        lineStart = lineEnd + 1;
-        if (line.ends_with('\r')) {
-            line.remove_suffix(1);
-        }
+    for (const std::string_view line : configLines(text)) {
         std::size_t pos = 0;
         skipSpace(line, pos);
         std::string key;
