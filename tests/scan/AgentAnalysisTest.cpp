@@ -194,6 +194,13 @@ TEST_F(AgentAnalysisTest, EggGeneticsTagsAndTheirFallBack) {
         {"father alone without Genetics File",
          TagBuilder().string("Father Genetics File", "a").string("Dependency 1", dependency),
          {depSlot}},
+        // The parent tags are read in the "Genetics" spelling only; "Genetic" ones are not used here.
+        {"parent tags spelt Genetic are not read",
+         TagBuilder()
+             .string("Mother Genetic File", "a")
+             .string("Father Genetic File", "a")
+             .string("Dependency 1", dependency),
+         {depSlot}},
         {"the last Genetics File counts",
          TagBuilder().string("Genetics File", "a").string("Genetics File", "b"),
          {kNorn1B}},
