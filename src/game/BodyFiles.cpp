@@ -109,14 +109,12 @@ bool wildcardMatch(std::string_view pattern, std::string_view text) {
 void indexBodyFile(BodyFileIndex& index, std::string_view name) {
     const std::string ext = lowerExtension(name);
     if (!isSpriteExtension(ext) && !isAttachmentFile(ext)) return;
-    char part = 0;
-    std::uint8_t genusSex = 0, age = 0, slot = 0;
-    std::string rawExt, prefix;
-    if (!parseSlotFileName(name, part, genusSex, age, slot, rawExt, prefix)) return;
-    BodyFileEntry& entry = index[{static_cast<std::uint8_t>(genusSex & 3), slot}];
+    const std::optional<SlotFileName> parsed = parseSlotFileName(name);
+    if (!parsed) return;
+    BodyFileEntry& entry = index[{static_cast<std::uint8_t>(parsed->genusSex & 3), parsed->slot}];
     ++entry.fileCount;
-    if (!prefix.empty()) return;
-    const char letter = toLowerAscii(part);
+    if (!parsed->prefix.empty()) return;
+    const char letter = toLowerAscii(parsed->part);
     const std::optional<BodyRegion> region = regionOfPartLetter(letter);
     if (!region) return;
     if (ext == ".att") {

@@ -126,6 +126,15 @@ bool parseSlotFileName(std::string_view name, char& part, std::uint8_t& genusSex
     return true;
 }
 
+std::optional<SlotFileName> parseSlotFileName(std::string_view name) {
+    SlotFileName parsed;
+    if (!parseSlotFileName(name, parsed.part, parsed.genusSex, parsed.age, parsed.slot, parsed.extension,
+                           parsed.prefix, &parsed.slotText)) {
+        return std::nullopt;
+    }
+    return parsed;
+}
+
 std::string formatSlotFileName(char part, std::uint8_t genusSex, std::uint8_t age, std::uint8_t slot,
                                std::string_view ext, std::string_view prefix, bool upper) {
     std::string name;

@@ -6,6 +6,7 @@
 #include "game/Types.h"
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -31,6 +32,22 @@ bool splitSlotFileName(std::string_view name, char& part, std::uint8_t& genusSex
 // slot text as written.
 bool parseSlotFileName(std::string_view name, char& part, std::uint8_t& genusSex, std::uint8_t& age,
                        std::uint8_t& slot, std::string& ext, std::string& prefix, std::string* slotText = nullptr);
+
+// A breed file name taken apart: the out-values of parseSlotFileName in one record.
+struct SlotFileName {
+    char part = 0;
+    std::uint8_t genusSex = 0;
+    std::uint8_t age = 0;
+    std::uint8_t slot = 0;
+    std::string extension;
+    std::string prefix;
+    std::string slotText;
+
+    Genus genus() const { return genusFromIndex(genusSex & 3); }
+};
+
+// parseSlotFileName for callers that want the parts as one value; none when it does not parse.
+std::optional<SlotFileName> parseSlotFileName(std::string_view name);
 
 // Builds a breed file name; `ext` comes without its '.'. Values are not checked.
 std::string formatSlotFileName(char part, std::uint8_t genusSex, std::uint8_t age, std::uint8_t slot,

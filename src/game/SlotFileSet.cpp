@@ -27,12 +27,10 @@ void appendOnce(std::vector<std::string>& list, std::string_view name) {
 
 // Part letter of a name, lower-cased; false when the name is not a breed file name.
 bool partLetterOf(std::string_view name, char& letter, std::string* ext = nullptr) {
-    char part = 0;
-    std::uint8_t genusSex = 0, age = 0, slot = 0;
-    std::string rawExt, prefix;
-    if (!parseSlotFileName(name, part, genusSex, age, slot, rawExt, prefix)) return false;
-    letter = toLowerAscii(part);
-    if (ext) *ext = std::move(rawExt);
+    std::optional<SlotFileName> parsed = parseSlotFileName(name);
+    if (!parsed) return false;
+    letter = toLowerAscii(parsed->part);
+    if (ext) *ext = std::move(parsed->extension);
     return true;
 }
 

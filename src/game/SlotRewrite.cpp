@@ -260,15 +260,10 @@ SlotFileRename renameSlotFile(std::string_view name, const std::vector<GenusSlot
     SlotFileRename result;
     result.name = std::string(name);
 
-    char part = 0;
-    std::uint8_t genusSex = 0;
-    std::uint8_t age = 0;
-    std::uint8_t slot = 0;
-    std::string extension;
-    std::string prefix;
-    std::string slotText;
-    if (!parseSlotFileName(name, part, genusSex, age, slot, extension, prefix, &slotText))
+    const std::optional<SlotFileName> parsed = parseSlotFileName(name);
+    if (!parsed)
         return result;
+    const auto& [part, genusSex, age, slot, extension, prefix, slotText] = *parsed;
     if (!isSpriteExtension(extension) && !isAttachmentFile(extension))
         return result;
     result.isSlotFile = true;

@@ -19,16 +19,11 @@ namespace {
 
 // The (genus, slot) of a breed slot file name; the genus+sex digit names the genus modulo 4.
 bool slotOfFileName(std::string_view name, SlotKey& key) {
-    char part = 0;
-    std::uint8_t genusSex = 0;
-    std::uint8_t age = 0;
-    std::uint8_t slot = 0;
-    std::string extension;
-    std::string prefix;
-    if (!parseSlotFileName(name, part, genusSex, age, slot, extension, prefix)) {
+    const std::optional<SlotFileName> parsed = parseSlotFileName(name);
+    if (!parsed) {
         return false;
     }
-    key = {genusFromIndex(genusSex & 3), slot};
+    key = {parsed->genus(), parsed->slot};
     return true;
 }
 

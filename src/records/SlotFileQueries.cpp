@@ -101,20 +101,15 @@ std::vector<std::string> breedFilesAt(const fs::path& folder, const SlotSet& slo
         folder,
         [&](const fs::directory_entry& entry) {
             const std::string name = entry.path().filename().string();
-            char part = 0;
-            std::uint8_t genusSex = 0;
-            std::uint8_t age = 0;
-            std::uint8_t slot = 0;
-            std::string ext;
-            std::string prefix;
-            if (!parseSlotFileName(name, part, genusSex, age, slot, ext, prefix)) {
+            const std::optional<SlotFileName> parsed = parseSlotFileName(name);
+            if (!parsed) {
                 return;
             }
-            const std::string dotted = toLowerAscii("." + ext);
+            const std::string dotted = toLowerAscii("." + parsed->extension);
             if (std::find(extensions.begin(), extensions.end(), dotted) == extensions.end()) {
                 return;
             }
-            if (!slots.contains({genusFromIndex(genusSex & 3), slot})) {
+            if (!slots.contains({parsed->genus(), parsed->slot})) {
                 return;
             }
             // Stock overlays belong to the game unless an install record brought them.

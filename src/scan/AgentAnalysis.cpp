@@ -78,15 +78,13 @@ void collectArt(const PrayFile& pray, AgentParseTask& task, BodyFileIndex& bodyI
         }
         const std::string name = block.name();
         indexBodyFile(bodyIndex, name);
-        char part = 0;
-        std::uint8_t genusSex = 0, age = 0, slot = 0;
-        std::string ext, prefix;
-        if (!parseSlotFileName(name, part, genusSex, age, slot, ext, prefix) || !prefix.empty()) {
+        const std::optional<SlotFileName> parsed = parseSlotFileName(name);
+        if (!parsed || !parsed->prefix.empty()) {
             continue;
         }
         // The extension tests take the extension with or without its '.', in any case.
-        if (isSpriteExtension(ext) || isAttachmentFile(ext)) {
-            task.artSlots.insert({genusFromIndex(genusSex & 3), slot});
+        if (isSpriteExtension(parsed->extension) || isAttachmentFile(parsed->extension)) {
+            task.artSlots.insert({parsed->genus(), parsed->slot});
         }
     }
 }
@@ -123,15 +121,12 @@ std::set<GenusSlot> agentDependencySlots(const PrayTags& tags) {
             name.find("Category") != std::string_view::npos || name.find("Count") != std::string_view::npos) {
             continue;
         }
-        char part = 0;
-        std::uint8_t genusSex = 0, age = 0, slot = 0;
-        std::string ext, prefix;
-        if (!parseSlotFileName(tag.value, part, genusSex, age, slot, ext, prefix)) {
+        const std::optional<SlotFileName> parsed = parseSlotFileName(tag.value);
+        if (!parsed) {
             continue;
         }
-        const Genus genus = genusFromIndex(genusSex & 3);
-        if (!OfficialBreeds::isOfficial(genus, slot)) {
-            result.insert({genus, slot});
+        if (!OfficialBreeds::isOfficial(parsed->genus(), parsed->slot)) {
+            result.insert({parsed->genus(), parsed->slot});
         }
     }
     return result;

@@ -85,16 +85,11 @@ std::string twinName(const std::vector<std::string>& listing, std::size_t self, 
 void indexDirectoryEntry(const fs::path& folder, std::vector<std::string>& listing, std::size_t at,
                          DirectoryIndex& index, BreedScanner::DirectoryKind kind) {
     std::string name = listing[at];
-    char part = 0;
-    std::uint8_t genusSex = 0;
-    std::uint8_t age = 0;
-    std::uint8_t slot = 0;
-    std::string ext;
-    std::string prefix;
-    std::string slotText;
-    if (!parseSlotFileName(name, part, genusSex, age, slot, ext, prefix, &slotText)) {
+    const std::optional<SlotFileName> parsed = parseSlotFileName(name);
+    if (!parsed) {
         return;
     }
+    const auto& [part, genusSex, age, slot, ext, prefix, slotText] = *parsed;
     const std::string lowerExt = lowerExtension(name); // "." + ext, lower-cased
     const bool isSprite = kind == BreedScanner::DirectoryKind::Images && isSpriteExtension(lowerExt);
     const bool isBodyData = kind == BreedScanner::DirectoryKind::BodyData && lowerExt == ".att";

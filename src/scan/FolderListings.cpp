@@ -97,19 +97,14 @@ std::vector<std::string> BreedScanner::findFilesForSlot(const fs::path& folder, 
         folder,
         [&](const fs::directory_entry& entry) {
             std::string name = entry.path().filename().string();
-            char part = 0;
-            std::uint8_t genusSex = 0;
-            std::uint8_t age = 0;
-            std::uint8_t fileSlot = 0;
-            std::string ext;
-            std::string prefix;
-            if (!parseSlotFileName(name, part, genusSex, age, fileSlot, ext, prefix)) {
+            const std::optional<SlotFileName> parsed = parseSlotFileName(name);
+            if (!parsed) {
                 return;
             }
-            const std::string lowerExt = lowerExtension(name); // "." + ext, lower-cased
+            const std::string lowerExt = lowerExtension(name); // "." + extension, lower-cased
             const auto genusValue = static_cast<std::uint8_t>(genus);
-            if (prefix.empty() == prefixed || fileSlot != slot ||
-                (genusSex != genusValue && genusSex != genusValue + 4) ||
+            if (parsed->prefix.empty() == prefixed || parsed->slot != slot ||
+                (parsed->genusSex != genusValue && parsed->genusSex != genusValue + 4) ||
                 std::find(extensions.begin(), extensions.end(), lowerExt) == extensions.end()) {
                 return;
             }

@@ -32,20 +32,6 @@ bool appendUniqueOverlay(std::vector<std::string>& overlays, const std::string& 
     return true;
 }
 
-struct SlotSplit {
-    char part = 0;
-    std::uint8_t genusSex = 0;
-    std::uint8_t age = 0;
-    std::uint8_t slot = 0;
-    std::string ext;
-    std::string prefix;
-};
-
-bool splitName(const std::string& name, SlotSplit& split) {
-    return parseSlotFileName(name, split.part, split.genusSex, split.age, split.slot, split.ext,
-                             split.prefix);
-}
-
 // The genomes of one Genetics folder whose own slot is this one.
 bool addOwnedGenomes(Genus genus, std::uint8_t slot, BreedInfo& out, const std::vector<fs::path>& genomes,
                      bool isDs, const RecordGenomeOwners& owners, const SlotArtStanding& art) {
@@ -100,9 +86,8 @@ void BreedScanner::collectSlotSprites(Genus genus, std::uint8_t slot, BreedInfo&
             appendUniqueOverlay(files.overlays, name);
             continue;
         }
-        SlotSplit split;
-        if (splitName(name, split)) {
-            files.addSprite(split.part, split.age, split.genusSex >= 4, spriteFormatIndex(split.ext), name);
+        if (const std::optional<SlotFileName> split = parseSlotFileName(name)) {
+            files.addSprite(split->part, split->age, split->genusSex >= 4, spriteFormatIndex(split->extension), name);
         }
     }
     if (files.sprites.count() + files.extraSprites.size() + files.overlays.size() != before) {
@@ -132,9 +117,8 @@ void BreedScanner::collectSlotAttachments(Genus genus, std::uint8_t slot, BreedI
     SlotFileSet& files = out.files;
     const std::size_t before = files.attachments.count() + files.extraAttachments.size();
     for (const std::string& name : findFilesForSlot(bodyData, genus, slot, {".att"}, false)) {
-        SlotSplit split;
-        if (splitName(name, split)) {
-            files.addAttachment(split.part, split.age, split.genusSex >= 4, name);
+        if (const std::optional<SlotFileName> split = parseSlotFileName(name)) {
+            files.addAttachment(split->part, split->age, split->genusSex >= 4, name);
         }
     }
     if (files.attachments.count() + files.extraAttachments.size() != before) {

@@ -79,16 +79,12 @@ void collectOverlayFiles(const fs::path& folder, bool isDs,
             continue;
         }
         std::string name = it->path().filename().string();
-        char part = 0;
-        std::uint8_t genusSex = 0, age = 0, slot = 0;
-        std::string ext, prefix;
-        if (!parseSlotFileName(name, part, genusSex, age, slot, ext, prefix) || prefix.empty() ||
-            !isSpriteExtension(ext)) {
+        const std::optional<SlotFileName> parsed = parseSlotFileName(name);
+        if (!parsed || parsed->prefix.empty() || !isSpriteExtension(parsed->extension)) {
             continue;
         }
-        const Genus genus = genusFromIndex(genusSex & 3);
-        if (!OfficialBreeds::isOfficial(genus, slot)) {
-            found[{genus, slot}].push_back({std::move(name), isDs});
+        if (!OfficialBreeds::isOfficial(parsed->genus(), parsed->slot)) {
+            found[{parsed->genus(), parsed->slot}].push_back({std::move(name), isDs});
         }
     }
 }

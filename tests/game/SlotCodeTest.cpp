@@ -51,6 +51,16 @@ TEST(ParseSlotFileName, ReadsBreedFileNames) {
         EXPECT_EQ(ext, c.ext);
         EXPECT_EQ(prefix, c.prefix);
         EXPECT_EQ(slotText, c.slotText);
+        const std::optional<SlotFileName> parsed = parseSlotFileName(c.name);
+        ASSERT_TRUE(parsed);
+        EXPECT_EQ(parsed->part, c.part);
+        EXPECT_EQ(parsed->genusSex, c.genusSex);
+        EXPECT_EQ(parsed->genus(), genusFromIndex(c.genusSex & 3));
+        EXPECT_EQ(parsed->age, c.age);
+        EXPECT_EQ(parsed->slot, c.slot);
+        EXPECT_EQ(parsed->extension, c.ext);
+        EXPECT_EQ(parsed->prefix, c.prefix);
+        EXPECT_EQ(parsed->slotText, c.slotText);
     }
 }
 
@@ -92,6 +102,7 @@ TEST(ParseSlotFileName, RefusesMalformedNamesAndTheReservedSlot) {
         std::string slotText, ext, prefix;
         EXPECT_EQ(splitSlotFileName(c.name, part, genusSex, age, slotText, ext, prefix), c.splits);
         EXPECT_FALSE(parseSlotFileName(c.name, part, genusSex, age, slot, ext, prefix));
+        EXPECT_FALSE(parseSlotFileName(c.name).has_value());
         EXPECT_EQ(isReservedSlotFile(c.name), c.reserved);
     }
     EXPECT_FALSE(isReservedSlotFile("a01f.c16"));
