@@ -6,6 +6,7 @@
 #include <wx/app.h>
 #include <wx/convauto.h>
 #include <wx/fileconf.h>
+#include <wx/sstream.h>
 #include <wx/log.h>
 #include <wx/stdpaths.h>
 
@@ -198,8 +199,16 @@ platform::FsResult AppSettings::flush() {
     }
     // The library's own failure message would pop up as a dialog; the caller reports instead.
     wxLogNull quiet;
-    if (!config_->Flush()) {
+    // The text is made in memory and written by the file layer, so a failed save leaves the old
+    // file whole and no working copy behind.
+    wxStringOutputStream text;
+    if (!config_->Save(text, wxConvUTF8)) {
         return platform::FsResult::failure("The settings could not be saved: cannot write " + file_.string());
+    }
+    const wxScopedCharBuffer utf8 = text.GetString().utf8_str();
+    if (platform::FsResult written = platform::writeFileReplacing(file_, std::string_view(utf8.data(), utf8.length()));
+        !written) {
+        return platform::FsResult::failure("The settings could not be saved: " + written.error, written.reason);
     }
     return platform::FsResult::success();
 }

@@ -1,4 +1,5 @@
 #include "settings/AppSettings.h"
+#include "support/FaultLoop.h"
 #include "support/ScopedEnv.h"
 #include "support/TempDir.h"
 
@@ -236,6 +237,28 @@ TEST_F(SettingsTest, SettingsFileThatCannotBeReplacedIsAReportedFailure) {
     const auto result = store().save();
     EXPECT_FALSE(result.ok);
     EXPECT_NE(result.error.find(file().string()), std::string::npos) << result.error;
+}
+
+TEST_F(SettingsTest, EveryFailedSaveStepKeepsTheOldFileWhole) {
+    // Invariant: whichever file step fails, config.ini holds the last saved settings in full, no
+    // working copy is left, and save says it failed.
+    store().load();
+    store().dsDirectory = "/games/old";
+    ASSERT_TRUE(store().save());
+    const std::string saved = readText(file());
+    const auto result = test::failEachStep(
+        [&] {
+            dir.write("config/quorbel/config.ini", saved);
+            store().dsDirectory = "/games/new";
+        },
+        [&] { return store().save().ok; },
+        [&](int step) {
+            SCOPED_TRACE("failed step " + std::to_string(step));
+            EXPECT_EQ(readText(file()), saved);
+            EXPECT_EQ(test::listTree(folder()), std::vector<std::string>{"config.ini"});
+        });
+    EXPECT_GE(result.steps, 3);
+    EXPECT_EQ(result.reportedSuccessDespiteFault, 0);
 }
 
 TEST_F(SettingsTest, WindowGeometry) {
