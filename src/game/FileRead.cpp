@@ -18,15 +18,15 @@ bool tryReadFile(const std::filesystem::path& path, std::vector<std::uint8_t>& b
         bytes.clear();
         return false;
     };
+    // A folder may open as a stream here, and what follows then depends on the file system.
+    std::error_code ec;
+    if (std::filesystem::is_directory(path, ec)) {
+        return fail(platform::systemErrorText(EISDIR));
+    }
     errno = 0;
     std::ifstream in(path, std::ios::binary | std::ios::ate);
     if (!in) {
         return fail(errno ? platform::systemErrorText(errno) : std::string("cannot be opened"));
-    }
-    // A folder opens as a stream here, and its "size" is whatever the file system makes of it.
-    std::error_code ec;
-    if (std::filesystem::is_directory(path, ec)) {
-        return fail(platform::systemErrorText(EISDIR));
     }
     const std::streamoff end = in.tellg();
     if (end < 0) {

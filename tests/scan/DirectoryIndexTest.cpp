@@ -87,7 +87,7 @@ TEST(DirectoryIndex, RecordsSpritesAndBodyDataByGenusAndSlot) {
     const SlotFileSet& norn1 = entry(index, Genus::Norn, 1);
     EXPECT_THAT(setBits(norn1.sprites), ElementsAre(6, 11));
     EXPECT_TRUE(norn1.attachments.none());
-    EXPECT_THAT(norn1.overlays, ElementsAre("over_a01b.c16"));
+    EXPECT_THAT(norn1.overlays, ElementsAre("OVER_A01b.C16")) << "names are met in byte order, whatever the listing order";
     EXPECT_THAT(norn1.extraSprites, ElementsAre("A01b.c16"));
 
     const SlotFileSet& ettin10 = entry(index, Genus::Ettin, 10);
