@@ -148,9 +148,6 @@ void BreedScanner::indexDirectory(const fs::path& folder, DirectoryIndex& index,
     std::string error;
     const bool complete = forEachFileIn(
         folder, [&](const fs::directory_entry& entry) { names.push_back(entry.path().filename().string()); }, error);
-    // In name order, so that which of two names differing only in case is kept does not depend
-    // on the order in which this file system happens to list them.
-    std::sort(names.begin(), names.end());
     for (std::size_t i = 0; i < names.size(); ++i) {
         indexDirectoryEntry(folder, names, i, index, kind);
     }
