@@ -269,6 +269,10 @@ bool extractZip(const fs::path& archive, const fs::path& destination, std::vecto
         }
         if (std::string reason = unpackEntry(zip, *entry, target, budget, buffer); !reason.empty()) {
             addProblem(problems, shown, reason, isInstallableFileName(shown) || budget.exhausted);
+            // The entry is reported; the directory still leads to the ones after it.
+            if (zip.GetLastError() == wxSTREAM_READ_ERROR) {
+                zip.Reset();
+            }
         }
     }
     const wxStreamError last = zip.GetLastError();

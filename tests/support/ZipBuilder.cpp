@@ -52,8 +52,8 @@ ZipBuilder& ZipBuilder::add(const ZipEntrySpec& entry) {
         if (central) {
             put16(out, 20); // made by
         }
-        put16(out, 20);     // needed to extract
-        put16(out, 0x0800); // names are UTF-8
+        put16(out, 20); // needed to extract
+        put16(out, entry.utf8Flag ? 0x0800 : 0);
         put16(out, method);
         put16(out, 0);    // time
         put16(out, 0x21); // date
@@ -73,17 +73,19 @@ ZipBuilder& ZipBuilder::add(const ZipEntrySpec& entry) {
     };
     header(bytes_, false);
     bytes_.insert(bytes_.end(), stored.begin(), stored.end());
+    centralOffsets_.push_back(static_cast<std::uint32_t>(central_.size()));
     header(central_, true);
     ++count_;
     return *this;
 }
 
 ZipBuilder& ZipBuilder::add(std::string name, std::string_view content, bool deflate) {
-    return add({std::move(name), std::vector<std::uint8_t>(content.begin(), content.end()), deflate, {}, {}});
+    return add(
+        {std::move(name), std::vector<std::uint8_t>(content.begin(), content.end()), deflate, {}, {}, true});
 }
 
 ZipBuilder& ZipBuilder::addDirectory(std::string name) {
-    return add({std::move(name), {}, false, {}, {}});
+    return add({std::move(name), {}, false, {}, {}, true});
 }
 
 void ZipBuilder::flushTo(std::ostream& out) {

@@ -16,6 +16,7 @@ struct ZipEntrySpec {
     bool deflate = false;                      // method 8 (raw deflate) instead of 0 (stored)
     std::optional<std::uint32_t> declaredSize; // uncompressed size to state, when it should lie
     std::optional<std::uint32_t> crc;          // checksum to state, when it should be wrong
+    bool utf8Flag = true;                      // the flag that says the name is UTF-8
 };
 
 class ZipBuilder {
@@ -29,13 +30,16 @@ public:
     void flushTo(std::ostream& out);
     // The whole archive: entries, central directory and end record.
     std::vector<std::uint8_t> build();
-    // Offset of each entry's local header, in order of adding.
+    // Offset of each entry's local header, and of its central directory record within the
+    // directory, in order of adding.
     const std::vector<std::uint32_t>& localOffsets() const { return offsets_; }
+    const std::vector<std::uint32_t>& centralOffsets() const { return centralOffsets_; }
 
 private:
     std::vector<std::uint8_t> bytes_;
     std::vector<std::uint8_t> central_;
     std::vector<std::uint32_t> offsets_;
+    std::vector<std::uint32_t> centralOffsets_;
     std::uint64_t flushed_ = 0;
     std::uint32_t count_ = 0; // the end record holds at most 65535
 };
