@@ -1,8 +1,8 @@
 #include "records/RecordHandOver.h"
 
-#include "game/SlotCode.h"
+#include "game/formats/SlotCode.h"
 #include "records/BackupFolders.h"
-#include "records/InstallServices.h"
+#include "game/model/InstallServices.h"
 #include "records/RecordQueries.h"
 
 #include <map>

@@ -3,8 +3,8 @@
 // in them, the genomes that belong to or draw on the slots, and a breed's agent files. Nothing
 // here changes a file; a missing folder always counts as an empty one.
 
-#include "game/SlotGrid.h"
-#include "game/StockOverlays.h"
+#include "game/model/SlotGrid.h"
+#include "game/model/StockOverlays.h"
 #include "records/SlotKey.h"
 
 #include <filesystem>

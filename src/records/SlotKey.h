@@ -1,7 +1,7 @@
 #pragma once
 // A (genus, slot) pair as install records, their index and the slot queries name slots.
 
-#include "game/Types.h"
+#include "game/formats/Types.h"
 
 #include <compare>
 #include <cstdint>

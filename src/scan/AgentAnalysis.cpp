@@ -1,8 +1,8 @@
 #include "scan/AgentAnalysis.h"
 
-#include "game/OfficialBreeds.h"
-#include "game/Pray.h"
-#include "game/SlotCode.h"
+#include "game/model/OfficialBreeds.h"
+#include "game/formats/Pray.h"
+#include "game/formats/SlotCode.h"
 #include "platform/AsciiCase.h"
 #include "scan/GenomeOwners.h"
 

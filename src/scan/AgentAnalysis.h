@@ -4,11 +4,11 @@
 // genome would replace an installed one of the same name that uses other slots. Reads the agent
 // (and, for a comparison, installed genomes) and changes no file.
 
-#include "game/BodyFiles.h"
-#include "game/Genome.h"
-#include "game/PrayTags.h"
-#include "game/SlotGrid.h"
-#include "game/Types.h"
+#include "game/formats/BodyFiles.h"
+#include "game/formats/Genome.h"
+#include "game/formats/PrayTags.h"
+#include "game/model/SlotGrid.h"
+#include "game/formats/Types.h"
 #include "scan/BreedScanner.h"
 #include "scan/DirectoryIndex.h"
 #include "scan/GenomePhase.h"

@@ -1,9 +1,9 @@
 #include "scan/DirectoryIndex.h"
 
 #include "platform/AsciiCase.h"
-#include "game/BodyFiles.h"
-#include "game/Digest.h"
-#include "game/SlotCode.h"
+#include "game/formats/BodyFiles.h"
+#include "game/formats/Digest.h"
+#include "game/formats/SlotCode.h"
 #include "platform/FileIdentity.h"
 #include "platform/FileSystem.h"
 #include "scan/BreedScanner.h"

@@ -2,10 +2,10 @@
 // The art of one game installation by genus and slot: every breed sprite of its Images folder and
 // every body-data file of its Body Data folder, as one SlotFileSet per slot.
 
-#include "game/GameConfig.h"
-#include "game/Progress.h"
-#include "game/SlotFileSet.h"
-#include "game/Types.h"
+#include "game/config/GameConfig.h"
+#include "game/formats/Progress.h"
+#include "game/model/SlotFileSet.h"
+#include "game/formats/Types.h"
 
 #include <cstdint>
 #include <string>

@@ -1,8 +1,8 @@
 #include "scan/GenomeOwners.h"
 
 #include "platform/AsciiCase.h"
-#include "game/Digest.h"
-#include "game/OfficialBreeds.h"
+#include "game/formats/Digest.h"
+#include "game/model/OfficialBreeds.h"
 
 #include <algorithm>
 

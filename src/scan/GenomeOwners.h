@@ -2,9 +2,9 @@
 // Which breed slot a genome belongs to: its genes name many slots, and the slot with the best art
 // and the most genes is its own, unless the install records name exactly one other.
 
-#include "game/Genome.h"
-#include "game/SlotGrid.h"
-#include "game/Types.h"
+#include "game/formats/Genome.h"
+#include "game/model/SlotGrid.h"
+#include "game/formats/Types.h"
 #include "records/InstallRecord.h"
 
 #include <cstdint>

@@ -1,6 +1,6 @@
 #include "scan/GenomePhase.h"
 
-#include "game/OfficialBreeds.h"
+#include "game/model/OfficialBreeds.h"
 #include "scan/ArtStanding.h"
 #include "scan/ScanContext.h"
 #include "scan/TaskBatches.h"

@@ -1,9 +1,9 @@
 #pragma once
 // What the scan's genome phase reads from each genome file and hands on to the agent phase.
 
-#include "game/Genome.h"
-#include "game/SlotGrid.h"
-#include "game/Types.h"
+#include "game/formats/Genome.h"
+#include "game/model/SlotGrid.h"
+#include "game/formats/Types.h"
 
 #include <cstdint>
 #include <filesystem>

@@ -3,9 +3,9 @@
 // that reads what the earlier ones built; all of them run on the scanning thread, and only the
 // tasks that read files run elsewhere.
 
-#include "game/GameConfig.h"
-#include "game/Progress.h"
-#include "game/SlotGrid.h"
+#include "game/config/GameConfig.h"
+#include "game/formats/Progress.h"
+#include "game/model/SlotGrid.h"
 #include "scan/AgentAnalysis.h"
 #include "scan/BreedScanner.h"
 #include "scan/DirectoryIndex.h"

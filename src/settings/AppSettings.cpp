@@ -1,6 +1,6 @@
 #include "settings/AppSettings.h"
 
-#include "game/OfficialBreeds.h"
+#include "game/model/OfficialBreeds.h"
 #include "platform/UserFolders.h"
 
 #include <wx/app.h>

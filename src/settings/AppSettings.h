@@ -4,7 +4,7 @@
 // per-user settings folder. One process-wide store; whoever changes a field that must persist
 // calls save().
 
-#include "game/Types.h"
+#include "game/formats/Types.h"
 #include "platform/FileSystem.h"
 
 #include <cstdint>

@@ -1,4 +1,4 @@
-#include "game/Digest.h"
+#include "game/formats/Digest.h"
 #include "scan/BreedScanner.h"
 #include "scan/GenomeOwners.h"
 #include "support/BreedFiles.h"

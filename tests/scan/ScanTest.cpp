@@ -1,4 +1,4 @@
-#include "game/SlotCode.h"
+#include "game/formats/SlotCode.h"
 #include "records/InstallRecord.h"
 #include "scan/BreedScanner.h"
 #include "settings/AppSettings.h"
