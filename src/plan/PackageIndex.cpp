@@ -121,8 +121,7 @@ std::vector<std::string> genomeNamesInBlocks(const std::vector<PrayBlock>& block
 
 void limitMappingsToSpriteRegions(std::vector<GenusSlotMapping>& mappings, const BodyFileIndex& index) {
     for (GenusSlotMapping& mapping : mappings) {
-        const auto entry = index.find(
-            BodyFileKey{static_cast<std::uint8_t>(genusIndex(mapping.fromGenus)), mapping.fromSlot});
+        const auto entry = index.find(SlotKey{mapping.fromGenus, mapping.fromSlot});
         mapping.regions = entry == index.end() ? RegionSet{} : entry->second.spriteRegions;
     }
 }

@@ -60,10 +60,11 @@ bool readSlotFields(std::string_view genusText, std::string_view slotText, SlotK
     }
     const std::uint32_t genus = decimalValue(genusText);
     const std::uint32_t slot = decimalValue(slotText);
-    if (genus >= static_cast<std::uint32_t>(kGenusCount) || slot >= kReservedSlot) {
+    const std::optional<SlotKey> made = SlotKey::make(genus, slot);
+    if (!made || slot >= kReservedSlot) {
         return false;
     }
-    key = {genusFromIndex(static_cast<int>(genus)), static_cast<std::uint8_t>(slot)};
+    key = *made;
     return true;
 }
 

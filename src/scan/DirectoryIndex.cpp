@@ -110,7 +110,7 @@ void indexDirectoryEntry(const fs::path& folder, std::vector<std::string>& listi
         }
     }
 
-    SlotFileSet& files = index.slotFiles[slotKey(genusFromIndex(genusSex), slot)];
+    SlotFileSet& files = index.slotFiles[SlotKey{genusFromIndex(genusSex), slot}];
     const bool female = genusSex > 3;
     if (isBodyData) {
         files.addAttachment(part, age, female, name);
@@ -126,7 +126,7 @@ void indexDirectoryEntry(const fs::path& folder, std::vector<std::string>& listi
 } // namespace
 
 const SlotFileSet* DirectoryIndex::find(Genus genus, std::uint8_t slot) const {
-    const auto it = slotFiles.find(slotKey(genus, slot));
+    const auto it = slotFiles.find(SlotKey{genus, slot});
     return it == slotFiles.end() ? nullptr : &it->second;
 }
 

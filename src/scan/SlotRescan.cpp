@@ -36,7 +36,7 @@ bool appendUniqueOverlay(std::vector<std::string>& overlays, const std::string& 
 bool addOwnedGenomes(Genus genus, std::uint8_t slot, BreedInfo& out, const std::vector<fs::path>& genomes,
                      bool isDs, const RecordGenomeOwners& owners, const SlotArtStanding& art) {
     bool added = false;
-    const GenusSlot wanted{genus, slot};
+    const SlotKey wanted{genus, slot};
     for (const fs::path& path : genomes) {
         const GenomeInfo genome = readGenomeFile(path);
         if (!genome.ok || genome.genes.empty()) {

@@ -12,8 +12,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-BodyFileKey key(Genus genus, std::uint8_t slot) {
-    return {static_cast<std::uint8_t>(genusIndex(genus)), slot};
+SlotKey key(Genus genus, std::uint8_t slot) {
+    return {genus, slot};
 }
 
 BodyFileEntry entry(std::uint64_t files, RegionSet sprites, RegionSet attachments) {

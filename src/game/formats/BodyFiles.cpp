@@ -111,7 +111,7 @@ void indexBodyFile(BodyFileIndex& index, std::string_view name) {
     if (!isSpriteExtension(ext) && !isAttachmentFile(ext)) return;
     const std::optional<SlotFileName> parsed = parseSlotFileName(name);
     if (!parsed) return;
-    BodyFileEntry& entry = index[{static_cast<std::uint8_t>(parsed->genusSex & 3), parsed->slot}];
+    BodyFileEntry& entry = index[SlotKey{genusFromIndex(parsed->genusSex), parsed->slot}];
     ++entry.fileCount;
     if (!parsed->prefix.empty()) return;
     const char letter = toLowerAscii(parsed->part);

@@ -2,6 +2,7 @@
 // Body regions of part letters, the body-file extensions (".c16", ".s16", ".s32" sprites and
 // ".att" body data), the per-slot body-file index and small case-insensitive name helpers.
 
+#include "game/formats/SlotKey.h"
 #include "game/formats/Types.h"
 
 #include <cstdint>
@@ -51,9 +52,8 @@ struct BodyFileEntry {
     friend bool operator==(const BodyFileEntry&, const BodyFileEntry&) = default;
 };
 
-// Key: genus (0-3), slot (0-254); ordered by genus, then slot.
-using BodyFileKey = std::pair<std::uint8_t, std::uint8_t>;
-using BodyFileIndex = std::map<BodyFileKey, BodyFileEntry>;
+// Slots 0-254 (the sex bit of a file name's digit dropped); ordered by genus, then slot.
+using BodyFileIndex = std::map<SlotKey, BodyFileEntry>;
 
 // Adds the file to the index when it is a sprite or ".att" breed file name; ignores it otherwise.
 void indexBodyFile(BodyFileIndex& index, std::string_view name);

@@ -12,7 +12,7 @@ std::string installRecordKey(std::string_view category, std::string_view name) {
 }
 
 bool slotHasFiles(const SourceSlot& slot, const BodyFileIndex& index) {
-    const auto found = index.find({static_cast<std::uint8_t>(genusIndex(slot.genus)), slot.slot});
+    const auto found = index.find(SlotKey{slot.genus, slot.slot});
     if (found == index.end()) {
         return false;
     }

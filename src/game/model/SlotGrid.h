@@ -3,8 +3,9 @@
 // It sits in the game library because the install records and the scanner both build on it.
 
 #include "game/formats/Genome.h"
-#include "game/model/SlotFileSet.h"
+#include "game/formats/SlotKey.h"
 #include "game/formats/Types.h"
+#include "game/model/SlotFileSet.h"
 
 #include <array>
 #include <cstdint>
@@ -89,8 +90,6 @@ struct BreedInfo {
     void shrinkToFit();
 };
 
-using GenusSlot = std::pair<Genus, std::uint8_t>;
-
 // Per genus 256 cells (slot 255 included, never filled through put), each an optional record.
 // Each genus's cells are one heap block made with the grid, so filling and clearing it allocates
 // nothing per cell. Movable, not copyable; a grid that was moved from is empty and still usable.
@@ -123,7 +122,7 @@ public:
     void addOfficialBreeds();
 
     // Every genus and slot (255 never) that an appearance gene of a scanned genome names.
-    std::set<GenusSlot> referenced;
+    std::set<SlotKey> referenced;
 
 private:
     static constexpr int arrayIndex(Genus genus) {

@@ -94,7 +94,7 @@ TEST(IndexBodyFile, CountsEveryBodyFileAndRecordsRegionsOfRegularOnes) {
     BodyFileIndex index;
     indexBodyFile(index, "a01a.c16");
     ASSERT_EQ(index.size(), 1u);
-    BodyFileEntry& entry = index.at({0, 0});
+    BodyFileEntry& entry = index.at({Genus::Norn, 0});
     EXPECT_EQ(entry.fileCount, 1u);
     EXPECT_EQ(entry.spriteRegions, RegionSet{BodyRegion::Head});
     EXPECT_EQ(entry.spriteLetters, std::set<char>{'a'});
@@ -121,11 +121,11 @@ TEST(IndexBodyFile, CountsEveryBodyFileAndRecordsRegionsOfRegularOnes) {
     indexBodyFile(index, "Q79FE.S32"); // upper case: letter folded, Geat slot 254
     indexBodyFile(index, "A01A.C16");
     ASSERT_EQ(index.size(), 2u);
-    EXPECT_EQ(index.begin()->first, BodyFileKey(0, 0)) << "keys ordered by genus, then slot";
-    const BodyFileEntry& geat = index.at({3, 254});
+    EXPECT_EQ(index.begin()->first, (SlotKey{Genus::Norn, 0})) << "keys ordered by genus, then slot";
+    const BodyFileEntry& geat = index.at({Genus::Geat, 254});
     EXPECT_EQ(geat.spriteRegions, RegionSet{BodyRegion::Hair});
     EXPECT_EQ(geat.spriteLetters, std::set<char>{'q'});
-    EXPECT_EQ(index.at({0, 0}).fileCount, 7u);
+    EXPECT_EQ(index.at({Genus::Norn, 0}).fileCount, 7u);
 }
 
 TEST(IndexBodyFile, WholeBreedSlotOnDiskCoversEveryRegion) {
@@ -147,7 +147,7 @@ TEST(IndexBodyFile, WholeBreedSlotOnDiskCoversEveryRegion) {
         }
     EXPECT_EQ(files, 17u * 2 * 7 * 3);
     ASSERT_EQ(index.size(), 1u);
-    const BodyFileEntry& entry = index.at({2, 200});
+    const BodyFileEntry& entry = index.at({Genus::Ettin, 200});
     EXPECT_EQ(entry.fileCount, files);
     const RegionSet all{BodyRegion::Head, BodyRegion::Body, BodyRegion::Legs,
                         BodyRegion::Arms, BodyRegion::Tail, BodyRegion::Hair};

@@ -64,7 +64,7 @@ TEST(SlotGridOfficialBreeds, SeedsSeventeenOfficialCellsAndKeepsReferenced) {
     EXPECT_EQ(occupied, 17);
     EXPECT_FALSE(grid.cell(Genus::Norn, 6)) << "Norn slot g is not official";
     EXPECT_EQ(grid.cell(Genus::Ettin, 0)->name, "Desert Ettin");
-    EXPECT_EQ(grid.referenced, (std::set<GenusSlot>{{Genus::Norn, 6}}));
+    EXPECT_EQ(grid.referenced, (std::set<SlotKey>{{Genus::Norn, 6}}));
 }
 
 TEST(SlotGridOfficialBreeds, ReplacesWhatTheCellsHeldAndLeavesOthers) {

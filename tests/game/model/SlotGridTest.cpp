@@ -198,7 +198,7 @@ TEST(SlotGrid, MoveHandsOverCellsAndLeavesSourceUsable) {
     target = std::move(constructed);
     EXPECT_FALSE(target.cell(Genus::Geat, 5)) << "the old cells are gone";
     EXPECT_EQ(target.cell(Genus::Grendel, 12)->name, "Moved");
-    EXPECT_EQ(target.referenced, (std::set<GenusSlot>{{Genus::Grendel, 12}}));
+    EXPECT_EQ(target.referenced, (std::set<SlotKey>{{Genus::Grendel, 12}}));
     EXPECT_EQ(occupiedCells(constructed), 0); // NOLINT(bugprone-use-after-move)
     EXPECT_TRUE(constructed.referenced.empty());
 
