@@ -1,6 +1,6 @@
 #include "install/InstallCommit.h"
 
-#include "game/Digest.h"
+#include "game/formats/Digest.h"
 #include "install/WorkingFiles.h"
 #include "platform/FileIdentity.h"
 #include "platform/FileSystem.h"

@@ -2,7 +2,7 @@
 // The end of every install: commit what the writer wrote into the target slot's install record,
 // or roll it back file by file.
 
-#include "game/Types.h"
+#include "game/formats/Types.h"
 #include "install/InstallResult.h"
 #include "install/InstallWriter.h"
 #include "records/BackupFolders.h"

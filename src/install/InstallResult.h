@@ -1,9 +1,9 @@
 #pragma once
 // What an install reports to its caller, and what its block placement wrote.
 
-#include "game/Genome.h"
-#include "game/SlotGrid.h"
-#include "game/Types.h"
+#include "game/formats/Genome.h"
+#include "game/model/SlotGrid.h"
+#include "game/formats/Types.h"
 
 #include <cstdint>
 #include <filesystem>

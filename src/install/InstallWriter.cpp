@@ -1,6 +1,6 @@
 #include "install/InstallWriter.h"
 
-#include "game/Digest.h"
+#include "game/formats/Digest.h"
 #include "install/WorkingFiles.h"
 #include "platform/AsciiCase.h"
 #include "platform/FileIdentity.h"

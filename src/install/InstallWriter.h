@@ -5,10 +5,10 @@
 // backups are off), and what was written is recorded with its SHA-1, so that finishInstall can
 // commit the install into its record or roll it back file by file.
 
-#include "game/Pray.h"
+#include "game/formats/Pray.h"
 #include "install/InstallResult.h"
 #include "records/InstallRecord.h"
-#include "records/InstallServices.h"
+#include "game/model/InstallServices.h"
 
 #include <cstdint>
 #include <filesystem>

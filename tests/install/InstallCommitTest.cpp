@@ -1,7 +1,7 @@
 // Commit of an install into its record, and the rollback of everything it wrote.
 
 #include "install/InstallCommit.h"
-#include "game/Digest.h"
+#include "game/formats/Digest.h"
 #include "support/FaultLoop.h"
 #include "support/ScopedEnv.h"
 #include "support/TempDir.h"

@@ -1,7 +1,7 @@
 // The install writer: working files, spelling reuse, one copy per replaced file, record entries.
 
 #include "install/InstallWriter.h"
-#include "game/Digest.h"
+#include "game/formats/Digest.h"
 #include "install/WorkingFiles.h"
 #include "support/ScopedEnv.h"
 #include "support/TempDir.h"
