@@ -2,8 +2,8 @@
 // What an install reports to its caller, and what its block placement wrote.
 
 #include "game/formats/Genome.h"
-#include "game/model/SlotGrid.h"
 #include "game/formats/Types.h"
+#include "game/model/SlotGrid.h"
 
 #include <cstdint>
 #include <filesystem>

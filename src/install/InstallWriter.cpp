@@ -7,6 +7,7 @@
 #include "platform/FileStreams.h"
 
 #include <algorithm>
+#include <functional>
 #include <system_error>
 
 namespace quorbel {
@@ -84,6 +85,9 @@ InstallWriter::~InstallWriter() {
 
 FileWriter InstallWriter::atomically(FileWriter writer) {
     return [writer = std::move(writer)](const fs::path& target, std::string& error) -> bool {
+        if (!writer) {
+            throw std::bad_function_call(); // a programming error, before any file is made
+        }
         fs::path working;
         if (FsResult reserved = reserveWorkingFile(target, ".qrl-part", working); !reserved) {
             error = reserved.reason;

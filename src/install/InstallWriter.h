@@ -6,9 +6,9 @@
 // commit the install into its record or roll it back file by file.
 
 #include "game/formats/Pray.h"
+#include "game/model/InstallServices.h"
 #include "install/InstallResult.h"
 #include "records/InstallRecord.h"
-#include "game/model/InstallServices.h"
 
 #include <cstdint>
 #include <filesystem>

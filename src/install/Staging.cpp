@@ -417,6 +417,12 @@ void stageFolderWithArchives(const fs::path& source, const fs::path& staging,
     }
 }
 
+void stageFolderWithArchives(const fs::path& source, const fs::path& staging,
+                             std::vector<UnpackProblem>& problems) {
+    UnpackBudget budget;
+    stageFolderWithArchives(source, staging, problems, budget);
+}
+
 StagedSource stageInstallSource(const fs::path& source, const StagingLimits& limits) {
     StagedSource staged;
     UnpackBudget budget;

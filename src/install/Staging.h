@@ -59,6 +59,8 @@ StagedSource stageInstallSource(const std::filesystem::path& source, const Stagi
 // never followed or opened), unpacking each ZIP archive into a folder named after it.
 void stageFolderWithArchives(const std::filesystem::path& source, const std::filesystem::path& staging,
                              std::vector<UnpackProblem>& problems, UnpackBudget& budget);
+void stageFolderWithArchives(const std::filesystem::path& source, const std::filesystem::path& staging,
+                             std::vector<UnpackProblem>& problems);
 
 // Unpacks every file entry of one archive below `destination`, streaming each entry to disk.
 // Entry names that would leave the folder are refused. False only when the file is not a

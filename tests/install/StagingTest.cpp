@@ -238,6 +238,12 @@ TEST_F(StagingFixture, DamagedArchivesAreReportedNotTakenAsComplete) {
             ZipBuilder().add({"a.gen", filled(1000, 3), true, {}, 0x12345678u, true}).add("ok.att", "ok"))));
     ASSERT_TRUE(crc.ok);
     EXPECT_EQ(texts(crc).at(0), "a.gen (archive entry could not be read)");
+    // A size that lies: more comes out than the archive declares.
+    StagedSource lies = stageInstallSource(
+        zip("lies.zip", std::move(ZipBuilder().add({"a.gen", filled(4096, 0), true, 10u, {}, true}))));
+    ASSERT_TRUE(lies.ok);
+    EXPECT_THAT(texts(lies), ElementsAre("a.gen (archive entry could not be read)"));
+    EXPECT_TRUE(listTree(lies.folder).empty());
     EXPECT_EQ(listTree(crc.folder), (std::vector<std::string>{"ok.att"}));
 }
 
