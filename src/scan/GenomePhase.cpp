@@ -4,7 +4,6 @@
 #include "scan/ArtStanding.h"
 #include "scan/ScanContext.h"
 #include "scan/TaskBatches.h"
-#include "settings/AppSettings.h"
 
 #include <algorithm>
 #include <map>
@@ -96,7 +95,7 @@ void addToThirdPartySlot(ScanContext& scan, const GenomeParseTask& task, const s
             }
         }
         mergeIndexedFiles(scan, breed, pair);
-        breed.name = AppSettings::instance().breedName(pair.first, pair.second);
+        breed.name = scan.names.breedName(pair.first, pair.second);
         scan.result.grid.put(pair.first, pair.second, breed);
         return;
     }
