@@ -1,8 +1,8 @@
 #include "app/MainFrame.h"
 
-#include "game/GameConfig.h"
-#include "game/GameFolders.h"
-#include "game/SlotCode.h"
+#include "game/config/GameConfig.h"
+#include "game/config/GameFolders.h"
+#include "game/formats/SlotCode.h"
 #include "scan/BreedScanner.h"
 #include "settings/AppSettings.h"
 #include "ui/GuiText.h"

@@ -1,5 +1,5 @@
 #include "scan/ScanWarnings.h"
-#include "game/BreedNames.h"
+#include "game/model/BreedNames.h"
 #include "scan/BreedScanner.h"
 #include "support/FakeInstallation.h"
 #include "support/TempDir.h"

@@ -1,4 +1,4 @@
-#include "game/BreedNames.h"
+#include "game/model/BreedNames.h"
 #include "scan/BreedScanner.h"
 #include "support/FakeInstallation.h"
 #include "support/GenomeBuilder.h"
