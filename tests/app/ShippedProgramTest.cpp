@@ -50,17 +50,21 @@ TEST(ShippedProgram, RefusalAtStartUpIsNotAnsweredByATest) {
     for (const bool shipped : {true, false}) {
         SCOPED_TRACE(shipped ? "shipped program" : "test variant");
         AppHome home;
-        home.options.environment["ORVANE_CPUCHECK_FORCE_FAIL"] = "1";
-        home.options.environment["QUORBEL_TEST_MESSAGE_ANSWER"] = "yes";
-        home.options.environment["DISPLAY"] = std::nullopt;
-        home.options.environment["WAYLAND_DISPLAY"] = std::nullopt;
+        home.options.environment.insert_or_assign("ORVANE_CPUCHECK_FORCE_FAIL", std::string("1"));
+        home.options.environment.insert_or_assign("QUORBEL_TEST_MESSAGE_ANSWER", std::string("yes"));
+        home.options.environment.insert_or_assign("DISPLAY", std::nullopt);
+        home.options.environment.insert_or_assign("WAYLAND_DISPLAY", std::nullopt);
         if (shipped) {
             home.options.program = QUORBEL_SHIPPED_PROGRAM;
         }
         const auto run = home.run();
         ASSERT_TRUE(run.exited) << run.standardError;
         EXPECT_EQ(run.exitCode, 1);
-        EXPECT_EQ(readText(home.openLog()), shipped ? "" : QUORBEL_DOWNLOAD_URL "\n");
+        if (shipped) {
+            EXPECT_FALSE(std::filesystem::exists(home.openLog()));
+        } else {
+            EXPECT_EQ(readText(home.openLog()), QUORBEL_DOWNLOAD_URL "\n");
+        }
     }
 }
 
