@@ -19,8 +19,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-    return {static_cast<std::uint8_t>(genusIndex(key.genus)), key.slot};
-}
 SlotKey slotKeyOf(const BodyFileKey& key) {
     return {genusFromIndex(key.first), key.second};
 }
