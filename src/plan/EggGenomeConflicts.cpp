@@ -185,7 +185,7 @@ private:
                     fixed += c != '*' && c != '?';
                 }
                 // A pattern of wildcards and at most one other character would block nearly
-                // every name; the games' own eggs never use one.
+                // every name.
                 if (fixed > 1) {
                     patterns_.insert(toLowerAscii(value));
                 }
