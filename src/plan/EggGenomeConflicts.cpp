@@ -210,7 +210,9 @@ std::string slotGenomeName(const std::string& name, Genus genus, std::uint8_t sl
 }
 
 std::string renamePrefix(Genus genus, std::uint8_t slot, int attempt) {
-    std::string prefix = lowerGenusName(genus).substr(0, 1) + std::to_string(slot);
+    const std::string name = lowerGenusName(genus);
+    std::string prefix = name.empty() ? std::string() : std::string(1, name.front());
+    prefix += std::to_string(slot);
     if (attempt >= 2) {
         prefix += "-" + std::to_string(attempt);
     }
