@@ -214,7 +214,8 @@ std::string renamePrefix(Genus genus, std::uint8_t slot, int attempt) {
     std::string prefix = name.empty() ? std::string() : std::string(1, name.front());
     prefix += std::to_string(slot);
     if (attempt >= 2) {
-        prefix += "-" + std::to_string(attempt);
+        prefix += '-';
+        prefix += std::to_string(attempt);
     }
     return prefix;
 }
