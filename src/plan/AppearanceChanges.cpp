@@ -2,6 +2,7 @@
 
 #include "game/OfficialBreeds.h"
 #include "plan/MappingChecks.h"
+#include "records/SlotKey.h"
 
 #include <array>
 #include <bitset>
@@ -14,7 +15,15 @@ namespace quorbel {
 
 namespace {
 
-using Key = BodyFileKey; // (genus, slot)
+using Key = SlotKey;
+
+// The body-file index keys its entries by its own pair; these are its only uses.
+Key fromIndexKey(const BodyFileIndex::key_type& key) {
+    return {genusFromIndex(key.first), key.second};
+}
+BodyFileIndex::key_type toIndexKey(Key key) {
+    return {static_cast<std::uint8_t>(genusIndex(key.genus)), key.slot};
+}
 
 std::string_view regionLetters(std::uint8_t region) {
     constexpr std::array<std::string_view, kBodyRegionCount> letters{"aop", "b", "cdefgh", "ijkl", "mn", "q"};
@@ -22,7 +31,7 @@ std::string_view regionLetters(std::uint8_t region) {
 }
 
 Key keyOf(Genus genus, std::uint8_t slot) {
-    return {static_cast<std::uint8_t>(genusIndex(genus)), slot};
+    return {genus, slot};
 }
 
 const GenusSlotMapping* firstMappingOf(const std::vector<GenusSlotMapping>& mappings, Key key) {
@@ -50,10 +59,10 @@ public:
                 continue;
             }
             for (char c : entry.spriteLetters) {
-                add(PartFileKind::Sprite, c, key);
+                add(PartFileKind::Sprite, c, fromIndexKey(key));
             }
             for (char c : entry.attachmentLetters) {
-                add(PartFileKind::Attachment, c, key);
+                add(PartFileKind::Attachment, c, fromIndexKey(key));
             }
         }
     }
@@ -62,7 +71,7 @@ public:
         if (part < 'a' || part > 'q') {
             return std::nullopt;
         }
-        const int g = from.first & 3;
+        const int g = genusIndex(from.genus) & 3;
         std::array<int, kGenusCount> order{};
         int n = 0;
         for (int genus = g; genus >= 0; --genus) {
@@ -76,14 +85,14 @@ public:
             if (slots.none()) {
                 continue;
             }
-            for (int s = from.second; s >= 0; --s) {
+            for (int s = from.slot; s >= 0; --s) {
                 if (slots.test(static_cast<std::size_t>(s))) {
-                    return Key{static_cast<std::uint8_t>(genus), static_cast<std::uint8_t>(s)};
+                    return Key{genusFromIndex(genus), static_cast<std::uint8_t>(s)};
                 }
             }
-            for (int s = from.second + 1; s < 256; ++s) {
+            for (int s = from.slot + 1; s < 256; ++s) {
                 if (slots.test(static_cast<std::size_t>(s))) {
-                    return Key{static_cast<std::uint8_t>(genus), static_cast<std::uint8_t>(s)};
+                    return Key{genusFromIndex(genus), static_cast<std::uint8_t>(s)};
                 }
             }
         }
@@ -97,7 +106,7 @@ private:
     }
     void add(PartFileKind kind, char part, Key key) {
         if (part >= 'a' && part <= 'q') {
-            slots_[index(kind, part, key.first)].set(key.second);
+            slots_[index(kind, part, genusIndex(key.genus))].set(key.slot);
         }
     }
 
@@ -130,13 +139,13 @@ std::vector<BreedGroup> breedGroups(const SlotGrid& grid, const std::set<Key>& m
                 continue;
             }
             seen[g].set(s);
-            std::vector<Key> stack{{static_cast<std::uint8_t>(g), static_cast<std::uint8_t>(s)}};
+            std::vector<Key> stack{{genus, static_cast<std::uint8_t>(s)}};
             BreedGroup group;
             bool first = true;
             while (!stack.empty()) {
                 const Key key = stack.back();
                 stack.pop_back();
-                const BreedInfo& breed = *grid.cell(genusFromIndex(key.first), key.second);
+                const BreedInfo& breed = *grid.cell(key.genus, key.slot);
                 group.moved = group.moved || movedSources.contains(key);
                 for (const AppearanceGene& gene : breed.genes) {
                     bool known = false;
@@ -162,7 +171,7 @@ std::vector<BreedGroup> breedGroups(const SlotGrid& grid, const std::set<Key>& m
                         continue;
                     }
                     seen[lg].set(link.slot);
-                    stack.push_back({static_cast<std::uint8_t>(lg), link.slot});
+                    stack.push_back({link.genus, link.slot});
                 }
             }
             if (!group.genes.empty()) {
@@ -234,7 +243,7 @@ std::vector<AppearanceChange> predictAppearanceChanges(const SlotGrid& grid, con
 
     BodyFileIndex movedIndex;
     for (const auto& [key, entry] : index) {
-        BodyFileEntry& merged = movedIndex[mapKey(mappings, key)];
+        BodyFileEntry& merged = movedIndex[toIndexKey(mapKey(mappings, fromIndexKey(key)))];
         merged.spriteRegions.insert(entry.spriteRegions.begin(), entry.spriteRegions.end());
         merged.attachmentRegions.insert(entry.attachmentRegions.begin(), entry.attachmentRegions.end());
         merged.spriteLetters.insert(entry.spriteLetters.begin(), entry.spriteLetters.end());
@@ -246,12 +255,12 @@ std::vector<AppearanceChange> predictAppearanceChanges(const SlotGrid& grid, con
 
     for (const BreedGroup& group : breedGroups(grid, movedSources)) {
         AppearanceChange change;
-        change.genus = group.representative.first;
-        change.slot = group.representative.second;
+        change.genus = static_cast<std::uint8_t>(genusIndex(group.representative.genus));
+        change.slot = group.representative.slot;
         change.name = group.representativeInfo->displayName();
         change.moved = group.moved;
         for (const auto& [region, genus, slot] : regionSources(group)) {
-            const Key source{genus, slot};
+            const Key source{genusFromIndex(genus), slot};
             Key afterKey = source;
             if (const GenusSlotMapping* mapping = firstMappingOf(mappings, source)) {
                 // A mapping limited to other regions leaves this gene where it points.
@@ -273,13 +282,13 @@ std::vector<AppearanceChange> predictAppearanceChanges(const SlotGrid& grid, con
                     partChange.part = part;
                     partChange.kind = kind;
                     if (was) {
-                        partChange.beforeGenus = was->first;
-                        partChange.beforeSlot = was->second;
+                        partChange.beforeGenus = static_cast<std::uint8_t>(genusIndex(was->genus));
+                        partChange.beforeSlot = was->slot;
                         partChange.beforeFound = true;
                     }
                     if (will) {
-                        partChange.afterGenus = will->first;
-                        partChange.afterSlot = will->second;
+                        partChange.afterGenus = static_cast<std::uint8_t>(genusIndex(will->genus));
+                        partChange.afterSlot = will->slot;
                         partChange.afterFound = true;
                     }
                     change.parts.push_back(partChange);
