@@ -2,10 +2,7 @@
 
 #include "game/OfficialBreeds.h"
 #include "game/PackageIndex.h"
-#include "game/SlotCode.h"
-#include "platform/AsciiCase.h"
 #include "records/BackupFolders.h"
-#include "records/FileLookup.h"
 #include "records/InstallRecord.h"
 #include "records/RecordQueries.h"
 
