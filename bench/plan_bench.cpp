@@ -4,11 +4,11 @@
 // planInstall of a one-slot package, planBatchReslot of 100 Norn breeds into Geat, and
 // predictAppearanceChanges of a 10-slot move, each with the install records of the folder.
 
-#include "game/GameConfig.h"
-#include "game/PackageIndex.h"
+#include "game/config/GameConfig.h"
 #include "plan/AppearanceChanges.h"
 #include "plan/BatchPlan.h"
 #include "plan/InstallPlan.h"
+#include "plan/PackageIndex.h"
 #include "scan/BreedScanner.h"
 
 #include <algorithm>
@@ -93,7 +93,7 @@ int main(int argc, char** argv) {
     }
     const BodyFileIndex artIndex = bodyFileIndexOfFolders({ds.images, ds.bodyData, c3.images, c3.bodyData});
     BodyFileIndex packageIndex;
-    packageIndex[{0, packageSlot}] = artIndex.at({0, packageSlot});
+    packageIndex[{Genus::Norn, packageSlot}] = artIndex.at({Genus::Norn, packageSlot});
     const std::vector<PackageSlot> packageSlots = addFileOnlySlots(slotsInPackage(genes), packageIndex);
     const fs::path packagePath = root / "downloads" / "bench package 0";
     const double installSeconds = bestSeconds(repeats, [&] {

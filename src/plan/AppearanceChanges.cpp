@@ -1,8 +1,8 @@
 #include "plan/AppearanceChanges.h"
 
-#include "game/OfficialBreeds.h"
+#include "game/formats/SlotKey.h"
+#include "game/model/OfficialBreeds.h"
 #include "plan/MappingChecks.h"
-#include "records/SlotKey.h"
 
 #include <array>
 #include <bitset>
@@ -16,14 +16,6 @@ namespace quorbel {
 namespace {
 
 using Key = SlotKey;
-
-// The body-file index keys its entries by its own pair; these are its only uses.
-Key fromIndexKey(const BodyFileIndex::key_type& key) {
-    return {genusFromIndex(key.first), key.second};
-}
-BodyFileIndex::key_type toIndexKey(Key key) {
-    return {static_cast<std::uint8_t>(genusIndex(key.genus)), key.slot};
-}
 
 std::string_view regionLetters(std::uint8_t region) {
     constexpr std::array<std::string_view, kBodyRegionCount> letters{"aop", "b", "cdefgh", "ijkl", "mn", "q"};
@@ -55,14 +47,14 @@ class PartSources {
 public:
     explicit PartSources(const BodyFileIndex& index) {
         for (const auto& [key, entry] : index) {
-            if (key.first >= kGenusCount) {
+            if (genusIndex(key.genus) >= kGenusCount) {
                 continue;
             }
             for (char c : entry.spriteLetters) {
-                add(PartFileKind::Sprite, c, fromIndexKey(key));
+                add(PartFileKind::Sprite, c, key);
             }
             for (char c : entry.attachmentLetters) {
-                add(PartFileKind::Attachment, c, fromIndexKey(key));
+                add(PartFileKind::Attachment, c, key);
             }
         }
     }
@@ -243,7 +235,7 @@ std::vector<AppearanceChange> predictAppearanceChanges(const SlotGrid& grid, con
 
     BodyFileIndex movedIndex;
     for (const auto& [key, entry] : index) {
-        BodyFileEntry& merged = movedIndex[toIndexKey(mapKey(mappings, fromIndexKey(key)))];
+        BodyFileEntry& merged = movedIndex[mapKey(mappings, key)];
         merged.spriteRegions.insert(entry.spriteRegions.begin(), entry.spriteRegions.end());
         merged.attachmentRegions.insert(entry.attachmentRegions.begin(), entry.attachmentRegions.end());
         merged.spriteLetters.insert(entry.spriteLetters.begin(), entry.spriteLetters.end());
