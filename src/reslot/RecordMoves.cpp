@@ -213,8 +213,7 @@ bool moveInstallRecords(const BackupPolicy& policy, const std::vector<GenusSlotM
             // follow: every record of the cycle goes back to its own slot.
             for (std::size_t j : cycleOf(i)) {
                 Gathered& other = gathered[j];
-                if (j != i && other.state == Gathered::State::Moved) {
-                    other.state = Gathered::State::Failed;
+                if (j != i && other.state != Gathered::State::Failed) {
                     notMoved(other);
                 }
                 if (!writeInstallRecord(other.original, policy, other.mapping.fromGenus,
