@@ -57,10 +57,13 @@ bool fileExists(const fs::path& path, std::string* error) {
     return true;
 }
 
-fs::path pathFromText(std::string_view text) { return fs::path(std::string(text)); }
+fs::path pathFromText(std::string_view text) {
+    return fs::path(std::string(text));
+}
 
-BodyFileIndex agentCarriedFiles(const BreedInfo& breed, const std::vector<SlotKey>& slots, const SlotGrid& grid,
-                                const GameDirectories& ds, const GameDirectories* c3, const BackupPolicy& backup) {
+BodyFileIndex agentCarriedFiles(const BreedInfo& breed, const std::vector<SlotKey>& slots,
+                                const SlotGrid& grid, const GameDirectories& ds, const GameDirectories* c3,
+                                const BackupPolicy& backup) {
     std::vector<fs::path> folders;
     for (const fs::path* folder : {&ds.images, &ds.bodyData}) {
         if (!folder->empty()) {
@@ -106,7 +109,8 @@ BodyFileIndex agentCarriedFiles(const BreedInfo& breed, const std::vector<SlotKe
     return index;
 }
 
-std::vector<std::string> reslotArtWarnings(std::uint8_t slot, Genus genus, const std::vector<GenusSlotMapping>& mappings,
+std::vector<std::string> reslotArtWarnings(std::uint8_t slot, Genus genus,
+                                           const std::vector<GenusSlotMapping>& mappings,
                                            const GameDirectories& ds, const GameDirectories* c3,
                                            const BackupPolicy& backup, const SlotGrid& grid) {
     const SlotGrid::Cell& cell = grid.cell(genus, slot);

@@ -21,14 +21,16 @@ struct GameDirectories;
 
 // The warnings of moving the breed of cell (genus, slot) by the mappings; nothing for an empty
 // cell or no mappings. The slot comes first, as in the reslot itself.
-std::vector<std::string> reslotArtWarnings(std::uint8_t slot, Genus genus, const std::vector<GenusSlotMapping>& mappings,
+std::vector<std::string> reslotArtWarnings(std::uint8_t slot, Genus genus,
+                                           const std::vector<GenusSlotMapping>& mappings,
                                            const GameDirectories& ds, const GameDirectories* c3,
                                            const BackupPolicy& backup, const SlotGrid& grid);
 
 // Images and Body Data of both games (links to folders resolved first), merged with the FILE
 // blocks of the breed's agent files.
-BodyFileIndex agentCarriedFiles(const BreedInfo& breed, const std::vector<SlotKey>& slots, const SlotGrid& grid,
-                                const GameDirectories& ds, const GameDirectories* c3, const BackupPolicy& backup);
+BodyFileIndex agentCarriedFiles(const BreedInfo& breed, const std::vector<SlotKey>& slots,
+                                const SlotGrid& grid, const GameDirectories& ds, const GameDirectories* c3,
+                                const BackupPolicy& backup);
 
 // The agent folder of one game: DS's when `inMainGame`, else C3's; empty when that one is unset.
 std::filesystem::path agentFolderFor(bool inMainGame, const GameDirectories& ds, const GameDirectories* c3);

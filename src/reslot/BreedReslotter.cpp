@@ -36,9 +36,12 @@ namespace {
 
 constexpr int kTotal = 6;
 
-bool isIdentity(const GenusSlotMapping& m) { return m.fromGenus == m.toGenus && m.fromSlot == m.toSlot; }
+bool isIdentity(const GenusSlotMapping& m) {
+    return m.fromGenus == m.toGenus && m.fromSlot == m.toSlot;
+}
 
-const GenusSlotMapping* mappingFrom(const std::vector<GenusSlotMapping>& mappings, Genus genus, std::uint8_t slot) {
+const GenusSlotMapping* mappingFrom(const std::vector<GenusSlotMapping>& mappings, Genus genus,
+                                    std::uint8_t slot) {
     for (const GenusSlotMapping& m : mappings) {
         if (m.fromGenus == genus && m.fromSlot == slot) {
             return &m;
@@ -47,14 +50,16 @@ const GenusSlotMapping* mappingFrom(const std::vector<GenusSlotMapping>& mapping
     return nullptr;
 }
 
-std::string slotText(Genus genus, std::uint8_t slot) { return genusName(genus) + " " + slotCodeLabel(slot); }
+std::string slotText(Genus genus, std::uint8_t slot) {
+    return genusName(genus) + " " + slotCodeLabel(slot);
+}
 
 // One reslot call: the working state lives here so that every way out runs through one place.
 class Reslot {
 public:
-    Reslot(std::uint8_t slot, Genus genus, const std::vector<GenusSlotMapping>& mappings, const GameDirectories& ds,
-           const GameDirectories* c3, const BackupPolicy& backup, SlotGrid& grid, ProgressCallback progress,
-           bool updateSavedWorlds)
+    Reslot(std::uint8_t slot, Genus genus, const std::vector<GenusSlotMapping>& mappings,
+           const GameDirectories& ds, const GameDirectories* c3, const BackupPolicy& backup, SlotGrid& grid,
+           ProgressCallback progress, bool updateSavedWorlds)
         : slot_(slot), genus_(genus), mappings_(mappings), ds_(ds), c3_(c3), backup_(backup), grid_(grid),
           progress_(std::move(progress)), updateSavedWorlds_(updateSavedWorlds) {}
 
@@ -130,19 +135,19 @@ private:
             updateExportedCreatures(ds_.exportedCreatures, working_, backupFolder_, "My Creatures",
                                     result_.backupFiles, result_.updatedCreatures, *undo_, result_.warnings);
         if (c3_) {
-            result_.creaturesUpdated +=
-                updateExportedCreatures(c3_->exportedCreatures, working_, backupFolder_, "C3_My Creatures",
-                                        result_.backupFiles, result_.updatedCreatures, *undo_, result_.warnings);
+            result_.creaturesUpdated += updateExportedCreatures(
+                c3_->exportedCreatures, working_, backupFolder_, "C3_My Creatures", result_.backupFiles,
+                result_.updatedCreatures, *undo_, result_.warnings);
         }
         if (updateSavedWorlds_) {
             report("Updating saved worlds...", 5);
-            result_.worldCreaturesUpdated =
-                updateWorldGenomes(ds_.worlds, geneticsFolderName(ds_), working_, backupFolder_, "Worlds",
-                                   result_.backupFiles, result_.updatedWorldGenomes, *undo_, result_.warnings);
+            result_.worldCreaturesUpdated = updateWorldGenomes(
+                ds_.worlds, geneticsFolderName(ds_), working_, backupFolder_, "Worlds", result_.backupFiles,
+                result_.updatedWorldGenomes, *undo_, result_.warnings);
             if (c3_) {
-                result_.worldCreaturesUpdated +=
-                    updateWorldGenomes(c3_->worlds, geneticsFolderName(*c3_), working_, backupFolder_, "C3_Worlds",
-                                       result_.backupFiles, result_.updatedWorldGenomes, *undo_, result_.warnings);
+                result_.worldCreaturesUpdated += updateWorldGenomes(
+                    c3_->worlds, geneticsFolderName(*c3_), working_, backupFolder_, "C3_Worlds",
+                    result_.backupFiles, result_.updatedWorldGenomes, *undo_, result_.warnings);
             }
         }
         if (!result_.failures.empty()) {
@@ -258,7 +263,8 @@ bool Reslot::backUp() {
     }
     for (const SlotLink& link : linkedWithBreed()) {
         std::vector<fs::path> copies;
-        const bool ok = backupSlotFiles(*grid_.cell(link.genus, link.slot), ds_, c3_, backupFolder_, copies, backup_);
+        const bool ok =
+            backupSlotFiles(*grid_.cell(link.genus, link.slot), ds_, c3_, backupFolder_, copies, backup_);
         result_.backupFiles.insert(result_.backupFiles.end(), copies.begin(), copies.end());
         if (!ok) {
             result_.message = "Failed to create backup for slot " + slotCodeLabel(link.slot);
@@ -288,16 +294,18 @@ bool Reslot::genomeStep() {
     if (!ds_.genetics.empty()) {
         dsOthers = genomesReferencingSlots(ds_.genetics, lookFor, dsNames, &error);
         if (!error.empty()) {
-            result_.message = "DS/Genetics: " + error +
-                              ". Some affected genomes could not be checked. The breed stayed in its original slots.";
+            result_.message =
+                "DS/Genetics: " + error +
+                ". Some affected genomes could not be checked. The breed stayed in its original slots.";
             return false;
         }
     }
     if (c3_ && !c3_->genetics.empty()) {
         c3Others = genomesReferencingSlots(c3_->genetics, lookFor, c3Names, &error);
         if (!error.empty()) {
-            result_.message = "C3/Genetics: " + error +
-                              ". Some affected genomes could not be checked. The breed stayed in its original slots.";
+            result_.message =
+                "C3/Genetics: " + error +
+                ". Some affected genomes could not be checked. The breed stayed in its original slots.";
             return false;
         }
     }
@@ -324,8 +332,9 @@ bool Reslot::genomeStep() {
         rollbackGenomeChanges(*undo_, changedGenomes_, ds_, c3_, result_);
         if (result_.failures.size() > before) {
             undo_->keepFolder();
-            result_.warnings.push_back("The original copies of the files that could not be restored are kept in " +
-                                       undo_->folder().string() + ".");
+            result_.warnings.push_back(
+                "The original copies of the files that could not be restored are kept in " +
+                undo_->folder().string() + ".");
         }
         return false;
     }
@@ -341,8 +350,8 @@ void Reslot::renameStep() {
     for (std::size_t i = 0; i < folders.size(); ++i) {
         const ArtFolder& art = folders[i];
         std::string error;
-        listed[i] = breedFilesAt(art.folder, slotSet, art.extensions, art.isOverlay ? &overlays : nullptr, art.game,
-                                 &error);
+        listed[i] = breedFilesAt(art.folder, slotSet, art.extensions, art.isOverlay ? &overlays : nullptr,
+                                 art.game, &error);
         if (!error.empty()) {
             result_.failures.push_back({art.folder.filename().string(), art.label, error});
             listingFailed = true;
@@ -353,7 +362,8 @@ void Reslot::renameStep() {
     }
     for (std::size_t i = 0; i < folders.size(); ++i) {
         try {
-            result_.filesChanged += renameFolderFiles(working_, result_, folders[i].folder, listed[i], folders[i].label);
+            result_.filesChanged +=
+                renameFolderFiles(working_, result_, folders[i].folder, listed[i], folders[i].label);
         } catch (const std::exception& e) {
             result_.failures.push_back({folders[i].folder.filename().string(), folders[i].label, e.what()});
         }
@@ -373,7 +383,9 @@ void Reslot::agentStep() {
             }
             continue;
         }
-        auto fail = [&](const std::string& reason) { result_.failures.push_back({agent.fileName, "My Agents", reason}); };
+        auto fail = [&](const std::string& reason) {
+            result_.failures.push_back({agent.fileName, "My Agents", reason});
+        };
         try {
             PrayFile file = readPrayFile(path);
             if (!file.ok) {
@@ -381,7 +393,8 @@ void Reslot::agentStep() {
                 continue;
             }
             if (file.truncated) {
-                fail("is damaged (" + file.error + ") and cannot be reslotted. Replace it with a valid copy and try again");
+                fail("is damaged (" + file.error +
+                     ") and cannot be reslotted. Replace it with a valid copy and try again");
                 continue;
             }
             if (!file.unreadable.empty()) {
@@ -397,7 +410,8 @@ void Reslot::agentStep() {
             }
             if (!rewrite.complete()) {
                 // Written as it is, the agent would still name the old slots in some blocks.
-                fail("some of its blocks could not be rewritten for the new slots. The file was left unchanged.");
+                fail("some of its blocks could not be rewritten for the new slots. The file was left "
+                     "unchanged.");
                 continue;
             }
             if (rewrite.changedBlocks == 0) {
@@ -499,7 +513,9 @@ void Reslot::commit() {
     std::set<SlotKey> nameTargets;
     for (const GenusSlotMapping& m : working_) {
         if (!isIdentity(m)) {
-            names.push_back({{m.fromGenus, m.fromSlot}, {m.toGenus, m.toSlot}, settings.breedName(m.fromGenus, m.fromSlot)});
+            names.push_back({{m.fromGenus, m.fromSlot},
+                             {m.toGenus, m.toSlot},
+                             settings.breedName(m.fromGenus, m.fromSlot)});
             nameTargets.insert({m.toGenus, m.toSlot});
         }
     }
@@ -538,8 +554,8 @@ void Reslot::commit() {
 
 void Reslot::rollBack() {
     const std::size_t failed = result_.failures.size();
-    rollbackReslot(*undo_, result_.renamedFiles, changedGenomes_, result_.updatedAgents, result_.updatedCreatures,
-                   result_.updatedWorldGenomes, ds_, c3_, result_.failures);
+    rollbackReslot(*undo_, result_.renamedFiles, changedGenomes_, result_.updatedAgents,
+                   result_.updatedCreatures, result_.updatedWorldGenomes, ds_, c3_, result_.failures);
     const std::size_t lost = result_.failures.size() - failed;
     result_.success = false;
     result_.message = failed == 1 ? std::string("1 file could not be moved.")
@@ -552,8 +568,9 @@ void Reslot::rollBack() {
         // With backups off the undo copies are the only originals left: they stay.
         if (!undo_->folder().empty()) {
             undo_->keepFolder();
-            result_.warnings.push_back("The original copies of the files that could not be restored are kept in " +
-                                       undo_->folder().string() + ".");
+            result_.warnings.push_back(
+                "The original copies of the files that could not be restored are kept in " +
+                undo_->folder().string() + ".");
         }
     }
     result_.genomesChanged = 0;
@@ -569,10 +586,11 @@ void Reslot::rollBack() {
 
 } // namespace
 
-ReslotResult BreedReslotter::reslotBreed(std::uint8_t slot, Genus genus, const std::vector<GenusSlotMapping>& mappings,
+ReslotResult BreedReslotter::reslotBreed(std::uint8_t slot, Genus genus,
+                                         const std::vector<GenusSlotMapping>& mappings,
                                          const GameDirectories& ds, const GameDirectories* c3,
-                                         const BackupPolicy& backup, SlotGrid& grid, ProgressCallback progress,
-                                         bool updateSavedWorlds) {
+                                         const BackupPolicy& backup, SlotGrid& grid,
+                                         ProgressCallback progress, bool updateSavedWorlds) {
     Reslot reslot(slot, genus, mappings, ds, c3, backup, grid, std::move(progress), updateSavedWorlds);
     return reslot.run();
 }

@@ -86,7 +86,8 @@ std::uint64_t updateExportedCreatures(const fs::path& folder, const std::vector<
             continue;
         }
         if (!file.unreadable.empty()) {
-            warnings.push_back(name + " contains " + describeUnreadableBlocks(file) + ". The file was left unchanged.");
+            warnings.push_back(name + " contains " + describeUnreadableBlocks(file) +
+                               ". The file was left unchanged.");
             continue;
         }
         std::vector<PrayBlock> blocks = file.blocks;
@@ -94,7 +95,8 @@ std::uint64_t updateExportedCreatures(const fs::path& folder, const std::vector<
         try {
             report = reslotCreatureBlocks(blocks, mappings);
         } catch (const std::exception& e) {
-            warnings.push_back(name + " could not be updated (" + e.what() + ") and still uses the old slot.");
+            warnings.push_back(name + " could not be updated (" + e.what() +
+                               ") and still uses the old slot.");
             continue;
         }
         if (report.changedBlocks == 0 && report.complete()) {
@@ -107,12 +109,14 @@ std::uint64_t updateExportedCreatures(const fs::path& folder, const std::vector<
         }
         if (!backupRoot.empty()) {
             if (const std::string failed = backUp(path, backupRoot / label, backups); !failed.empty()) {
-                warnings.push_back(name + " was not updated because a backup could not be created (" + failed + ").");
+                warnings.push_back(name + " was not updated because a backup could not be created (" +
+                                   failed + ").");
                 continue;
             }
         }
         if (std::string error; !undo.keepCopy(path, error)) {
-            warnings.push_back(name + " was not updated because a backup could not be created (" + error + ").");
+            warnings.push_back(name + " was not updated because a backup could not be created (" + error +
+                               ").");
             continue;
         }
         if (writePrayFile(path, blocks)) {
@@ -123,7 +127,8 @@ std::uint64_t updateExportedCreatures(const fs::path& folder, const std::vector<
         }
     }
     if (ec) {
-        warnings.push_back(folder.string() + " could not be fully read (" + platform::systemErrorText(ec.value()) +
+        warnings.push_back(folder.string() + " could not be fully read (" +
+                           platform::systemErrorText(ec.value()) +
                            "). Some exported creatures may still use the old slot.");
     }
     return count;
@@ -170,15 +175,17 @@ std::uint64_t updateWorldGenomes(const fs::path& worlds, const std::string& gene
                 continue;
             }
             if (!backupRoot.empty()) {
-                if (const std::string failed = backUp(path, backupRoot / label / world, backups); !failed.empty()) {
-                    warnings.push_back(world + ": " + name + " was not updated because a backup could not be created (" +
-                                       failed + ").");
+                if (const std::string failed = backUp(path, backupRoot / label / world, backups);
+                    !failed.empty()) {
+                    warnings.push_back(world + ": " + name +
+                                       " was not updated because a backup could not be created (" + failed +
+                                       ").");
                     continue;
                 }
             }
             if (std::string error; !undo.keepCopy(path, error)) {
-                warnings.push_back(world + ": " + name + " was not updated because a backup could not be created (" +
-                                   error + ").");
+                warnings.push_back(world + ": " + name +
+                                   " was not updated because a backup could not be created (" + error + ").");
                 continue;
             }
             const GenomeRewriteResult rewritten = rewriteGenomeFile(path, mappings);
@@ -190,12 +197,14 @@ std::uint64_t updateWorldGenomes(const fs::path& worlds, const std::string& gene
             }
         }
         if (gec) {
-            warnings.push_back(world + ": Genetics could not be fully read (" + platform::systemErrorText(gec.value()) +
+            warnings.push_back(world + ": Genetics could not be fully read (" +
+                               platform::systemErrorText(gec.value()) +
                                "). Some creatures may still use the old slot.");
         }
     }
     if (ec) {
-        warnings.push_back(worlds.string() + " could not be fully read (" + platform::systemErrorText(ec.value()) +
+        warnings.push_back(worlds.string() + " could not be fully read (" +
+                           platform::systemErrorText(ec.value()) +
                            "). Some worlds may not have been updated.");
     }
     return count;

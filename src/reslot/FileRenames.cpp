@@ -76,11 +76,13 @@ std::uint64_t renameFolderFiles(const std::vector<GenusSlotMapping>& mappings, R
     for (const Listed& item : listed) {
         const std::string lowerNew = toLowerAscii(item.newName);
         if (present.count(lowerNew) && !own.count(lowerNew)) {
-            fail(item.oldName, "a file named " + item.newName + " is already there and does not belong to this breed");
+            fail(item.oldName,
+                 "a file named " + item.newName + " is already there and does not belong to this breed");
             blocked = true;
             continue;
         }
-        plan.push_back({item.oldName, item.newName, reslot::freeWorkingName(folder / item.oldName, ".qrl-moving")});
+        plan.push_back(
+            {item.oldName, item.newName, reslot::freeWorkingName(folder / item.oldName, ".qrl-moving")});
     }
     if (blocked) {
         return 0;
@@ -113,7 +115,8 @@ std::uint64_t renameFolderFiles(const std::vector<GenusSlotMapping>& mappings, R
 
     std::size_t placed = 0;
     for (; placed < plan.size(); ++placed) {
-        const platform::FsResult r = platform::renameNoReplace(plan[placed].temp, folder / plan[placed].newName);
+        const platform::FsResult r =
+            platform::renameNoReplace(plan[placed].temp, folder / plan[placed].newName);
         if (!r) {
             fail(plan[placed].oldName, r.reason);
             break;

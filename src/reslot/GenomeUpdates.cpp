@@ -39,8 +39,8 @@ bool GenomeSlotUpdater::updateGenome(const fs::path& given, const std::string& l
     }
     if (std::string error; !undo_.keepCopy(path, error)) {
         result_.success = false;
-        result_.message =
-            "Could not update " + label + " genome " + path.filename().string() + ": backup failed (" + error + ").";
+        result_.message = "Could not update " + label + " genome " + path.filename().string() +
+                          ": backup failed (" + error + ").";
         return false;
     }
     const GenomeRewriteResult rewritten = rewriteGenomeFile(path, mappings_);
@@ -58,7 +58,8 @@ bool GenomeSlotUpdater::updateGenome(const fs::path& given, const std::string& l
 
 bool GenomeSlotUpdater::updateBreedGenomes(const BreedInfo& breed) {
     const fs::path* c3Genetics = c3_ && !c3_->genetics.empty() ? &c3_->genetics : nullptr;
-    if (!breed.dsGenome.empty() && !ds_.genetics.empty() && !updateGenome(ds_.genetics / breed.dsGenome, "DS")) {
+    if (!breed.dsGenome.empty() && !ds_.genetics.empty() &&
+        !updateGenome(ds_.genetics / breed.dsGenome, "DS")) {
         return false;
     }
     if (!breed.c3Genome.empty() && c3Genetics && !updateGenome(*c3Genetics / breed.c3Genome, "C3")) {
@@ -85,13 +86,13 @@ void rollbackGenomeChanges(ReslotUndo& undo, const std::set<fs::path>& changed, 
     result.genomesChanged = 0;
     const std::size_t lost = result.failures.size() - before;
     if (lost > 0) {
-        result.message += " Could not restore " + std::to_string(lost) + (lost == 1 ? " genome" : " genomes") +
-                          " during the undo.";
+        result.message += " Could not restore " + std::to_string(lost) +
+                          (lost == 1 ? " genome" : " genomes") + " during the undo.";
     }
 }
 
-bool backupGenomes(const std::vector<fs::path>& genomes, const fs::path& backupFolder, const std::string& subFolder,
-                   std::vector<fs::path>& backups) {
+bool backupGenomes(const std::vector<fs::path>& genomes, const fs::path& backupFolder,
+                   const std::string& subFolder, std::vector<fs::path>& backups) {
     if (backupFolder.empty() || genomes.empty()) {
         return true;
     }
@@ -104,7 +105,8 @@ bool backupGenomes(const std::vector<fs::path>& genomes, const fs::path& backupF
     return ok;
 }
 
-void collectBreedFileNames(std::set<std::string>& dsNames, std::set<std::string>& c3Names, const BreedInfo& breed) {
+void collectBreedFileNames(std::set<std::string>& dsNames, std::set<std::string>& c3Names,
+                           const BreedInfo& breed) {
     if (!breed.dsGenome.empty()) {
         dsNames.insert(toLowerAscii(breed.dsGenome));
     }

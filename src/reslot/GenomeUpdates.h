@@ -20,8 +20,8 @@ class ReslotUndo;
 
 class GenomeSlotUpdater {
 public:
-    GenomeSlotUpdater(const GameDirectories& ds, const GameDirectories* c3, ReslotUndo& undo, ReslotResult& result,
-                      const std::vector<GenusSlotMapping>& mappings)
+    GenomeSlotUpdater(const GameDirectories& ds, const GameDirectories* c3, ReslotUndo& undo,
+                      ReslotResult& result, const std::vector<GenusSlotMapping>& mappings)
         : ds_(ds), c3_(c3), undo_(undo), result_(result), mappings_(mappings) {}
 
     // Rewrites one genome for the mappings; `label` ("DS", "C3", "additional") is part of the
@@ -51,11 +51,13 @@ void rollbackGenomeChanges(ReslotUndo& undo, const std::set<std::filesystem::pat
 
 // Copies the genomes that exist, each with its ".gno", into backupFolder / subFolder; tries every
 // one and is false when any copy failed. Nothing to do without a backup folder.
-bool backupGenomes(const std::vector<std::filesystem::path>& genomes, const std::filesystem::path& backupFolder,
-                   const std::string& subFolder, std::vector<std::filesystem::path>& backups);
+bool backupGenomes(const std::vector<std::filesystem::path>& genomes,
+                   const std::filesystem::path& backupFolder, const std::string& subFolder,
+                   std::vector<std::filesystem::path>& backups);
 
 // Adds the breed's lower-cased genome names to the set of its game.
-void collectBreedFileNames(std::set<std::string>& dsNames, std::set<std::string>& c3Names, const BreedInfo& breed);
+void collectBreedFileNames(std::set<std::string>& dsNames, std::set<std::string>& c3Names,
+                           const BreedInfo& breed);
 
 // For each gene the first mapping of its genus and slot decides; a region limit that leaves the
 // gene's region out keeps the gene where it is. A chain therefore moves each gene one step.

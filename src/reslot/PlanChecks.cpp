@@ -5,7 +5,9 @@
 
 namespace quorbel::reslot {
 
-std::string mappingSetError(const std::vector<GenusSlotMapping>& mappings) { return validateMappings(mappings); }
+std::string mappingSetError(const std::vector<GenusSlotMapping>& mappings) {
+    return validateMappings(mappings);
+}
 
 std::vector<std::string> appearanceWarningTexts(const SlotGrid& grid, const BodyFileIndex& index,
                                                 const std::vector<GenusSlotMapping>& mappings) {

@@ -23,7 +23,9 @@ bool isArtCategory(const std::string& category) {
            category == "C3_Body Data" || category == "Overlay Data" || category == "C3_Overlay Data";
 }
 
-std::string slotText(Genus genus, std::uint8_t slot) { return genusName(genus) + " " + slotCodeLabel(slot); }
+std::string slotText(Genus genus, std::uint8_t slot) {
+    return genusName(genus) + " " + slotCodeLabel(slot);
+}
 
 // Copies `from` to `to` only while `to` is free; never replaces a file.
 platform::FsResult copyNoReplace(const fs::path& from, const fs::path& to) {
@@ -48,8 +50,9 @@ struct Gathered {
     enum class State { Pending, Moved, Failed } state = State::Pending;
 };
 
-void updateEntries(InstallRecord& record, const BackupPolicy& policy, const std::vector<GenusSlotMapping>& mappings,
-                   const GameDirectories& ds, const GameDirectories* c3, const std::set<fs::path>& changedFiles,
+void updateEntries(InstallRecord& record, const BackupPolicy& policy,
+                   const std::vector<GenusSlotMapping>& mappings, const GameDirectories& ds,
+                   const GameDirectories* c3, const std::set<fs::path>& changedFiles,
                    std::vector<std::string>& warnings) {
     for (InstallRecordEntry& entry : record.files) {
         const fs::path folder = folderForRecordKey(entry.category, ds, c3);
@@ -62,7 +65,8 @@ void updateEntries(InstallRecord& record, const BackupPolicy& policy, const std:
                     }
                     const bool safe = isSafeRecordFileName(entry.backupName);
                     const fs::path target = folder.empty() || !safe ? fs::path() : folder / entry.backupName;
-                    const bool targetFree = !target.empty() && !reslot::nameTakenIgnoringCase(folder, entry.backupName);
+                    const bool targetFree =
+                        !target.empty() && !reslot::nameTakenIgnoringCase(folder, entry.backupName);
                     const fs::path backup = backupCopyInside(policy.folder, entry.backupPath);
                     if (!entry.backupPath.empty()) {
                         if (targetFree && !backup.empty() && reslot::entryState(backup).exists) {
@@ -72,20 +76,22 @@ void updateEntries(InstallRecord& record, const BackupPolicy& policy, const std:
                                 entry.previousSha1.clear();
                                 entry.backupName.clear();
                             } else {
-                                warnings.push_back("Could not restore " + entry.backupName + " in " + entry.category +
-                                                   " (" + r.reason + "). It will be restored when the breed is uninstalled.");
+                                warnings.push_back("Could not restore " + entry.backupName + " in " +
+                                                   entry.category + " (" + r.reason +
+                                                   "). It will be restored when the breed is uninstalled.");
                             }
                         }
-                    } else if (!entry.previousSha1.empty() && entry.previousSha1 == entry.sha1 && targetFree &&
-                               !newName.empty() && reslot::entryState(folder / newName).exists) {
+                    } else if (!entry.previousSha1.empty() && entry.previousSha1 == entry.sha1 &&
+                               targetFree && !newName.empty() &&
+                               reslot::entryState(folder / newName).exists) {
                         if (const platform::FsResult r = copyNoReplace(folder / newName, target); r) {
                             entry.replaced = false;
                             entry.previousSha1.clear();
                             entry.backupName.clear();
                         } else {
-                            warnings.push_back("Could not restore " + entry.backupName + " in " + entry.category + " (" +
-                                               r.reason + "). Copy " + newName + " to " + entry.backupName +
-                                               " to restore it.");
+                            warnings.push_back("Could not restore " + entry.backupName + " in " +
+                                               entry.category + " (" + r.reason + "). Copy " + newName +
+                                               " to " + entry.backupName + " to restore it.");
                         }
                     }
                 }
@@ -119,9 +125,10 @@ bool moveInstallRecords(const BackupPolicy& policy, const std::vector<GenusSlotM
             continue;
         }
         if (record.incomplete) {
-            warnings.push_back("The install record for " + slotText(m.fromGenus, m.fromSlot) +
-                               " is incomplete. Some files may keep their old names or fail to restore when the "
-                               "breed is removed.");
+            warnings.push_back(
+                "The install record for " + slotText(m.fromGenus, m.fromSlot) +
+                " is incomplete. Some files may keep their old names or fail to restore when the "
+                "breed is removed.");
         }
         gathered.push_back({m, record, record});
     }
@@ -185,8 +192,9 @@ bool moveInstallRecords(const BackupPolicy& policy, const std::vector<GenusSlotM
     };
     auto notMoved = [&](const Gathered& g) {
         const GenusSlotMapping& m = g.mapping;
-        warnings.push_back("The install record for " + slotText(m.fromGenus, m.fromSlot) + " could not be moved to " +
-                           slotText(m.toGenus, m.toSlot) + ". Uninstall may not find every file at the new slot.");
+        warnings.push_back("The install record for " + slotText(m.fromGenus, m.fromSlot) +
+                           " could not be moved to " + slotText(m.toGenus, m.toSlot) +
+                           ". Uninstall may not find every file at the new slot.");
     };
     // The records of a cycle (a swap, a rotation): following the blockers from i comes back to i.
     auto cycleOf = [&](std::size_t i) {
@@ -217,7 +225,7 @@ bool moveInstallRecords(const BackupPolicy& policy, const std::vector<GenusSlotM
                     notMoved(other);
                 }
                 if (!writeInstallRecord(other.original, policy, other.mapping.fromGenus,
-                                                   other.mapping.fromSlot)) {
+                                        other.mapping.fromSlot)) {
                     warnings.push_back("The install record for " +
                                        slotText(other.mapping.fromGenus, other.mapping.fromSlot) +
                                        " could not be put back; another breed's record stands in its place.");
@@ -231,7 +239,8 @@ bool moveInstallRecords(const BackupPolicy& policy, const std::vector<GenusSlotM
         if (!same && !targets.count({m.fromGenus, m.fromSlot})) {
             if (std::string reason; !removeInstallRecord(policy, m.fromGenus, m.fromSlot, &reason)) {
                 warnings.push_back("The old install record for " + slotText(m.fromGenus, m.fromSlot) +
-                                   " could not be removed (" + reason + "). Remove it before installing another "
+                                   " could not be removed (" + reason +
+                                   "). Remove it before installing another "
                                    "breed there.");
             }
         }

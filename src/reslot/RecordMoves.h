@@ -24,6 +24,7 @@ struct GameDirectories;
 bool moveInstallRecords(const BackupPolicy& policy, const std::vector<GenusSlotMapping>& mappings,
                         const std::vector<std::pair<std::string, std::string>>& genomeFiles,
                         const GameDirectories& ds, const GameDirectories* c3,
-                        const std::set<std::filesystem::path>& changedFiles, std::vector<std::string>& warnings);
+                        const std::set<std::filesystem::path>& changedFiles,
+                        std::vector<std::string>& warnings);
 
 } // namespace quorbel

@@ -14,8 +14,9 @@ namespace quorbel {
 
 namespace fs = std::filesystem;
 
-void rollbackReslot(ReslotUndo& undo, const std::vector<RenamedFile>& renamed, const std::set<fs::path>& changedGenomes,
-                    const std::vector<fs::path>& changedAgents, const std::vector<fs::path>& changedCreatures,
+void rollbackReslot(ReslotUndo& undo, const std::vector<RenamedFile>& renamed,
+                    const std::set<fs::path>& changedGenomes, const std::vector<fs::path>& changedAgents,
+                    const std::vector<fs::path>& changedCreatures,
                     const std::vector<fs::path>& changedWorldGenomes, const GameDirectories& ds,
                     const GameDirectories* c3, std::vector<FileFailure>& failures) {
     std::map<std::string, fs::path> folders;
@@ -45,16 +46,18 @@ void rollbackReslot(ReslotUndo& undo, const std::vector<RenamedFile>& renamed, c
         for (const auto& [entry, temp] : moved) {
             const std::string tempName = temp.filename().string();
             if (reslot::nameTakenIgnoringCase(dir, entry->oldName)) {
-                failures.push_back({entry->oldName, label,
-                                    "could not be restored because the destination is occupied. This breed's copy "
-                                    "remains as " +
-                                        tempName});
+                failures.push_back(
+                    {entry->oldName, label,
+                     "could not be restored because the destination is occupied. This breed's copy "
+                     "remains as " +
+                         tempName});
                 continue;
             }
-            if (const platform::FsResult result = platform::renameNoReplace(temp, dir / entry->oldName); !result) {
+            if (const platform::FsResult result = platform::renameNoReplace(temp, dir / entry->oldName);
+                !result) {
                 failures.push_back({entry->newName, label,
-                                    "Could not restore the original filename (" + result.reason + "). Rename '" +
-                                        tempName + "' manually."});
+                                    "Could not restore the original filename (" + result.reason +
+                                        "). Rename '" + tempName + "' manually."});
             }
         }
     }
@@ -69,7 +72,8 @@ void rollbackReslot(ReslotUndo& undo, const std::vector<RenamedFile>& renamed, c
         undo.restoreCopy(failures, creature, "My Creatures");
     }
     for (const fs::path& genome : changedWorldGenomes) {
-        undo.restoreCopy(failures, genome, "Worlds/" + genome.parent_path().parent_path().filename().string());
+        undo.restoreCopy(failures, genome,
+                         "Worlds/" + genome.parent_path().parent_path().filename().string());
     }
 }
 

@@ -73,7 +73,8 @@ bool ReslotUndo::keepCopy(const fs::path& file, std::string& error) {
     return true;
 }
 
-void ReslotUndo::restoreCopy(std::vector<FileFailure>& failures, const fs::path& file, const std::string& label) {
+void ReslotUndo::restoreCopy(std::vector<FileFailure>& failures, const fs::path& file,
+                             const std::string& label) {
     auto fail = [&](const std::string& reason) {
         failures.push_back({file.filename().string(), label, "could not be changed back: " + reason});
     };

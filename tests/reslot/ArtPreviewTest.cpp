@@ -1,7 +1,7 @@
 #include "reslot/ArtPreview.h"
 
-#include "support/PrayBuilder.h"
 #include "ReslotFixture.h"
+#include "support/PrayBuilder.h"
 
 #include <gtest/gtest.h>
 
@@ -36,7 +36,8 @@ TEST(AgentCarriedFiles, SpritesInsideTheBreedsAgentsCount) {
     fx.game.addFile(Game::Ds, GameFolder::Agents, "egg.agents",
                     test::PrayBuilder().plain("FILE", "a0028.c16", "head").bytes());
     fx.grid.put(Genus::Norn, 40, breed);
-    const BodyFileIndex index = agentCarriedFiles(breed, {{Genus::Norn, 40}}, fx.grid, fx.game.ds(), nullptr, fx.policy);
+    const BodyFileIndex index =
+        agentCarriedFiles(breed, {{Genus::Norn, 40}}, fx.grid, fx.game.ds(), nullptr, fx.policy);
     const BodyFileEntry& entry = index.at({0, 40});
     EXPECT_EQ(entry.spriteRegions, (RegionSet{BodyRegion::Head, BodyRegion::Body}));
     EXPECT_EQ(entry.fileCount, 2u);
@@ -52,7 +53,8 @@ TEST(AgentCarriedFiles, AnImagesFolderThatIsALinkIsRead) {
     fs::create_directory_symlink(real, ds.images);
     BreedInfo breed;
     breed.slot = 40;
-    const BodyFileIndex index = agentCarriedFiles(breed, {{Genus::Norn, 40}}, fx.grid, ds, nullptr, fx.policy);
+    const BodyFileIndex index =
+        agentCarriedFiles(breed, {{Genus::Norn, 40}}, fx.grid, ds, nullptr, fx.policy);
     ASSERT_TRUE(index.count({0, 40}));
     EXPECT_EQ(index.at({0, 40}).spriteRegions, RegionSet{BodyRegion::Head});
 }
@@ -64,7 +66,8 @@ TEST(ReslotArtWarnings, NothingForAnEmptyCellOrNoMappings) {
     EXPECT_TRUE(reslotArtWarnings(30, Genus::Norn, moves, fx.game.ds(), nullptr, fx.policy, fx.grid).empty());
     EXPECT_TRUE(reslotArtWarnings(40, Genus::Norn, {}, fx.game.ds(), nullptr, fx.policy, fx.grid).empty());
     // A moving breed whose art goes with it still looks the same only when nothing else draws on it.
-    const auto warnings = reslotArtWarnings(40, Genus::Norn, moves, fx.game.ds(), nullptr, fx.policy, fx.grid);
+    const auto warnings =
+        reslotArtWarnings(40, Genus::Norn, moves, fx.game.ds(), nullptr, fx.policy, fx.grid);
     for (const std::string& w : warnings) {
         EXPECT_EQ(w.find("Another installed breed"), std::string::npos) << w;
     }

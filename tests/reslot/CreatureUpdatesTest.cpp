@@ -1,10 +1,10 @@
 #include "reslot/CreatureUpdates.h"
 
+#include "ReslotFixture.h"
 #include "game/Pray.h"
 #include "platform/FaultSeam.h"
 #include "reslot/ReslotUndo.h"
 #include "support/PrayBuilder.h"
-#include "ReslotFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -21,7 +21,8 @@ const std::vector<GenusSlotMapping> kMoves{{Genus::Norn, 5, Genus::Norn, 6, {}}}
 
 // An exported creature whose genome draws on the slot.
 std::vector<std::uint8_t> creatureOf(std::uint8_t slot) {
-    return PrayBuilder().plain("GENE", "moe", GenomeBuilder::forBreed(Genus::Norn, slot).bytes())
+    return PrayBuilder()
+        .plain("GENE", "moe", GenomeBuilder::forBreed(Genus::Norn, slot).bytes())
         .plain("CREA", "moe", "creature data")
         .bytes();
 }
@@ -40,8 +41,8 @@ class CreatureUpdatesTest : public ::testing::Test {
 protected:
     fs::path exports() const { return fx_.game.folder(Game::Ds, GameFolder::Exports); }
     std::uint64_t update(const fs::path& backupRoot) {
-        return updateExportedCreatures(exports(), kMoves, backupRoot, "My Creatures", backups_, changed_, undo_,
-                                       warnings_);
+        return updateExportedCreatures(exports(), kMoves, backupRoot, "My Creatures", backups_, changed_,
+                                       undo_, warnings_);
     }
     test::ReslotFixture fx_;
     ReslotUndo undo_;
@@ -76,7 +77,8 @@ TEST_F(CreatureUpdatesTest, RewritesExportsOfAnyExtensionCaseAndLeavesOthers) {
 }
 
 TEST_F(CreatureUpdatesTest, DamagedFilesAreReportedAndNeverWritten) {
-    const auto whole = PrayBuilder().plain("GENE", "moe", GenomeBuilder::forBreed(Genus::Norn, 5).bytes())
+    const auto whole = PrayBuilder()
+                           .plain("GENE", "moe", GenomeBuilder::forBreed(Genus::Norn, 5).bytes())
                            .plain("CREA", "moe", "creature data");
     const fs::path cut = fx_.game.addFile(Game::Ds, GameFolder::Exports, "cut.exp", whole.cutBy(5));
     const fs::path junk = fx_.game.addFile(Game::Ds, GameFolder::Exports, "junk.creature", "not pray");
@@ -105,7 +107,9 @@ TEST_F(CreatureUpdatesTest, AFailedBackupLeavesTheCreatureAsItWas) {
     }
     EXPECT_EQ(test::readBytes(moe), original);
     ASSERT_EQ(warnings_.size(), 1u);
-    EXPECT_EQ(warnings_[0].rfind("moe.exp was not updated because a backup could not be created (create_directories", 0), 0u)
+    EXPECT_EQ(warnings_[0].rfind(
+                  "moe.exp was not updated because a backup could not be created (create_directories", 0),
+              0u)
         << warnings_[0];
 }
 
@@ -127,8 +131,8 @@ TEST_F(CreatureUpdatesTest, WorldGenomes) {
                      GenomeBuilder::forBreed(Genus::Norn, 9).bytes());
     fx_.game.addFile(Game::Ds, GameFolder::Worlds, "NoGenetics/readme.txt", "x");
     const fs::path root = fx_.dir.path() / "backup";
-    const std::uint64_t n = updateWorldGenomes(worlds, "Genetics", kMoves, root, "Worlds", backups_, changed_, undo_,
-                                               warnings_);
+    const std::uint64_t n =
+        updateWorldGenomes(worlds, "Genetics", kMoves, root, "Worlds", backups_, changed_, undo_, warnings_);
     EXPECT_EQ(n, 1u);
     EXPECT_EQ(changed_, (std::vector<fs::path>{worlds / "Albia/genetics/moved.gen"}));
     EXPECT_EQ(backups_, (std::vector<fs::path>{root / "Worlds/Albia/moved.gen"}));
@@ -138,9 +142,11 @@ TEST_F(CreatureUpdatesTest, WorldGenomes) {
     // An identity mapping never counts as a change; a missing worlds folder is no warning.
     warnings_.clear();
     const std::vector<GenusSlotMapping> identity{{Genus::Norn, 9, Genus::Norn, 9, {}}};
-    EXPECT_EQ(updateWorldGenomes(worlds, "Genetics", identity, root, "Worlds", backups_, changed_, undo_, warnings_), 0u);
-    EXPECT_EQ(updateWorldGenomes(worlds / "none", "Genetics", kMoves, root, "Worlds", backups_, changed_, undo_,
+    EXPECT_EQ(updateWorldGenomes(worlds, "Genetics", identity, root, "Worlds", backups_, changed_, undo_,
                                  warnings_),
+              0u);
+    EXPECT_EQ(updateWorldGenomes(worlds / "none", "Genetics", kMoves, root, "Worlds", backups_, changed_,
+                                 undo_, warnings_),
               0u);
     EXPECT_EQ(warnings_.size(), 1u); // bad.gen again
 }

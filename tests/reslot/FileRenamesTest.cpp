@@ -1,9 +1,9 @@
 #include "reslot/FileRenames.h"
 
+#include "ReslotFixture.h"
 #include "platform/FaultSeam.h"
 #include "support/FaultLoop.h"
 #include "support/TempDir.h"
-#include "ReslotFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -14,7 +14,9 @@ using test::readText;
 using test::TempDir;
 namespace fs = std::filesystem;
 
-GenusSlotMapping shift(std::uint8_t from, std::uint8_t to) { return {Genus::Norn, from, Genus::Norn, to, {}}; }
+GenusSlotMapping shift(std::uint8_t from, std::uint8_t to) {
+    return {Genus::Norn, from, Genus::Norn, to, {}};
+}
 
 class FileRenamesTest : public ::testing::Test {
 protected:
@@ -29,7 +31,8 @@ TEST_F(FileRenamesTest, SwapPassesThroughWorkingNames) {
     put("a00g.c16");
     put("a00f.c16.qrl-moving"); // left over from an earlier run: never touched
     ReslotResult result;
-    const auto n = renameFolderFiles({shift(5, 6), shift(6, 5)}, result, folder(), {"a00f.c16", "a00g.c16"}, "DS/Images");
+    const auto n = renameFolderFiles({shift(5, 6), shift(6, 5)}, result, folder(), {"a00f.c16", "a00g.c16"},
+                                     "DS/Images");
     EXPECT_EQ(n, 2u);
     EXPECT_TRUE(result.failures.empty());
     EXPECT_EQ(readText(folder() / "a00g.c16"), "content of a00f.c16");
@@ -49,7 +52,8 @@ TEST_F(FileRenamesTest, AForeignFileInTheWayBlocksTheWholeFolder) {
         dir.write(std::string("Images/") + foreign, "someone else's");
         const test::Snapshot before = test::snapshotOf(images);
         ReslotResult result;
-        EXPECT_EQ(renameFolderFiles({shift(5, 6)}, result, images, {"a00f.c16", "b00f.c16"}, "DS/Images"), 0u);
+        EXPECT_EQ(renameFolderFiles({shift(5, 6)}, result, images, {"a00f.c16", "b00f.c16"}, "DS/Images"),
+                  0u);
         EXPECT_EQ(test::snapshotOf(images), before) << foreign;
         ASSERT_EQ(result.failures.size(), 1u);
         EXPECT_EQ(result.failures[0],
@@ -64,10 +68,11 @@ TEST_F(FileRenamesTest, QuietCases) {
     put("a00h.c16");
     ReslotResult result;
     // a00e.c16 vanished before the call, a00h.c16 keeps its name; the missing folder renames nothing.
-    EXPECT_EQ(renameFolderFiles({shift(5, 6), shift(7, 7)}, result, folder(), {"a00e.c16", "a00f.c16", "a00h.c16"},
-                                "DS/Images"),
+    EXPECT_EQ(renameFolderFiles({shift(5, 6), shift(7, 7)}, result, folder(),
+                                {"a00e.c16", "a00f.c16", "a00h.c16"}, "DS/Images"),
               1u);
-    EXPECT_EQ(renameFolderFiles({shift(5, 6)}, result, dir_.path() / "missing", {"a00f.c16"}, "DS/Images"), 0u);
+    EXPECT_EQ(renameFolderFiles({shift(5, 6)}, result, dir_.path() / "missing", {"a00f.c16"}, "DS/Images"),
+              0u);
     EXPECT_TRUE(result.failures.empty());
     EXPECT_EQ(test::listTree(folder()), (std::vector<std::string>{"a00g.c16", "a00h.c16"}));
 }
@@ -88,7 +93,8 @@ TEST_F(FileRenamesTest, EveryFailedStepLeavesTheFolderAsItWas) {
             result = {};
         },
         [&] {
-            renamed = renameFolderFiles({shift(5, 6), shift(6, 7), shift(8, 9)}, result, folder(), names, "DS/Images");
+            renamed = renameFolderFiles({shift(5, 6), shift(6, 7), shift(8, 9)}, result, folder(), names,
+                                        "DS/Images");
             return renamed != 0;
         },
         [&](int step) {

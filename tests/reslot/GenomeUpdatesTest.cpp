@@ -1,9 +1,9 @@
 #include "reslot/GenomeUpdates.h"
 
+#include "ReslotFixture.h"
 #include "game/GameConfig.h"
 #include "platform/FaultSeam.h"
 #include "reslot/ReslotUndo.h"
-#include "ReslotFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -32,7 +32,8 @@ TEST(ApplyMappingsToGenes, ChainsMoveOneStepAndRegionLimitsHold) {
                                       {0, BodyRegion::Body, 5, Genus::Norn},
                                       {0, BodyRegion::Head, 6, Genus::Norn},
                                       {0, BodyRegion::Head, 9, Genus::Norn}};
-    applyMappingsToGenes(std::vector<GenusSlotMapping>{shift(5, 6, RegionSet{BodyRegion::Head}), shift(6, 7)}, genes);
+    applyMappingsToGenes(std::vector<GenusSlotMapping>{shift(5, 6, RegionSet{BodyRegion::Head}), shift(6, 7)},
+                         genes);
     EXPECT_EQ(genes[0].slot, 6); // one step, not on to 7
     EXPECT_EQ(genes[1].slot, 5); // Body is outside the first mapping's regions
     EXPECT_EQ(genes[2].slot, 7);
@@ -47,7 +48,8 @@ protected:
 };
 
 TEST_F(GenomeSlotUpdaterTest, AFileIsRewrittenOnceHoweverManyBreedsNameIt) {
-    const fs::path genome = fx_.game.addGenome(Game::Ds, "Shared.gen", GenomeBuilder::forBreed(Genus::Norn, 5));
+    const fs::path genome =
+        fx_.game.addGenome(Game::Ds, "Shared.gen", GenomeBuilder::forBreed(Genus::Norn, 5));
     const std::vector<GenusSlotMapping> mappings{shift(5, 6), shift(6, 7)};
     GenomeSlotUpdater updater(fx_.game.ds(), fx_.game.c3(), undo_, result_, mappings);
     BreedInfo breed;
@@ -69,7 +71,8 @@ TEST_F(GenomeSlotUpdaterTest, AFileIsRewrittenOnceHoweverManyBreedsNameIt) {
 }
 
 TEST_F(GenomeSlotUpdaterTest, AGenomeThatDoesNotChangeIsKeptButNotWrittenOrCounted) {
-    const fs::path genome = fx_.game.addGenome(Game::Ds, "other.gen", GenomeBuilder::forBreed(Genus::Norn, 9));
+    const fs::path genome =
+        fx_.game.addGenome(Game::Ds, "other.gen", GenomeBuilder::forBreed(Genus::Norn, 9));
     const auto before = test::readBytes(genome);
     const auto mtime = fs::last_write_time(genome);
     const std::vector<GenusSlotMapping> mappings{shift(5, 6)};
@@ -85,7 +88,8 @@ TEST_F(GenomeSlotUpdaterTest, AGenomeThatDoesNotChangeIsKeptButNotWrittenOrCount
 
 TEST_F(GenomeSlotUpdaterTest, FailuresStopWithTheirMessagesAndTheRollbackReportsWhatStayed) {
     const fs::path first = fx_.game.addGenome(Game::Ds, "first.gen", GenomeBuilder::forBreed(Genus::Norn, 5));
-    const fs::path second = fx_.game.addGenome(Game::Ds, "second.gen", GenomeBuilder::forBreed(Genus::Norn, 5));
+    const fs::path second =
+        fx_.game.addGenome(Game::Ds, "second.gen", GenomeBuilder::forBreed(Genus::Norn, 5));
     const auto original = test::readBytes(first);
     const std::vector<GenusSlotMapping> mappings{shift(5, 6)};
     GenomeSlotUpdater updater(fx_.game.ds(), nullptr, undo_, result_, mappings);
@@ -118,7 +122,8 @@ TEST_F(GenomeSlotUpdaterTest, AFailedUndoCopyStopsBeforeTheGenomeIsTouched) {
     GenomeSlotUpdater updater(fx_.game.ds(), nullptr, undo_, result_, mappings);
     platform::ScopedFault fault(2); // the undo folder is made, the copy fails
     EXPECT_FALSE(updater.updateGenome(genome, "DS"));
-    EXPECT_EQ(result_.message.rfind("Could not update DS genome norn.gen: backup failed (", 0), 0u) << result_.message;
+    EXPECT_EQ(result_.message.rfind("Could not update DS genome norn.gen: backup failed (", 0), 0u)
+        << result_.message;
     EXPECT_EQ(test::readBytes(genome), original);
 }
 
@@ -132,7 +137,8 @@ TEST(BackupGenomes, CopiesGenomesWithNotesAndGoesOnAfterAFailure) {
     EXPECT_TRUE(backupGenomes({a, b}, {}, "Genetics", backups)); // no backup folder: nothing to do
     EXPECT_TRUE(backups.empty());
     EXPECT_TRUE(backupGenomes({a, a.parent_path() / "gone.gen", b}, root, "Genetics", backups));
-    EXPECT_EQ(backups, (std::vector<fs::path>{root / "Genetics/a.gen", root / "Genetics/a.gno", root / "Genetics/b.gen"}));
+    EXPECT_EQ(backups, (std::vector<fs::path>{root / "Genetics/a.gen", root / "Genetics/a.gno",
+                                              root / "Genetics/b.gen"}));
 
     backups.clear();
     {
@@ -154,9 +160,10 @@ TEST(GenomeNames, CollectedLowerCasedPerGameAndListedByFolder) {
     EXPECT_EQ(c3, (std::set<std::string>{"c3.gen", "other.gen"}));
     std::vector<std::pair<std::string, std::string>> list;
     genomeFilesByFolder(list, breed);
-    EXPECT_EQ(list, (std::vector<std::pair<std::string, std::string>>{
-                        {"Genetics", "Norn.GEN"}, {"C3_Genetics", "c3.gen"}, {"Genetics", "Extra.gen"},
-                        {"C3_Genetics", "Other.gen"}}));
+    EXPECT_EQ(list, (std::vector<std::pair<std::string, std::string>>{{"Genetics", "Norn.GEN"},
+                                                                      {"C3_Genetics", "c3.gen"},
+                                                                      {"Genetics", "Extra.gen"},
+                                                                      {"C3_Genetics", "Other.gen"}}));
 }
 
 } // namespace

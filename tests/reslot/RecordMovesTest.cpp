@@ -1,15 +1,15 @@
 #include "reslot/RecordMoves.h"
 
+#include "ReslotFixture.h"
 #include "game/Digest.h"
 #include "platform/FaultSeam.h"
 #include "records/InstallRecord.h"
 #include "support/FaultLoop.h"
-#include "ReslotFixture.h"
 
 #include <gtest/gtest.h>
 
-#include <fstream>
 #include "game/SlotCode.h"
+#include <fstream>
 
 namespace quorbel {
 namespace {
@@ -18,7 +18,9 @@ using test::Game;
 using test::GameFolder;
 namespace fs = std::filesystem;
 
-GenusSlotMapping shift(std::uint8_t from, std::uint8_t to) { return {Genus::Norn, from, Genus::Norn, to, {}}; }
+GenusSlotMapping shift(std::uint8_t from, std::uint8_t to) {
+    return {Genus::Norn, from, Genus::Norn, to, {}};
+}
 
 InstallRecord recordFrom(const std::string& source, std::uint8_t slot) {
     InstallRecord record;
@@ -26,7 +28,8 @@ InstallRecord recordFrom(const std::string& source, std::uint8_t slot) {
     record.source = source;
     record.installed = "2024-01-01_00-00-00";
     record.slots = {{Genus::Norn, slot}};
-    record.files.push_back({"Images", "a00" + std::string(1, char('a' + slot)) + ".c16", "", false, "", "", ""});
+    record.files.push_back(
+        {"Images", "a00" + std::string(1, char('a' + slot)) + ".c16", "", false, "", "", ""});
     return record;
 }
 
@@ -42,7 +45,8 @@ protected:
     bool move(const std::vector<GenusSlotMapping>& mappings,
               const std::vector<std::pair<std::string, std::string>>& genomes = {},
               const std::set<fs::path>& changed = {}) {
-        return moveInstallRecords(fx_.policy, mappings, genomes, fx_.game.ds(), fx_.game.c3(), changed, warnings_);
+        return moveInstallRecords(fx_.policy, mappings, genomes, fx_.game.ds(), fx_.game.c3(), changed,
+                                  warnings_);
     }
     test::ReslotFixture fx_;
     std::vector<std::string> warnings_;
@@ -72,9 +76,10 @@ TEST_F(RecordMovesTest, IncompleteRecordMovesWithAWarningAndLoadsCompleteAfterwa
     std::ofstream(installRecordPath(fx_.policy.folder, Genus::Norn, 5)) << text;
     ASSERT_TRUE(readInstallRecord(fx_.policy, Genus::Norn, 5).incomplete);
     EXPECT_TRUE(move({shift(5, 7)}));
-    EXPECT_EQ(warnings_, (std::vector<std::string>{
-                             "The install record for Norn F (5) is incomplete. Some files may keep their old names or "
-                             "fail to restore when the breed is removed."}));
+    EXPECT_EQ(warnings_,
+              (std::vector<std::string>{
+                  "The install record for Norn F (5) is incomplete. Some files may keep their old names or "
+                  "fail to restore when the breed is removed."}));
     const InstallRecord moved = readInstallRecord(fx_.policy, Genus::Norn, 7);
     EXPECT_TRUE(moved.loaded);
     EXPECT_FALSE(moved.incomplete);
@@ -82,8 +87,10 @@ TEST_F(RecordMovesTest, IncompleteRecordMovesWithAWarningAndLoadsCompleteAfterwa
 }
 
 TEST_F(RecordMovesTest, ABreedWithoutRecordGetsAFreshOneListingItsGenomes) {
-    const fs::path genome = fx_.game.addGenome(Game::Ds, "norn.gen", test::GenomeBuilder::forBreed(Genus::Norn, 5));
-    EXPECT_FALSE(move({shift(5, 6)}, {{"Genetics", "norn.gen"}, {"Genetics", "missing.gen"}, {"C3_Genetics", "x.gen"}}));
+    const fs::path genome =
+        fx_.game.addGenome(Game::Ds, "norn.gen", test::GenomeBuilder::forBreed(Genus::Norn, 5));
+    EXPECT_FALSE(move({shift(5, 6)},
+                      {{"Genetics", "norn.gen"}, {"Genetics", "missing.gen"}, {"C3_Genetics", "x.gen"}}));
     const InstallRecord fresh = readInstallRecord(fx_.policy, Genus::Norn, 6);
     ASSERT_TRUE(fresh.loaded);
     EXPECT_TRUE(fresh.hasPrimary);
@@ -99,18 +106,22 @@ TEST_F(RecordMovesTest, OverwrittenFilesComeBackAtTheOldSlotWhenItIsFree) {
     const fs::path copy = fx_.dir.write("games/Backups/2024/Images/a00f.c16", "the original a00f");
     fx_.game.addFile(Game::Ds, GameFolder::Images, "a00g.c16", "the breed's sprite, moved");
     fx_.game.addFile(Game::Ds, GameFolder::Images, "b00f.c16", "somebody's file");
-    const fs::path genome = fx_.game.addGenome(Game::Ds, "norn.gen", test::GenomeBuilder::forBreed(Genus::Norn, 6));
+    const fs::path genome =
+        fx_.game.addGenome(Game::Ds, "norn.gen", test::GenomeBuilder::forBreed(Genus::Norn, 6));
     InstallRecord record = recordFrom("A", 5);
     record.files = {
         {"Images", "a00f.c16", "s1", true, copy.string(), "", "p1"},
-        {"Images", "b00f.c16", "s2", true, "", "", "s2"},  // overwrote an identical file; the old name is taken
-        {"Images", "c00f.c16", "s3", true, "", "", "s3"},  // identical file, old name free: copied back from the new name
+        {"Images", "b00f.c16", "s2", true, "", "",
+         "s2"}, // overwrote an identical file; the old name is taken
+        {"Images", "c00f.c16", "s3", true, "", "",
+         "s3"}, // identical file, old name free: copied back from the new name
         {"Genetics", "norn.gen", "stale", false, "", "", ""},
         {"Images", "readme.txt", "s5", false, "", "", ""},
     };
     fx_.game.addFile(Game::Ds, GameFolder::Images, "c00g.c16", "identical");
     store(record, 5);
-    EXPECT_TRUE(move({shift(5, 6)}, {}, {(fx_.game.folder(Game::Ds, GameFolder::Genetics) / "norn.gen").lexically_normal()}));
+    EXPECT_TRUE(move({shift(5, 6)}, {},
+                     {(fx_.game.folder(Game::Ds, GameFolder::Genetics) / "norn.gen").lexically_normal()}));
     EXPECT_TRUE(warnings_.empty());
     EXPECT_EQ(test::readText(images / "a00f.c16"), "the original a00f");
     EXPECT_EQ(test::readText(images / "c00f.c16"), "identical");
@@ -164,9 +175,11 @@ TEST_F(RecordMovesTest, FailedWritesLoseNoRecordInChainsAndCycles) {
                     EXPECT_TRUE(moved || stayed) << c.name << ": record " << mine << " lost at step " << step;
                     bool named = false;
                     for (const std::string& w : warnings_) {
-                        named = named || w.find("record for Norn " + slotCodeLabel(m.fromSlot) + " could not") != std::string::npos;
+                        named = named || w.find("record for Norn " + slotCodeLabel(m.fromSlot) +
+                                                " could not") != std::string::npos;
                     }
-                    EXPECT_TRUE(moved || named) << c.name << ": " << mine << " did not move, unnamed, step " << step;
+                    EXPECT_TRUE(moved || named)
+                        << c.name << ": " << mine << " did not move, unnamed, step " << step;
                 }
                 EXPECT_TRUE(test::workingNamesIn(fx_.records()).empty()) << c.name << " step " << step;
             });

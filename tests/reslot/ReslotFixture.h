@@ -73,7 +73,10 @@ public:
                                          .appearance(BodyRegion::Head, slot, genus)
                                          .appearance(BodyRegion::Body, slot, genus);
         const fs::path path = game.addGenome(where, name + ".gen", genome);
-        game.addBreedArt(where, artOf(genus, slot));
+        BreedSlotFiles art = artOf(genus, slot);
+        art.letters = artLetters;
+        art.sexes = artSexes;
+        game.addBreedArt(where, art);
         BreedInfo info;
         info.slot = slot;
         info.genus = genus;
@@ -101,6 +104,8 @@ public:
 
     TempDir dir;
     FakeInstallation game;
+    std::string artLetters = "ab";
+    std::vector<std::uint8_t> artSexes = {0, 1};
     SlotGrid grid;
     BackupPolicy policy;
 

@@ -1,7 +1,7 @@
 #include "reslot/ReslotRollback.h"
 
-#include "reslot/ReslotUndo.h"
 #include "ReslotFixture.h"
+#include "reslot/ReslotUndo.h"
 
 #include <gtest/gtest.h>
 
@@ -49,7 +49,8 @@ TEST_F(ReslotRollbackTest, CrossingNamesComeBack) {
     EXPECT_EQ(readText(images() / "a00f.c16"), "was f");
     EXPECT_EQ(readText(images() / "a00g.c16"), "was g");
     EXPECT_EQ(readText(images() / "a00h.c16.qrl-moving"), "left over");
-    EXPECT_EQ(test::listTree(images()), (std::vector<std::string>{"a00f.c16", "a00g.c16", "a00h.c16.qrl-moving"}));
+    EXPECT_EQ(test::listTree(images()),
+              (std::vector<std::string>{"a00f.c16", "a00g.c16", "a00h.c16.qrl-moving"}));
 }
 
 TEST_F(ReslotRollbackTest, MissingAndBlockedFilesAreReportedAndTheRestComesBack) {
@@ -66,22 +67,25 @@ TEST_F(ReslotRollbackTest, MissingAndBlockedFilesAreReportedAndTheRestComesBack)
     ASSERT_EQ(failures_.size(), 2u);
     EXPECT_EQ(failures_[0].file, "c00g.c16");
     EXPECT_EQ(failures_[0].reason.rfind("could not be moved back: ", 0), 0u);
-    EXPECT_EQ(failures_[1], (FileFailure{"b00f.c16", "DS/Images",
-                                         "could not be restored because the destination is occupied. This breed's "
-                                         "copy remains as b00g.c16.qrl-moving"}));
+    EXPECT_EQ(failures_[1],
+              (FileFailure{"b00f.c16", "DS/Images",
+                           "could not be restored because the destination is occupied. This breed's "
+                           "copy remains as b00g.c16.qrl-moving"}));
 }
 
 TEST_F(ReslotRollbackTest, ChangedFilesComeBackFromTheUndoStore) {
     const fs::path genome = fx_.game.addFile(Game::Ds, GameFolder::Genetics, "norn.gen", "original");
-    const fs::path world = fx_.game.addFile(Game::Ds, GameFolder::Worlds, "Albia/Genetics/w.gen", "world original");
+    const fs::path world =
+        fx_.game.addFile(Game::Ds, GameFolder::Worlds, "Albia/Genetics/w.gen", "world original");
     std::string error;
     ASSERT_TRUE(undo_.keepCopy(genome, error));
     std::ofstream(genome) << "rewritten";
     rollback({}, {genome, fx_.game.folder(Game::Ds, GameFolder::Genetics) / "nocopy.gen"}, {world});
     EXPECT_EQ(readText(genome), "original");
     ASSERT_EQ(failures_.size(), 2u);
-    EXPECT_EQ(failures_[0], (FileFailure{"nocopy.gen", "Genetics",
-                                         "could not be changed back: no copy of it was made before it was changed"}));
+    EXPECT_EQ(failures_[0],
+              (FileFailure{"nocopy.gen", "Genetics",
+                           "could not be changed back: no copy of it was made before it was changed"}));
     EXPECT_EQ(failures_[1].where, "Worlds/Albia");
 }
 

@@ -21,7 +21,9 @@ class ReslotUndoTest : public ::testing::Test {
 protected:
     ReslotUndoTest() : temp_("TMPDIR", (dir_.path() / "tmp").string()) { fs::create_directories(tmp()); }
     fs::path tmp() const { return dir_.path() / "tmp"; }
-    fs::path game(const std::string& name, const std::string& text) const { return dir_.write("game/" + name, text); }
+    fs::path game(const std::string& name, const std::string& text) const {
+        return dir_.write("game/" + name, text);
+    }
 
     TempDir dir_;
     test::ScopedEnv temp_;
@@ -127,8 +129,9 @@ TEST_F(ReslotUndoTest, RestoreUsesAFreeWorkingNameAndReportsMissingCopies) {
     EXPECT_EQ(readText(leftover), "someone's");
     EXPECT_FALSE(fs::exists(file.string() + ".qrl-undo-2"));
     ASSERT_EQ(failures.size(), 1u);
-    EXPECT_EQ(failures[0], (FileFailure{"never.gen", "My Agents",
-                                        "could not be changed back: no copy of it was made before it was changed"}));
+    EXPECT_EQ(failures[0],
+              (FileFailure{"never.gen", "My Agents",
+                           "could not be changed back: no copy of it was made before it was changed"}));
 }
 
 TEST_F(ReslotUndoTest, EveryFailedRestoreStepLeavesTheFileAndNoWorkingCopy) {
@@ -151,7 +154,8 @@ TEST_F(ReslotUndoTest, EveryFailedRestoreStepLeavesTheFileAndNoWorkingCopy) {
         ASSERT_EQ(failures.size(), 1u) << "step " << step;
         EXPECT_EQ(failures[0].reason.rfind("could not be changed back: ", 0), 0u);
         EXPECT_EQ(readText(file), "after") << "step " << step;
-        EXPECT_EQ(test::listTree(file.parent_path()), std::vector<std::string>{"norn.gen"}) << "step " << step;
+        EXPECT_EQ(test::listTree(file.parent_path()), std::vector<std::string>{"norn.gen"})
+            << "step " << step;
     }
 }
 
