@@ -256,6 +256,32 @@ TEST_F(BreedReslotterTest, ADamagedAgentRollsEverythingBack) {
     EXPECT_TRUE(test::listTree(fx_.tmp()).empty()); // the undo folder went with the store
 }
 
+TEST_F(BreedReslotterTest, AgentsThatCannotBeRewrittenWholeAreNeverWritten) {
+    struct Case {
+        const char* name;
+        std::vector<std::uint8_t> bytes;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"not pray", test::bytesOf("junk"), "Invalid PRAY file"},
+        // A tag block that names the slot but does not decode: writing would keep the old slot in it.
+        {"undecodable tags", PrayBuilder().plain("FILE", "a0028.c16", "x").plain("AGNT", "x", "").bytes(),
+         "some of its blocks could not be rewritten"},
+    };
+    for (const Case& c : cases) {
+        test::ReslotFixture fx;
+        fx.addBreed(Genus::Norn, 40, "mover").agents.push_back({"mover.agents", "", true, true});
+        const fs::path agent = fx.game.addFile(Game::Ds, GameFolder::Agents, "mover.agents", c.bytes);
+        const ReslotResult result = BreedReslotter::reslotBreed(
+            40, Genus::Norn, {shift(40, 41)}, fx.game.ds(), nullptr, fx.policy, fx.grid, {}, false);
+        EXPECT_FALSE(result.success) << c.name;
+        ASSERT_EQ(result.failures.size(), 1u) << c.name;
+        EXPECT_NE(result.failures[0].reason.find(c.reason), std::string::npos) << result.failures[0].reason;
+        EXPECT_EQ(test::readBytes(agent), c.bytes) << c.name;
+        EXPECT_TRUE(fs::exists(fx.game.folder(Game::Ds, GameFolder::Images) / "a0028.c16")) << c.name;
+    }
+}
+
 TEST_F(BreedReslotterTest, AFolderThatCannotBeListedStopsEveryRename) {
     fx_.addBreed(Genus::Norn, 40, "mover");
     fx_.policy.enabled = false; // with backups on, the backup step would meet the folder first
