@@ -32,6 +32,11 @@ BodyFileIndex agentCarriedFiles(const BreedInfo& breed, const std::vector<SlotKe
                                 const SlotGrid& grid, const GameDirectories& ds, const GameDirectories* c3,
                                 const BackupPolicy& backup);
 
+// Merges the FILE blocks of the breed's agent files into an index of the art folders.
+void addAgentCarriedFiles(BodyFileIndex& index, const BreedInfo& breed, const std::vector<SlotKey>& slots,
+                          const SlotGrid& grid, const GameDirectories& ds, const GameDirectories* c3,
+                          const BackupPolicy& backup);
+
 // The agent folder of one game: DS's when `inMainGame`, else C3's; empty when that one is unset.
 std::filesystem::path agentFolderFor(bool inMainGame, const GameDirectories& ds, const GameDirectories* c3);
 

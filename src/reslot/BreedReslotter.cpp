@@ -7,12 +7,14 @@
 #include "game/Pray.h"
 #include "game/SlotCode.h"
 #include "game/SlotRewrite.h"
+#include "platform/FileSystem.h"
 #include "records/BackupFolders.h"
 #include "records/FileLookup.h"
 #include "records/InstallRecord.h"
 #include "records/RecordQueries.h"
 #include "records/SlotBackup.h"
 #include "records/SlotFileQueries.h"
+#include "reslot/ArtListing.h"
 #include "reslot/ArtPreview.h"
 #include "reslot/CreatureUpdates.h"
 #include "reslot/FileRenames.h"
@@ -97,6 +99,7 @@ private:
     bool validate();
     void prepare();
     bool backUp();
+    bool backUpArt();
     bool genomeStep();
     void renameStep();
     void agentStep();
@@ -184,6 +187,7 @@ private:
     ReslotResult result_;
     BreedInfo breed_;
     std::vector<SlotKey> slots_;
+    ArtListings art_;
     BodyFileIndex index_;
     std::vector<GenusSlotMapping> working_;
     std::map<SlotKey, RegionSet> spriteGaps_;
@@ -239,7 +243,14 @@ bool Reslot::validate() {
 void Reslot::prepare() {
     breed_ = *grid_.cell(genus_, slot_);
     slots_ = breedSlotList(breed_);
-    index_ = agentCarriedFiles(breed_, slots_, grid_, ds_, c3_, backup_);
+    const SlotSet slotSet(slots_.begin(), slots_.end());
+    SlotSet targets;
+    for (const GenusSlotMapping& m : mappings_) {
+        targets.insert({m.toGenus, m.toSlot});
+    }
+    art_ = listArtFolders(ds_, c3_, slotSet, targets, installedOverlayFiles(backup_, slotSet));
+    index_ = art_.index;
+    addAgentCarriedFiles(index_, breed_, slots_, grid_, ds_, c3_, backup_);
     working_ = mappings_;
     limitMappingsToSpriteRegions(working_, index_);
     for (const AppearanceGene& gene : breed_.genes) {
@@ -257,14 +268,26 @@ bool Reslot::backUp() {
         return false;
     }
     report("Creating backup...", 0);
-    if (!backupSlotFiles(breed_, ds_, c3_, backupFolder_, result_.backupFiles, backup_)) {
+    // Genomes and agents through the slot backup; the art from the listings already made, so the
+    // large art folders are not walked again for every breed.
+    auto withoutArt = [](GameDirectories dirs) {
+        dirs.images.clear();
+        dirs.bodyData.clear();
+        dirs.overlayData.clear();
+        return dirs;
+    };
+    const GameDirectories ds = withoutArt(ds_);
+    const std::optional<GameDirectories> c3 =
+        c3_ ? std::optional<GameDirectories>(withoutArt(*c3_)) : std::nullopt;
+    const GameDirectories* c3p = c3 ? &*c3 : nullptr;
+    if (!backupSlotFiles(breed_, ds, c3p, backupFolder_, result_.backupFiles, backup_) || !backUpArt()) {
         result_.message = "Failed to create backup";
         return false;
     }
     for (const SlotLink& link : linkedWithBreed()) {
         std::vector<fs::path> copies;
         const bool ok =
-            backupSlotFiles(*grid_.cell(link.genus, link.slot), ds_, c3_, backupFolder_, copies, backup_);
+            backupSlotFiles(*grid_.cell(link.genus, link.slot), ds, c3p, backupFolder_, copies, backup_);
         result_.backupFiles.insert(result_.backupFiles.end(), copies.begin(), copies.end());
         if (!ok) {
             result_.message = "Failed to create backup for slot " + slotCodeLabel(link.slot);
@@ -272,6 +295,39 @@ bool Reslot::backUp() {
         }
     }
     report("Modifying genome files...", 1);
+    return true;
+}
+
+// Every breed file of the breed's slots into <backup folder>/<record key>.
+bool Reslot::backUpArt() {
+    if (backupFolder_.empty()) {
+        return true;
+    }
+    if (art_.failed()) {
+        return false;
+    }
+    for (const ArtListing& listing : art_.folders) {
+        if (listing.breedFiles.empty()) {
+            continue;
+        }
+        const fs::path dest = backupFolder_ / listing.art.recordKey;
+        if (!platform::createDirectories(dest)) {
+            return false;
+        }
+        for (const std::string& name : listing.breedFiles) {
+            std::string error;
+            if (!fileExists(listing.art.folder / name, &error)) {
+                if (!error.empty()) {
+                    return false;
+                }
+                continue;
+            }
+            if (!platform::copyFile(listing.art.folder / name, dest / name)) {
+                return false;
+            }
+            result_.backupFiles.push_back(dest / name);
+        }
+    }
     return true;
 }
 
@@ -342,30 +398,23 @@ bool Reslot::genomeStep() {
 }
 
 void Reslot::renameStep() {
-    const SlotSet slotSet(slots_.begin(), slots_.end());
-    const std::set<std::string> overlays = installedOverlayFiles(backup_, slotSet);
-    const std::vector<ArtFolder> folders = artFolders(ds_, c3_);
-    std::vector<std::vector<std::string>> listed(folders.size());
-    bool listingFailed = false;
-    for (std::size_t i = 0; i < folders.size(); ++i) {
-        const ArtFolder& art = folders[i];
-        std::string error;
-        listed[i] = breedFilesAt(art.folder, slotSet, art.extensions, art.isOverlay ? &overlays : nullptr,
-                                 art.game, &error);
-        if (!error.empty()) {
-            result_.failures.push_back({art.folder.filename().string(), art.label, error});
-            listingFailed = true;
+    if (art_.failed()) {
+        // Renaming some folders but not others would split the breed between slots.
+        for (const ArtListing& listing : art_.folders) {
+            if (!listing.error.empty()) {
+                result_.failures.push_back(
+                    {listing.art.folder.filename().string(), listing.art.label, listing.error});
+            }
         }
+        return;
     }
-    if (listingFailed) {
-        return; // renaming some folders but not others would split the breed between slots
-    }
-    for (std::size_t i = 0; i < folders.size(); ++i) {
+    for (const ArtListing& listing : art_.folders) {
         try {
             result_.filesChanged +=
-                renameFolderFiles(working_, result_, folders[i].folder, listed[i], folders[i].label);
+                renameFolderFiles(working_, result_, listing.art.folder, listing.breedFiles,
+                                  listing.art.label, &listing.takenNames);
         } catch (const std::exception& e) {
-            result_.failures.push_back({folders[i].folder.filename().string(), folders[i].label, e.what()});
+            result_.failures.push_back({listing.art.folder.filename().string(), listing.art.label, e.what()});
         }
     }
 }
