@@ -182,6 +182,36 @@ TEST_F(BreedReslotterTest, MovesEverythingOfTheBreed) {
     EXPECT_FALSE(result.backupFiles.empty());
 }
 
+TEST(BreedReslotterC3, BothGamesMoveAndADsAgentIsNeverLookedForInC3) {
+    test::ReslotFixture fx(true);
+    BreedInfo& breed = fx.addBreed(Genus::Norn, 40, "mover");
+    breed.c3Genome = "mover3.gen";
+    fx.game.addGenome(Game::C3, "mover3.gen", GenomeBuilder::forBreed(Genus::Norn, 40));
+    fx.game.addBreedArt(Game::C3, test::ReslotFixture::artOf(Genus::Norn, 40));
+    // The DS agent folder is unset; a file of the same name in C3 is another game's file.
+    breed.agents.push_back({"mover.agents", "Mover", true, true});
+    fx.game.dirs(Game::Ds).resourceFiles.clear();
+    const auto c3Agent = PrayBuilder().plain("FILE", "a0028.c16", "C3's own").bytes();
+    const fs::path c3AgentPath = fx.game.addFile(Game::C3, GameFolder::Agents, "mover.agents", c3Agent);
+
+    const ReslotResult result = BreedReslotter::reslotBreed(40, Genus::Norn, {shift(40, 41)}, fx.game.ds(),
+                                                            fx.game.c3(), fx.policy, fx.grid, {}, false);
+    ASSERT_TRUE(result.success) << result.message;
+    EXPECT_EQ(result.genomesChanged, 2u);
+    EXPECT_EQ(result.agentsUpdated, 0u);
+    EXPECT_EQ(test::readBytes(c3AgentPath), c3Agent);
+    EXPECT_TRUE(fs::exists(fx.game.folder(Game::C3, GameFolder::Images) / "a0029.c16"));
+    EXPECT_TRUE(fs::exists(fx.game.folder(Game::C3, GameFolder::BodyData) / "b4029.att"));
+    EXPECT_EQ(readGenomeFile(fx.game.folder(Game::C3, GameFolder::Genetics) / "mover3.gen").genes.at(0).slot,
+              41);
+    bool c3Renamed = false;
+    for (const RenamedFile& file : result.renamedFiles) {
+        c3Renamed = c3Renamed || file.folder == "C3/Images";
+    }
+    EXPECT_TRUE(c3Renamed);
+    AppSettings::instance().resetForTesting();
+}
+
 TEST_F(BreedReslotterTest, OwnSlotAndLinkedSlotTradePlaces) {
     BreedInfo& breed = fx_.addBreed(Genus::Norn, 40, "mover");
     breed.links.push_back({Genus::Norn, 41, true, false});
