@@ -1,11 +1,11 @@
 #include "plan/EggGenomeConflicts.h"
 
-#include "game/BodyFiles.h"
-#include "game/Digest.h"
-#include "game/Genome.h"
-#include "game/Pray.h"
-#include "game/PrayTags.h"
-#include "game/SlotCode.h"
+#include "game/formats/BodyFiles.h"
+#include "game/formats/Digest.h"
+#include "game/formats/Genome.h"
+#include "game/formats/Pray.h"
+#include "game/formats/PrayTags.h"
+#include "game/formats/SlotCode.h"
 #include "platform/AsciiCase.h"
 #include "records/InstallRecord.h"
 #include "records/RecordQueries.h"
@@ -210,9 +210,12 @@ std::string slotGenomeName(const std::string& name, Genus genus, std::uint8_t sl
 }
 
 std::string renamePrefix(Genus genus, std::uint8_t slot, int attempt) {
-    std::string prefix = lowerGenusName(genus).substr(0, 1) + std::to_string(slot);
+    const std::string name = lowerGenusName(genus);
+    std::string prefix = name.empty() ? std::string() : std::string(1, name.front());
+    prefix += std::to_string(slot);
     if (attempt >= 2) {
-        prefix += "-" + std::to_string(attempt);
+        prefix += '-';
+        prefix += std::to_string(attempt);
     }
     return prefix;
 }

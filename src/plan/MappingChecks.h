@@ -2,19 +2,16 @@
 // Whether a set of slot mappings may be carried out, and the warnings that describe a package's
 // artwork before it is installed. Every text is ready for the user; empty means nothing is wrong.
 
-#include "game/BodyFiles.h"
-#include "game/Types.h"
-#include "records/InstallServices.h"
-#include "records/SlotKey.h"
+#include "game/formats/BodyFiles.h"
+#include "game/formats/SlotKey.h"
+#include "game/formats/Types.h"
+#include "game/model/InstallServices.h"
 
 #include <set>
 #include <string>
 #include <vector>
 
 namespace quorbel {
-
-// "Norn A (0)", "Geat 1A (26)", "Ettin FE (254)".
-std::string slotLabel(SlotKey key);
 
 // Names of the part letters in letter order: "left thigh, left shin and left foot".
 std::string partNames(const std::set<char>& letters);

@@ -1,7 +1,7 @@
 #include "plan/EggGenomeConflicts.h"
 
 #include "PlanFixtures.h"
-#include "game/Digest.h"
+#include "game/formats/Digest.h"
 #include "records/InstallRecord.h"
 #include "support/GenomeBuilder.h"
 #include "support/PrayBuilder.h"
@@ -70,7 +70,7 @@ TEST_F(GenomeConflicts, NothingToDoWithoutMappingsFoldersOrCollisions) {
     record.loaded = true;
     record.source = "tiger.agents";
     record.slots = {{Genus::Grendel, 26}};
-    record.files.push_back({"Genetics", "tiger.gen", fileSha1(c3 / "Tiger.gen")});
+    record.files.push_back(test::writtenFile("Genetics", "tiger.gen", fileSha1(c3 / "Tiger.gen")));
     ASSERT_TRUE(writeInstallRecord(record, backups, Genus::Grendel, 26));
     const GenomeConflictResult result = run({"bengal.gen", "bengal.gno", "tiger.gen"});
     EXPECT_TRUE(result.newNames.empty());

@@ -1,8 +1,8 @@
 #include "plan/InstallPlan.h"
 
 #include "PlanFixtures.h"
-#include "game/Digest.h"
-#include "game/OfficialBreeds.h"
+#include "game/formats/Digest.h"
+#include "game/model/OfficialBreeds.h"
 #include "records/InstallRecord.h"
 #include "support/FakeInstallation.h"
 #include "support/TempDir.h"
@@ -167,8 +167,8 @@ protected:
         record.source = source;
         record.slots = {{Genus::Norn, 50}};
         record.mappings = std::move(mappings);
-        record.files.push_back(
-            {"Images", sprite.filename().string(), sha1 == "auto" ? fileSha1(sprite) : sha1});
+        record.files.push_back(test::writtenFile("Images", sprite.filename().string(),
+                                                 sha1 == "auto" ? fileSha1(sprite) : sha1));
         ASSERT_TRUE(writeInstallRecord(record, game.backupDir(), Genus::Norn, 50));
     }
 

@@ -2,7 +2,7 @@
 #include "plan/BatchPlan.h"
 
 #include "PlanFixtures.h"
-#include "game/Digest.h"
+#include "game/formats/Digest.h"
 #include "records/BackupFolders.h"
 #include "records/InstallRecord.h"
 #include "support/FakeInstallation.h"
@@ -52,7 +52,7 @@ protected:
         record.loaded = true;
         record.source = "other.agents";
         record.slots = {{Genus::Norn, 60}};
-        record.files.push_back({"Images", name, fileSha1(sprite)});
+        record.files.push_back(test::writtenFile("Images", name, fileSha1(sprite)));
         ASSERT_TRUE(writeInstallRecord(record, game.backupDir(), Genus::Norn, 60));
     }
 
