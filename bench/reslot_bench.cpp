@@ -5,7 +5,7 @@
 // back again, so the installation ends as it began. The reslot reads every genome of both games
 // to find those that draw on the moved slots, so one scan is the yardstick for it.
 
-#include "game/GameConfig.h"
+#include "game/config/GameConfig.h"
 #include "records/BackupFolders.h"
 #include "reslot/BreedReslotter.h"
 #include "scan/BreedScanner.h"

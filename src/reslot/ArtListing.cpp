@@ -1,7 +1,7 @@
 #include "reslot/ArtListing.h"
 
-#include "game/GameConfig.h"
-#include "game/SlotCode.h"
+#include "game/config/GameConfig.h"
+#include "game/formats/SlotCode.h"
 #include "platform/AsciiCase.h"
 
 #include <functional>

@@ -4,9 +4,9 @@
 // folders. The folders of an installation can hold a hundred thousand files, so walking each of
 // them once instead of once per step keeps a reslot's cost near that of reading its genomes.
 
-#include "game/BodyFiles.h"
+#include "game/formats/BodyFiles.h"
+#include "game/formats/SlotKey.h"
 #include "records/SlotFileQueries.h"
-#include "records/SlotKey.h"
 
 #include <set>
 #include <string>

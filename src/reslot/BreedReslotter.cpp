@@ -1,15 +1,15 @@
 #include "reslot/BreedReslotter.h"
 
-#include "game/BodyFiles.h"
-#include "game/GameConfig.h"
-#include "game/OfficialBreeds.h"
-#include "game/PackageIndex.h"
-#include "game/Pray.h"
-#include "game/SlotCode.h"
-#include "game/SlotRewrite.h"
+#include "game/config/GameConfig.h"
+#include "game/formats/BodyFiles.h"
+#include "game/formats/Pray.h"
+#include "game/formats/SlotCode.h"
+#include "game/model/FileLookup.h"
+#include "game/model/OfficialBreeds.h"
+#include "plan/PackageIndex.h"
+#include "plan/SlotRewrite.h"
 #include "platform/FileSystem.h"
 #include "records/BackupFolders.h"
-#include "records/FileLookup.h"
 #include "records/InstallRecord.h"
 #include "records/RecordQueries.h"
 #include "records/SlotBackup.h"
@@ -50,10 +50,6 @@ const GenusSlotMapping* mappingFrom(const std::vector<GenusSlotMapping>& mapping
         }
     }
     return nullptr;
-}
-
-std::string slotText(Genus genus, std::uint8_t slot) {
-    return genusName(genus) + " " + slotCodeLabel(slot);
 }
 
 // One reslot call: the working state lives here so that every way out runs through one place.
@@ -116,7 +112,7 @@ private:
                 continue;
             }
             if (std::find(slots_.begin(), slots_.end(), SlotKey{m.fromGenus, m.fromSlot}) == slots_.end()) {
-                result_.message = "Cannot move " + slotText(m.fromGenus, m.fromSlot) +
+                result_.message = "Cannot move " + slotLabel({m.fromGenus, m.fromSlot}) +
                                   ". It is referenced by this breed but belongs to another breed.";
                 return;
             }
@@ -595,7 +591,7 @@ void Reslot::commit() {
         for (BodyRegion region : regions) {
             list += (list.empty() ? "" : ", ") + bodyRegionName(region);
         }
-        result_.warnings.push_back("No sprites for " + list + " at " + slotText(key.genus, key.slot) +
+        result_.warnings.push_back("No sprites for " + list + " at " + slotLabel({key.genus, key.slot}) +
                                    ". Those body parts will continue using their current slots.");
     }
     result_.warnings.insert(result_.warnings.end(), appearanceWarnings_.begin(), appearanceWarnings_.end());
