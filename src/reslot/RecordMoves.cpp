@@ -2,6 +2,7 @@
 
 #include "game/formats/Digest.h"
 #include "game/formats/SlotCode.h"
+#include "game/model/FileLookup.h"
 #include "plan/SlotRewrite.h"
 #include "platform/FileSystem.h"
 #include "records/BackupFolders.h"
@@ -95,7 +96,8 @@ void updateEntries(InstallRecord& record, const BackupPolicy& policy,
             }
         }
         if (!folder.empty()) {
-            const fs::path path = (folder / entry.name).lexically_normal();
+            // The rewritten files were found ignoring case; so is the entry's file.
+            const fs::path path = existingPathIgnoringCase(folder / entry.name).lexically_normal();
             if (changedFiles.count(path)) {
                 if (std::string digest = fileSha1(path); !digest.empty()) {
                     entry.sha1 = std::move(digest);
@@ -145,7 +147,7 @@ bool moveInstallRecords(const BackupPolicy& policy, const std::vector<GenusSlotM
             if (folder.empty()) {
                 continue;
             }
-            if (std::string digest = fileSha1(folder / name); !digest.empty()) {
+            if (std::string digest = fileSha1(existingPathIgnoringCase(folder / name)); !digest.empty()) {
                 InstallRecordEntry entry;
                 entry.category = key;
                 entry.name = name;
