@@ -100,11 +100,14 @@ bool placeEggAgent(const std::vector<PrayBlock>& blocks, const std::vector<Genus
                      "slots"});
             return false;
         }
-        if (!rewrite.unrewritable.empty()) {
-            std::string names;
-            for (const UnreadableBlock& block : rewrite.unrewritable) {
+        // Genomes that do not parse were reported by the placement; tag blocks are told here.
+        std::string names;
+        for (const UnreadableBlock& block : rewrite.unrewritable) {
+            if (block.type != "FILE") {
                 names += (names.empty() ? "" : ", ") + block.name;
             }
+        }
+        if (!names.empty()) {
             warnings.push_back(fileName +
                                " has blocks that could not be rewritten for the new slots and were kept "
                                "as they were: " +
