@@ -23,7 +23,8 @@ constexpr std::uint8_t kSubtypeAppearance = 2;
 constexpr const char* kNoMemoryForGenome = "Not enough memory to read the genome";
 
 bool markerAt(std::span<const std::uint8_t> bytes, std::uint64_t offset, const char (&marker)[5]) {
-    return offset <= bytes.size() && bytes.size() - offset >= 4 && std::memcmp(bytes.data() + offset, marker, 4) == 0;
+    return offset <= bytes.size() && bytes.size() - offset >= 4 &&
+           std::memcmp(bytes.data() + offset, marker, 4) == 0;
 }
 
 std::string readFailure(const fs::path& path) {
@@ -55,8 +56,8 @@ GenomeInfo parseGenome(std::span<const std::uint8_t> bytes) {
         return info;
     }
     // The genus gene counts only as the first gene, right behind the magic (its value is byte 16).
-    if (size >= 17 && markerAt(bytes, 4, "gene") && bytes[8] == kGeneTypeCreature && bytes[9] == kSubtypeGenus &&
-        bytes[16] < 4) {
+    if (size >= 17 && markerAt(bytes, 4, "gene") && bytes[8] == kGeneTypeCreature &&
+        bytes[9] == kSubtypeGenus && bytes[16] < 4) {
         info.hasGenusGene = true;
         info.genusGene = bytes[16];
     }
@@ -185,9 +186,10 @@ GenomeRewriteResult rewriteGenomeFile(const fs::path& path, const std::vector<Ge
 }
 
 bool isGenomeFile(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
+    platform::InputFile in;
     char magic[4];
-    return in && in.read(magic, 4) && std::memcmp(magic, "dna3", 4) == 0;
+    return platform::InputFile::open(path, in) && in.readAt(0, magic, 4) == 4 &&
+           std::memcmp(magic, "dna3", 4) == 0;
 }
 
 fs::path companionGno(const fs::path& genomePath) {
