@@ -3,6 +3,7 @@
 #include "game/FileRead.h"
 #include "game/TextLines.h"
 #include "platform/AsciiCase.h"
+#include "platform/FileSystem.h"
 #include "platform/WindowsPaths.h"
 
 #include <exception>
@@ -195,8 +196,12 @@ fs::path resolveConfigPath(const fs::path& base, std::string_view value) {
 MachineConfig readMachineCfg(const fs::path& cfgPath) {
     MachineConfig cfg;
     std::vector<std::uint8_t> bytes;
-    if (!tryReadFile(cfgPath, bytes)) {
+    std::string why;
+    if (!tryReadFile(cfgPath, bytes, &why)) {
         cfg.error = "Failed to open machine.cfg: " + cfgPath.string();
+        if (why == platform::kNotRegularFileReason) {
+            cfg.error += " (" + why + ")";
+        }
         return cfg;
     }
     const std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());

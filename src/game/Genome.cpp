@@ -27,8 +27,11 @@ bool markerAt(std::span<const std::uint8_t> bytes, std::uint64_t offset, const c
            std::memcmp(bytes.data() + offset, marker, 4) == 0;
 }
 
-std::string readFailure(const fs::path& path) {
+std::string readFailure(const fs::path& path, const std::string& why) {
     std::string text = "Failed to read genome file: " + path.string();
+    if (why == platform::kNotRegularFileReason) {
+        text += " (" + why + ")";
+    }
     std::error_code ec;
     const std::uintmax_t size = fs::file_size(path, ec);
     if (!ec && size > kMaxInputBytes) {
@@ -109,9 +112,10 @@ GenomeInfo parseGenome(std::span<const std::uint8_t> bytes) {
 
 GenomeInfo readGenomeFile(const fs::path& path) {
     std::vector<std::uint8_t> bytes;
-    if (!tryReadFile(path, bytes)) {
+    std::string why;
+    if (!tryReadFile(path, bytes, &why)) {
         GenomeInfo info;
-        info.error = readFailure(path);
+        info.error = readFailure(path, why);
         return info;
     }
     return parseGenome(bytes);
@@ -158,8 +162,9 @@ unsigned applySlotMappings(std::span<std::uint8_t> bytes, const std::vector<Genu
 GenomeRewriteResult rewriteGenomeFile(const fs::path& path, const std::vector<GenusSlotMapping>& mappings) {
     GenomeRewriteResult result;
     std::vector<std::uint8_t> bytes;
-    if (!tryReadFile(path, bytes)) {
-        result.error = readFailure(path);
+    std::string why;
+    if (!tryReadFile(path, bytes, &why)) {
+        result.error = readFailure(path, why);
         return result;
     }
     if (!mappings.empty()) {

@@ -132,7 +132,7 @@ PrayFile readPrayFile(const std::filesystem::path& path) {
         platform::InputFile probe;
         if (const platform::FsResult opened = platform::InputFile::open(path, probe); !opened) {
             file.error = "Failed to open file: " + path.string();
-            if (opened.reason == "not a regular file") {
+            if (opened.reason == platform::kNotRegularFileReason) {
                 file.error += " (" + opened.reason + ")";
             }
             return file;

@@ -104,6 +104,8 @@ FsResult syncDirectory(const fs::path& folder);
 // A file opened for reading that is known to be a regular file. The open never blocks (a FIFO,
 // socket or device where a file was expected is refused at once, checked on the opened descriptor,
 // with an error naming the path); links are followed, as the games follow them.
+inline constexpr std::string_view kNotRegularFileReason = "not a regular file";
+
 class InputFile {
 public:
     InputFile() = default;
@@ -114,7 +116,7 @@ public:
     InputFile& operator=(const InputFile&) = delete;
 
     // Opens `path` into `file`. A folder is refused with the system's "Is a directory", any other
-    // non-regular file with the reason "not a regular file".
+    // non-regular file with the reason kNotRegularFileReason.
     static FsResult open(const fs::path& path, InputFile& file);
 
     bool isOpen() const { return fd_ >= 0; }

@@ -1,8 +1,17 @@
 #include "game/FileRead.h"
+#include "game/Digest.h"
+#include "game/GameConfig.h"
+#include "game/Genome.h"
+#include "game/Pray.h"
+#include "game/PrayTags.h"
+#include "game/SplitInstall.h"
+#include "support/Fifo.h"
 #include "support/TempDir.h"
 
 #include <fstream>
+#include <functional>
 #include <gtest/gtest.h>
+#include <optional>
 
 namespace quorbel {
 namespace {
@@ -30,6 +39,59 @@ TEST(TryReadFile, RefusesFilesAboveTheLimit) {
     std::string why;
     EXPECT_FALSE(tryReadFile(big, bytes, &why));
     EXPECT_EQ(why, "larger than 256 MiB");
+}
+
+// A FIFO where a player's file is expected gives an error at once, naming the path, at every
+// place that reads one; nothing waits for a writer.
+TEST(SpecialFiles, EveryReaderRefusesAFifoAtOnce) {
+    test::TempDir dir;
+    const auto fifo = test::makeFifo(dir / "install" / "machine.cfg");
+    const std::string named = fifo.string();
+    const std::string why = " (not a regular file)";
+    struct Case {
+        const char* place;
+        std::function<std::string()> read; // the error text; empty when the reader gives none
+    };
+    const std::vector<Case> cases = {
+        {"whole-file read",
+         [&] {
+             std::vector<std::uint8_t> bytes;
+             std::string reason;
+             return tryReadFile(fifo, bytes, &reason) ? std::string("read") : named + " (" + reason + ")";
+         }},
+        {"machine.cfg", [&] { return readMachineCfg(fifo).error; }},
+        {"genome read", [&] { return readGenomeFile(fifo).error; }},
+        {"genome rewrite",
+         [&] {
+             GenusSlotMapping move;
+             move.fromSlot = 26;
+             move.toSlot = 27;
+             return rewriteGenomeFile(fifo, {move}).error;
+         }},
+        {"PRAY file", [&] { return readPrayFile(fifo).error; }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.place);
+        std::string error;
+        EXPECT_TRUE(test::returnsPromptly(fifo, [&] { error = c.read(); }));
+        EXPECT_NE(error.find(named + why), std::string::npos) << error;
+    }
+    // Readers that report no text still return at once, with nothing read.
+    bool complete = true;
+    int problem = 0;
+    std::optional<SplitInstall> split;
+    EXPECT_TRUE(test::returnsPromptly(fifo, [&] {
+        EXPECT_TRUE(listPrayBlocks(fifo, &complete).empty());
+        EXPECT_TRUE(readPrayBlocksOfType(fifo, "GENE").empty());
+        EXPECT_FALSE(hasEggsBlock(fifo, &problem));
+        EXPECT_EQ(fileSha1(fifo), "");
+        EXPECT_FALSE(isGenomeFile(fifo));
+    }));
+    std::filesystem::rename(fifo, dir / "install" / "user.cfg");
+    EXPECT_TRUE(test::returnsPromptly(dir / "install" / "user.cfg", [&] {
+        split = detectSplitInstall(dir / "install", "Docking Station", GameDirectories{}, {});
+    }));
+    EXPECT_TRUE(split.has_value());
 }
 
 } // namespace

@@ -452,7 +452,7 @@ FsResult InputFile::open(const fs::path& path, InputFile& file) {
         return failed("Cannot read", path, EISDIR);
     }
     if (!S_ISREG(info.st_mode)) {
-        const std::string why = "not a regular file";
+        const std::string why(kNotRegularFileReason);
         return FsResult::failure("Cannot read " + path.string() + ": " + why, why);
     }
     const int flags = ::fcntl(fd.get(), F_GETFL);
