@@ -6,8 +6,8 @@
 #include <wx/app.h>
 #include <wx/convauto.h>
 #include <wx/fileconf.h>
-#include <wx/sstream.h>
 #include <wx/log.h>
+#include <wx/sstream.h>
 #include <wx/stdpaths.h>
 
 #include <cstdlib>
@@ -21,8 +21,22 @@ namespace fs = std::filesystem;
 
 namespace {
 
-wxString toWx(std::string_view utf8) {
-    return wxString::FromUTF8(utf8.data(), utf8.size());
+// Folder names come from the file system as bytes, which need not be UTF-8 (a folder made on a
+// system with another encoding). Bytes that are not UTF-8 become characters of a private-use
+// plane, which the UTF-8 settings file stores like any other and which turn back into the same
+// bytes when read, so such a value survives a save and a load byte for byte.
+const wxMBConvUTF8& lossless() {
+    static const wxMBConvUTF8 conv(wxMBConvUTF8::MAP_INVALID_UTF8_TO_PUA);
+    return conv;
+}
+
+wxString toWx(std::string_view bytes) {
+    return wxString(bytes.data(), lossless(), bytes.size());
+}
+
+std::string fromWx(const wxString& text) {
+    const wxScopedCharBuffer bytes = text.mb_str(lossless());
+    return std::string(bytes.data(), bytes.length());
 }
 
 wxString pathToWx(const fs::path& path) {
@@ -30,7 +44,7 @@ wxString pathToWx(const fs::path& path) {
 }
 
 fs::path toPath(const wxString& text) {
-    return fs::path(text.utf8_string());
+    return fs::path(fromWx(text));
 }
 
 // A breed-name key as written: decimal genus 0-3, "-", decimal slot 0-254, nothing else. Names
@@ -160,7 +174,7 @@ void AppSettings::load() {
             const auto key = parseBreedKey(entry.utf8_string());
             wxString value;
             if (key && config_->Read(entry, &value)) {
-                breedNames[*key] = value.utf8_string();
+                breedNames[*key] = fromWx(value);
             }
         }
         config_->SetPath("/");
@@ -170,6 +184,23 @@ void AppSettings::load() {
 platform::FsResult AppSettings::save() {
     if (!config_) {
         return platform::FsResult::success();
+    }
+    // A value the library's string cannot hold would be saved empty: refuse the save instead.
+    for (const auto& [what, bytes] :
+         {std::pair<const char*, const std::string*>{"the DS folder", &dsDirectory.native()},
+          {"the C3 folder", &c3Directory.native()},
+          {"the backup folder", &backupDirectory.native()}}) {
+        if (fromWx(toWx(*bytes)) != *bytes) {
+            return platform::FsResult::failure(std::string("The settings could not be saved: ") + what +
+                                               " cannot be stored: " + *bytes);
+        }
+    }
+    for (const auto& [key, name] : breedNames) {
+        if (fromWx(toWx(name)) != name) {
+            return platform::FsResult::failure("The settings could not be saved: the breed name of " +
+                                               std::to_string(key.first) + "-" + std::to_string(key.second) +
+                                               " cannot be stored");
+        }
     }
     wxFileConfig& config = *config_;
     config.Write("/Directories/DS", pathToWx(dsDirectory));
@@ -206,9 +237,11 @@ platform::FsResult AppSettings::flush() {
         return platform::FsResult::failure("The settings could not be saved: cannot write " + file_.string());
     }
     const wxScopedCharBuffer utf8 = text.GetString().utf8_str();
-    if (platform::FsResult written = platform::writeFileReplacing(file_, std::string_view(utf8.data(), utf8.length()));
+    if (platform::FsResult written =
+            platform::writeFileReplacing(file_, std::string_view(utf8.data(), utf8.length()));
         !written) {
-        return platform::FsResult::failure("The settings could not be saved: " + written.error, written.reason);
+        return platform::FsResult::failure("The settings could not be saved: " + written.error,
+                                           written.reason);
     }
     return platform::FsResult::success();
 }

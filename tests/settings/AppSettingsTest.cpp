@@ -120,6 +120,24 @@ TEST_F(SettingsTest, SavedFileReloadsToTheSameValues) {
     EXPECT_EQ(readText(file()), saved);
 }
 
+// Folder names and breed names that are not UTF-8 are kept byte for byte, next to ordinary ones.
+TEST_F(SettingsTest, ValuesThatAreNotUtf8SurviveASaveAndALoad) {
+    store().load();
+    AppSettings& s = store();
+    s.dsDirectory = "/home/u/Spiele/Docking Station \xFF";
+    s.c3Directory = "/home/u/\xC3\x28 \xE9t\xE9/C3"; // a broken sequence and Latin-1 letters
+    s.backupDirectory = "/srv/\xC3\xA9 ok and \xFE bad";
+    s.breedNames = {{{0, 40}, "Gr\xFCn"}, {{1, 41}, "Gr\xC3\xBCn"}};
+    const auto before = s.breedNames;
+    ASSERT_TRUE(s.save());
+    reload();
+    EXPECT_EQ(s.dsDirectory.native(), "/home/u/Spiele/Docking Station \xFF");
+    EXPECT_EQ(s.c3Directory.native(), "/home/u/\xC3\x28 \xE9t\xE9/C3");
+    EXPECT_EQ(s.backupDirectory.native(), "/srv/\xC3\xA9 ok and \xFE bad");
+    EXPECT_EQ(s.breedNames, before);
+    EXPECT_NE(readText(file()).find("\xC3\xA9 ok"), std::string::npos) << "UTF-8 stays as it was";
+}
+
 TEST_F(SettingsTest, ValuesOutOfRangeOrUnreadable) {
     const struct {
         const char* ini;
