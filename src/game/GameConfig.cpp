@@ -190,7 +190,13 @@ fs::path resolveConfigPath(const fs::path& base, std::string_view value) {
     if (path.is_absolute()) {
         return path;
     }
-    return fs::weakly_canonical(base / path);
+    // The game sees names ignoring letter case: "Genetics" finds a folder "genetics" (usual in Wine
+    // prefixes), as the Windows forms above do. An exact spelling that exists is kept.
+    fs::path found = platform::findPathIgnoringCase(base, path);
+    if (!path.has_filename()) {
+        found /= ""; // the trailing separator as written
+    }
+    return fs::weakly_canonical(found);
 }
 
 MachineConfig readMachineCfg(const fs::path& cfgPath) {

@@ -145,6 +145,32 @@ TEST(ReadMachineCfg, UnsearchableFolderIsAnErrorNotAThrow) {
     EXPECT_NE(cfg.error.find(cfgPath.string()), std::string::npos) << cfg.error;
 }
 
+// The game finds "Genetics" in a folder named "genetics"; so does the resolved set. An exact
+// spelling wins, and a name that matches nothing is kept as written (and counts as missing).
+TEST(ResolveConfigPath, RelativeValuesMatchFoldersIgnoringLetterCase) {
+    TempDir dir;
+    fs::create_directories(dir / "genetics");
+    fs::create_directories(dir / "shared" / "body data");
+    fs::create_directories(dir / "Images");
+    fs::create_directories(dir / "images");
+    const fs::path base = fs::canonical(dir.path());
+    const struct {
+        const char* value;
+        fs::path expected;
+    } cases[] = {
+        {"Genetics", base / "genetics"},
+        {"GENETICS/", base / "genetics"},
+        {"Shared/Body Data", base / "shared" / "body data"},
+        {"./SHARED/../Genetics", base / "genetics"},
+        {"Images", base / "Images"}, // the exact one of two spellings
+        {"Sounds", base / "Sounds"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.value);
+        EXPECT_EQ(resolveConfigPath(dir.path(), c.value), c.expected);
+    }
+}
+
 TEST(ResolveConfigPath, AbsoluteStaysAsWrittenRelativeIsCanonical) {
     TempDir dir;
     fs::create_directories(dir / "real" / "Genetics");
