@@ -1,11 +1,12 @@
 #include "AppFixture.h"
+#include "support/GuiTest.h"
 
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <cstring>
 #include <ctime>
 #include <fstream>
-#include <cstring>
 #include <unistd.h>
 
 namespace quorbel {
@@ -14,10 +15,11 @@ namespace {
 using test::AppHome;
 using test::readText;
 
-const std::string kInstructions = "\n=== Instructions ===\n"
-                                  "Email this crash report to " QUORBEL_CONTACT_ADDRESS ".\n\n"
-                                  "Include the steps that led to the crash, how often it happens, and any agent "
-                                  "files you can share.\n";
+const std::string kInstructions =
+    "\n=== Instructions ===\n"
+    "Email this crash report to " QUORBEL_CONTACT_ADDRESS ".\n\n"
+    "Include the steps that led to the crash, how often it happens, and any agent "
+    "files you can share.\n";
 
 std::string messageFor(const std::filesystem::path& report) {
     return "Quorbel Crash: Quorbel crashed and saved a report at\n\n" + report.string() +
@@ -53,7 +55,8 @@ bool isReportName(const std::string& name, pid_t pid, const std::string& suffix 
     const std::string prefix = "Quorbel_crash_";
     const std::string tail = "_" + std::to_string(pid) + suffix + ".txt";
     return name.size() == prefix.size() + 15 + tail.size() && name.compare(0, prefix.size(), prefix) == 0 &&
-           isStamp(name.substr(prefix.size(), 15)) && name.compare(prefix.size() + 15, tail.size(), tail) == 0;
+           isStamp(name.substr(prefix.size(), 15)) &&
+           name.compare(prefix.size() + 15, tail.size(), tail) == 0;
 }
 
 // The report's structure: the head, the type block, the call stack and the instructions.
@@ -123,6 +126,10 @@ ParsedReport parse(const std::string& text) {
     return parsed;
 }
 
+// The program is started as a child and opens its window before it crashes (or, in a normal run,
+// closes it), so it needs a display as much as the window tests do.
+class CrashReport : public test::GuiTest {};
+
 bool anyFrameNames(const ParsedReport& report, const std::string& name) {
     for (const auto& f : report.frames) {
         if (f.find(name) != std::string::npos) {
@@ -132,13 +139,13 @@ bool anyFrameNames(const ParsedReport& report, const std::string& name) {
     return false;
 }
 
-TEST(CrashReport, EachKindOfCrashLeavesAReportAndEndsTheProcess) {
+TEST_F(CrashReport, EachKindOfCrashLeavesAReportAndEndsTheProcess) {
     struct Case {
         const char* kind;
         int signal;
         const char* code;
         const char* typeBlock;
-        const char* frame;  // a function that must show in the call stack
+        const char* frame; // a function that must show in the call stack
     };
     const Case cases[] = {
         {"segv", SIGSEGV, "c0000005",
@@ -153,7 +160,8 @@ TEST(CrashReport, EachKindOfCrashLeavesAReportAndEndsTheProcess) {
          "quorbel::crash_test::recurseForever(int)"},
         {"fpe", SIGFPE, "c0000094", "Exception Type: Integer Divide by Zero (0xC0000094)\n",
          "quorbel::crash_test::divideByZero()"},
-        {"ill", SIGILL, "c000001d", "Exception Type: Unknown\n", "quorbel::crash_test::executeInvalidInstruction()"},
+        {"ill", SIGILL, "c000001d", "Exception Type: Unknown\n",
+         "quorbel::crash_test::executeInvalidInstruction()"},
         {"bus", SIGBUS, "c0000006", "Exception Type: Unknown\n", "quorbel::crash_test::readBeyondFileEnd()"},
         {"abort", SIGABRT, "40000015", "Exception Type: Unknown\n", "quorbel::crash_test::crashIfAsked()"},
         {"throw", SIGABRT, "e06d7363", "Exception Type: Unknown\n", "quorbel::crash_test::throwFromThread()"},
@@ -183,7 +191,7 @@ TEST(CrashReport, EachKindOfCrashLeavesAReportAndEndsTheProcess) {
     }
 }
 
-TEST(CrashReport, StackOverflowStackIsCutAt128Frames) {
+TEST_F(CrashReport, StackOverflowStackIsCutAt128Frames) {
     AppHome home;
     home.options.environment["QUORBEL_TEST_CRASH"] = "stack";
     home.run();
@@ -192,7 +200,7 @@ TEST(CrashReport, StackOverflowStackIsCutAt128Frames) {
     EXPECT_EQ(parse(readText(home.settingsFolder() / reports[0])).frames.size(), 128u);
 }
 
-TEST(CrashReport, ReportOfTheSameSecondIsNotOverwritten) {
+TEST_F(CrashReport, ReportOfTheSameSecondIsNotOverwritten) {
     // Earlier reports under the names this run would take (its process id, this second and the
     // next few): the new report must go beside them under a "-2" name.
     AppHome home;
@@ -224,7 +232,7 @@ TEST(CrashReport, ReportOfTheSameSecondIsNotOverwritten) {
     EXPECT_NE(run.standardError.find(messageFor(home.settingsFolder() / added[0])), std::string::npos);
 }
 
-TEST(CrashReport, TwoThreadsCrashingTogetherLeaveTwoCompleteReports) {
+TEST_F(CrashReport, TwoThreadsCrashingTogetherLeaveTwoCompleteReports) {
     AppHome home;
     home.options.environment["QUORBEL_TEST_CRASH"] = "threads";
     const auto run = home.run();
@@ -240,7 +248,7 @@ TEST(CrashReport, TwoThreadsCrashingTogetherLeaveTwoCompleteReports) {
     }
 }
 
-TEST(CrashReport, UnusableSettingsFolderSendsTheReportToTheTemporaryFolder) {
+TEST_F(CrashReport, UnusableSettingsFolderSendsTheReportToTheTemporaryFolder) {
     // The settings folder cannot be made: a file stands where its parent should be.
     AppHome home;
     home.dir.write("config", "not a folder");
@@ -250,10 +258,11 @@ TEST(CrashReport, UnusableSettingsFolderSendsTheReportToTheTemporaryFolder) {
     const auto reports = AppHome::files(home.tmp());
     ASSERT_EQ(reports.size(), 1u) << run.standardError;
     EXPECT_EQ(parse(readText(home.tmp() / reports[0])).code, "c0000005");
-    EXPECT_NE(run.standardError.find(messageFor(home.tmp() / reports[0])), std::string::npos) << run.standardError;
+    EXPECT_NE(run.standardError.find(messageFor(home.tmp() / reports[0])), std::string::npos)
+        << run.standardError;
 }
 
-TEST(CrashReport, MessageNamesTheFullPathWhenTheTemporaryFolderIsGivenRelative) {
+TEST_F(CrashReport, MessageNamesTheFullPathWhenTheTemporaryFolderIsGivenRelative) {
     AppHome home;
     home.dir.write("config", "not a folder");
     home.options.environment["TMPDIR"] = std::filesystem::relative(home.tmp()).string();
@@ -267,13 +276,14 @@ TEST(CrashReport, MessageNamesTheFullPathWhenTheTemporaryFolderIsGivenRelative) 
         << run.standardError;
 }
 
-TEST(CrashReport, NormalRunWritesNoReport) {
+TEST_F(CrashReport, NormalRunWritesNoReport) {
     AppHome home;
     const auto run = home.run();
     ASSERT_TRUE(run.exited);
     EXPECT_EQ(run.exitCode, 0) << run.standardError;
     EXPECT_TRUE(std::filesystem::is_directory(home.settingsFolder()));
-    EXPECT_EQ(AppHome::files(home.settingsFolder()), std::vector<std::string>{"config.ini"}) << "no report beside it";
+    EXPECT_EQ(AppHome::files(home.settingsFolder()), std::vector<std::string>{"config.ini"})
+        << "no report beside it";
 }
 
 } // namespace

@@ -1,4 +1,5 @@
 #include "AppFixture.h"
+#include "support/GuiTest.h"
 
 #include <gtest/gtest.h>
 
@@ -7,9 +8,10 @@ namespace {
 
 using test::AppHome;
 
-const std::string kRefusal = "This version of Quorbel needs a processor with AVX2 (most PCs from 2013 onward).\n"
-                             "Please download the compatibility version from " QUORBEL_DOWNLOAD_URL ".\n\n"
-                             "Open the download page?";
+const std::string kRefusal =
+    "This version of Quorbel needs a processor with AVX2 (most PCs from 2013 onward).\n"
+    "Please download the compatibility version from " QUORBEL_DOWNLOAD_URL ".\n\n"
+    "Open the download page?";
 
 class StartupCheck : public ::testing::Test {
 protected:
@@ -22,12 +24,16 @@ protected:
 };
 
 TEST_F(StartupCheck, OnlyExactlyOneInTheVariableForcesTheFailure) {
+    if (!test::guiReady()) {
+        GTEST_SKIP() << "no display: the values that let the program start need one (scripts/test.sh)";
+    }
     // This machine has the AVX2 level, so everything but "1" lets the program start.
     struct Case {
         std::optional<std::string> value;
         bool refused;
     };
-    const Case cases[] = {{std::nullopt, false}, {"1", true}, {"0", false}, {"11", false}, {"", false}, {" 1", false}};
+    const Case cases[] = {{std::nullopt, false}, {"1", true}, {"0", false},
+                          {"11", false},         {"", false}, {" 1", false}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.value ? "\"" + *c.value + "\"" : "unset");
         home.options.environment["ORVANE_CPUCHECK_FORCE_FAIL"] = c.value;
