@@ -9,11 +9,16 @@ build=${1:?build folder}
 if [[ $(id -u) -ne 0 ]]; then
   exit 0
 fi
-# binary (below the build folder) and GoogleTest filter
+# The tests, by GoogleTest name; the binary that holds each is found below the build folder.
 tests=(
-  "tests/game/test_game ReadMachineCfg.UnsearchableFolderIsAnErrorNotAThrow"
-  "tests/records/test_records RecordFolderProbe.ReadOnlyFolderCannotBeWrittenTo"
+  ReadMachineCfg.UnsearchableFolderIsAnErrorNotAThrow
+  RecordFolderProbe.ReadOnlyFolderCannotBeWrittenTo
 )
+# Every test binary's tests as "binary Suite.Name" lines.
+listing=$(find "$build/tests" -type f -name 'test_*' -perm -u+x | sort | while read -r bin; do
+  env -u DISPLAY -u WAYLAND_DISPLAY "$bin" --gtest_list_tests 2>/dev/null |
+    awk -v bin="$bin" '/^[^ ]/ { suite = $1 } /^  / { print bin, suite $1 }'
+done)
 # The checkout may lie below a folder nobody cannot enter (/root): the binaries are run from a
 # folder of their own, and their temporary files go to one that nobody owns.
 work=$(mktemp -d)
@@ -22,19 +27,24 @@ chmod 755 "$work"
 mkdir "$work/tmp"
 chown nobody:nogroup "$work/tmp"
 failed=0
-for entry in "${tests[@]}"; do
-  read -r binary filter <<<"$entry"
-  cp "$build/$binary" "$work/"
+for test in "${tests[@]}"; do
+  binary=$(awk -v t="$test" '$2 == t { print $1; exit }' <<<"$listing")
+  if [[ -z "$binary" ]]; then
+    echo "no test binary holds $test"
+    failed=1
+    continue
+  fi
   name=$(basename "$binary")
+  cp "$binary" "$work/$name"
   chmod 755 "$work/$name"
-  echo "As nobody: $name --gtest_filter=$filter"
+  echo "As nobody: $name --gtest_filter=$test"
   if ! output=$(cd "$work" && env -u LSAN_OPTIONS TMPDIR="$work/tmp" HOME="$work/tmp" \
-      setpriv --reuid=nobody --regid=nogroup --clear-groups -- "./$name" --gtest_filter="$filter" 2>&1); then
+      setpriv --reuid=nobody --regid=nogroup --clear-groups -- "./$name" --gtest_filter="$test" 2>&1); then
     echo "$output"
     failed=1
   elif grep -q '^\[  SKIPPED \]' <<<"$output" || ! grep -q '^\[  PASSED  \] 1 test' <<<"$output"; then
     echo "$output"
-    echo "did not run as nobody: $filter"
+    echo "did not run as nobody: $test"
     failed=1
   fi
 done

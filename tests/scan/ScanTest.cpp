@@ -1,4 +1,4 @@
-#include "game/SlotCode.h"
+#include "game/formats/SlotCode.h"
 #include "records/InstallRecord.h"
 #include "scan/BreedScanner.h"
 #include "scan/ScanWarnings.h"
@@ -103,7 +103,7 @@ TEST_F(Scan, GenomeProblemsBecomeWarningsAndTheScanGoesOn) {
             "Reslotting skips them."));
     EXPECT_THAT(describe(result.grid),
                 ElementsAre("Norn 28 (40) Third-Party ds=reserved.gen inDs primary genes=3"));
-    EXPECT_EQ(result.grid.referenced, (std::set<GenusSlot>{{Genus::Norn, 40}}));
+    EXPECT_EQ(result.grid.referenced, (std::set<SlotKey>{{Genus::Norn, 40}}));
 }
 
 TEST_F(Scan, GenomeResultsKeepTheListingOrderAcrossBatches) {
@@ -142,7 +142,7 @@ TEST_F(Scan, GenomesOfOfficialSlotsJoinTheOfficialBreeds) {
     EXPECT_THAT(describe(result.grid),
                 ElementsAre("Norn A (0) Official 'Bruin' ds=mix.gen c3=mix.gen+mix.gno inDs inC3",
                             "Norn B (1) Official 'Bengal' ds=mix.gen c3=mix.gen+mix.gno inDs inC3 art=1"));
-    EXPECT_EQ(result.grid.referenced, (std::set<GenusSlot>{{Genus::Norn, 0}, {Genus::Norn, 1}}));
+    EXPECT_EQ(result.grid.referenced, (std::set<SlotKey>{{Genus::Norn, 0}, {Genus::Norn, 1}}));
 
     // A second genome of the same official slots becomes an extra genome, once per game.
     game.addGenome(Game::Ds, "other.gen", official);
@@ -339,7 +339,7 @@ TEST_F(Scan, FixtureInstallationOfDsAlone) {
                             " (File too small to be a valid genome)"));
     EXPECT_EQ(
         result.grid.referenced,
-        (std::set<GenusSlot>{{Genus::Norn, 1}, {Genus::Norn, 6}, {Genus::Norn, 40}, {Genus::Grendel, 30}}));
+        (std::set<SlotKey>{{Genus::Norn, 1}, {Genus::Norn, 6}, {Genus::Norn, 40}, {Genus::Grendel, 30}}));
     EXPECT_TRUE(fs::exists(game.ds().images / "a00g.c16"));
     EXPECT_FALSE(fs::exists(game.ds().images / "a00G.c16"));
 }
