@@ -1,6 +1,7 @@
 #include "settings/AppSettings.h"
 
 #include "game/model/OfficialBreeds.h"
+#include "platform/FileSystem.h"
 #include "platform/UserFolders.h"
 
 #include <wx/app.h>
@@ -133,8 +134,18 @@ void AppSettings::load() {
         const fs::path folder = settingsFolder();
         platform::createDirectories(folder); // a failure shows at the first save
         file_ = folder / "config.ini";
-        config_ = std::make_unique<wxFileConfig>("Quorbel", wxEmptyString, pathToWx(file_), wxEmptyString,
-                                                 wxCONFIG_USE_LOCAL_FILE, wxConvAuto());
+        // A FIFO or device in place of the file would make the library's read wait forever: it is
+        // read as an empty file, and the first save puts a regular file in its place.
+        platform::InputFile probe;
+        const platform::FsResult opened = platform::InputFile::open(file_, probe);
+        probe.close();
+        if (!opened && opened.reason == platform::kNotRegularFileReason) {
+            wxStringInputStream empty(wxEmptyString);
+            config_ = std::make_unique<wxFileConfig>(empty, wxConvAuto());
+        } else {
+            config_ = std::make_unique<wxFileConfig>("Quorbel", wxEmptyString, pathToWx(file_), wxEmptyString,
+                                                     wxCONFIG_USE_LOCAL_FILE, wxConvAuto());
+        }
         // Names and folders hold what the user typed: "$HOME" or "%USERPROFILE%" is no variable.
         config_->SetExpandEnvVars(false);
         // Every change is flushed by save(); a write at exit, after the library is gone, is none of ours.

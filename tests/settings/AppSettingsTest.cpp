@@ -1,5 +1,6 @@
 #include "settings/AppSettings.h"
 #include "support/FaultLoop.h"
+#include "support/Fifo.h"
 #include "support/ScopedEnv.h"
 #include "support/TempDir.h"
 
@@ -136,6 +137,20 @@ TEST_F(SettingsTest, ValuesThatAreNotUtf8SurviveASaveAndALoad) {
     EXPECT_EQ(s.backupDirectory.native(), "/srv/\xC3\xA9 ok and \xFE bad");
     EXPECT_EQ(s.breedNames, before);
     EXPECT_NE(readText(file()).find("\xC3\xA9 ok"), std::string::npos) << "UTF-8 stays as it was";
+}
+
+// A FIFO where config.ini belongs does not hold up the start: the defaults stand in, and a save
+// puts a regular file in its place.
+TEST_F(SettingsTest, AFifoInPlaceOfTheFileLoadsAtOnceAndIsReplacedBySaving) {
+    const auto fifo = test::makeFifo(file());
+    EXPECT_TRUE(test::returnsPromptly(fifo, [&] { store().load(); }));
+    EXPECT_TRUE(store().dsDirectory.empty());
+    EXPECT_EQ(store().windowWidth, 1024);
+    store().dsDirectory = "/games/ds";
+    ASSERT_TRUE(store().save());
+    EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(file())));
+    reload();
+    EXPECT_EQ(store().dsDirectory, fs::path("/games/ds"));
 }
 
 TEST_F(SettingsTest, ValuesOutOfRangeOrUnreadable) {
