@@ -1,6 +1,6 @@
 #include "scan/ScanWarnings.h"
+#include "game/model/BreedNames.h"
 #include "scan/BreedScanner.h"
-#include "settings/AppSettings.h"
 #include "support/FakeInstallation.h"
 #include "support/TempDir.h"
 
@@ -33,7 +33,7 @@ TEST(FileListWarning, ListsFiveNamesAndCountsTheRest) {
 }
 
 TEST(FinishingWarnings, BadPartLettersOfThirdPartySlotsAndUpperCaseSlotLetters) {
-    AppSettings::instance().resetForTesting();
+    BreedNameMap names;
     test::TempDir dir;
     FakeInstallation game(dir.path(), true);
     game.addFile(Game::Ds, GameFolder::Images, "b04p.c16", "breed");
@@ -47,7 +47,7 @@ TEST(FinishingWarnings, BadPartLettersOfThirdPartySlotsAndUpperCaseSlotLetters) 
 
     std::vector<std::string> reports;
     const BreedScanResult result = BreedScanner::scan(
-        game.ds(), game.c3(), [&](const std::string& m, int, int) { reports.push_back(m); }, {});
+        game.ds(), game.c3(), [&](const std::string& m, int, int) { reports.push_back(m); }, {}, names);
     EXPECT_THAT(
         result.warnings,
         ::testing::ElementsAre(
@@ -57,17 +57,16 @@ TEST(FinishingWarnings, BadPartLettersOfThirdPartySlotsAndUpperCaseSlotLetters) 
     ASSERT_GE(reports.size(), 2u);
     EXPECT_EQ(reports[reports.size() - 2], "Finalizing...");
     EXPECT_EQ(reports.back(), "Complete");
-    AppSettings::instance().resetForTesting();
 }
 
 // A folder the configuration names that is not there is named in the warnings, each once; an
 // unset folder or an unset C3 is not.
 TEST(MissingFolders, EachConfiguredFolderThatIsMissingIsNamed) {
-    AppSettings::instance().resetForTesting();
+    BreedNameMap names;
     test::TempDir dir;
     FakeInstallation game(dir.path(), true);
-    EXPECT_THAT(BreedScanner::scan(game.ds(), nullptr, {}, {}).warnings, ::testing::IsEmpty());
-    EXPECT_THAT(BreedScanner::scan(game.ds(), game.c3(), {}, {}).warnings, ::testing::IsEmpty());
+    EXPECT_THAT(BreedScanner::scan(game.ds(), nullptr, {}, {}, names).warnings, ::testing::IsEmpty());
+    EXPECT_THAT(BreedScanner::scan(game.ds(), game.c3(), {}, {}, names).warnings, ::testing::IsEmpty());
 
     GameDirectories ds = game.ds();
     GameDirectories c3 = *game.c3();
@@ -75,12 +74,11 @@ TEST(MissingFolders, EachConfiguredFolderThatIsMissingIsNamed) {
     std::filesystem::remove_all(c3.resourceFiles);
     c3.genetics = ds.genetics; // shared, and missing: one warning
     c3.images.clear();         // unset
-    EXPECT_THAT(BreedScanner::scan(ds, &c3, {}, {}).warnings,
+    EXPECT_THAT(BreedScanner::scan(ds, &c3, {}, {}, names).warnings,
                 ::testing::ElementsAre("The DS Genetics folder " + ds.genetics.string() +
                                            " does not exist. Breeds in it are missing from the scan.",
                                        "The C3 Resource Files folder " + c3.resourceFiles.string() +
                                            " does not exist. Breeds in it are missing from the scan."));
-    AppSettings::instance().resetForTesting();
 }
 
 } // namespace
