@@ -184,11 +184,13 @@ fs::path temporaryDirectory() {
 }
 
 fs::path workingName(const fs::path& target, std::string_view suffix, unsigned attempt) {
-    fs::path name = target;
-    name += std::string(suffix);
+    std::string tail(suffix);
     if (attempt > 1) {
-        name += "-" + std::to_string(attempt);
+        tail += '-';
+        tail += std::to_string(attempt);
     }
+    fs::path name = target;
+    name += tail;
     return name;
 }
 
