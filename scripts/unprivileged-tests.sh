@@ -16,7 +16,7 @@ tests=(
 )
 # Every test binary's tests as "binary Suite.Name" lines.
 listing=$(find "$build/tests" -type f -name 'test_*' -perm -u+x | sort | while read -r bin; do
-  env -u DISPLAY -u WAYLAND_DISPLAY "$bin" --gtest_list_tests 2>/dev/null |
+  { env -u DISPLAY -u WAYLAND_DISPLAY "$bin" --gtest_list_tests 2>/dev/null || true; } |
     awk -v bin="$bin" '/^[^ ]/ { suite = $1 } /^  / { print bin, suite $1 }'
 done)
 # The checkout may lie below a folder nobody cannot enter (/root): the binaries are run from a
