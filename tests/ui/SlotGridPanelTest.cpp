@@ -1,6 +1,7 @@
+#include "ui/SlotGridPanel.h"
+#include "FakeMainWindow.h"
 #include "UiFixture.h"
 #include "ui/MainWindow.h"
-#include "ui/SlotGridPanel.h"
 #include "ui/Theme.h"
 
 #include <wx/dcmemory.h>
@@ -11,10 +12,6 @@
 
 namespace quorbel {
 namespace {
-
-struct FakeMainWindow : MainWindow {
-    void RefreshViews() override {}
-};
 
 class SlotGridTest : public test::SettingsGuiTest {
 protected:
@@ -48,7 +45,7 @@ protected:
         main.slotGrid.put(Genus::Norn, slot, breed);
     }
 
-    FakeMainWindow main;
+    test::FakeMainWindow main;
     wxFrame* frame = nullptr;
     SlotGridPanel* panel = nullptr;
 };
@@ -83,7 +80,7 @@ TEST_F(GridGeometry, CellSizeSettingChangesHeightsAndScrollArea) {
         {0, 24, 30 + 52 + 30 + 17 * 26 + 10, 60 + 2 * 26},
         {1, 32, 716, 128},
         {2, 44, 30 + 92 + 30 + 17 * 46 + 10, 60 + 2 * 46},
-        {5, 32, 716, 128},  // unknown values lay out like medium
+        {5, 32, 716, 128}, // unknown values lay out like medium
         {-1, 32, 716, 128},
     };
     for (const Case& c : cases) {
@@ -166,8 +163,8 @@ TEST(CellLabelLayout, WrapsNamesAndCutsWhatStillDoesNotFit) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        const auto got =
-            layoutCellLabel(wxString::FromUTF8(c.label), c.nameMode, c.innerWidth, c.lineLimit, tenPerCharacter);
+        const auto got = layoutCellLabel(wxString::FromUTF8(c.label), c.nameMode, c.innerWidth, c.lineLimit,
+                                         tenPerCharacter);
         ASSERT_EQ(got.size(), c.lines.size());
         for (std::size_t i = 0; i < got.size(); ++i) {
             EXPECT_EQ(got[i], wxString::FromUTF8(c.lines[i]));
@@ -179,7 +176,8 @@ TEST(CellLabelLayout, WrapsNamesAndCutsWhatStillDoesNotFit) {
 using GridDrawing = SlotGridTest;
 
 // The colour of one pixel of a cell drawn alone at (0, 0, 80, 40).
-wxColour drawnPixel(SlotGridPanel& panel, int slot, bool hovered, bool selected, bool searchMode, wxPoint at) {
+wxColour drawnPixel(SlotGridPanel& panel, int slot, bool hovered, bool selected, bool searchMode,
+                    wxPoint at) {
     wxBitmap bitmap(80, 40, 24);
     {
         wxMemoryDC dc(bitmap);
@@ -228,7 +226,8 @@ TEST_F(GridDrawing, SelectionDrawsAThickContrastBorder) {
     const wxColour contrast = isDarkTheme() ? *wxWHITE : *wxBLACK;
     EXPECT_EQ(drawnPixel(*panel, 0, false, true, false, wxPoint(2, 20)), contrast);
     EXPECT_EQ(drawnPixel(*panel, 0, false, true, false, wxPoint(40, 2)), contrast);
-    EXPECT_EQ(drawnPixel(*panel, 0, false, false, false, wxPoint(2, 20)), availableSlotColour()) << "thin border only";
+    EXPECT_EQ(drawnPixel(*panel, 0, false, false, false, wxPoint(2, 20)), availableSlotColour())
+        << "thin border only";
 }
 
 TEST_F(GridDrawing, PaintedPanelShowsBackgroundAndCells) {
