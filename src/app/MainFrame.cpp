@@ -610,7 +610,7 @@ void MainFrame::OnSearchChanged(wxCommandEvent&) {
         return;
     }
     // UTF-8, as the breed names are.
-    const std::string filter = fromGui(searchBox->GetValue().Lower());
+    const std::string filter = fromGui(foldCase(searchBox->GetValue()));
     for (SlotGridPanel* panel : gridPanels) {
         if (panel != nullptr) {
             panel->SetFilter(filter);

@@ -264,9 +264,8 @@ void SlotGridPanel::OnPaint(wxPaintEvent&) {
     dc.SetTextForeground(isDarkTheme() ? *wxWHITE : *wxBLACK);
 
     if (searchMode()) {
-        const std::size_t count = searchResults_.size();
-        dc.DrawText(wxString::Format("Search Results (%zu match%s):", count, count == 1 ? "" : "es"),
-                    FromDIP(kHeaderTextPos), FromDIP(kHeaderTextPos));
+        dc.DrawText(searchResultsHeader(searchResults_.size()), FromDIP(kHeaderTextPos),
+                    FromDIP(kHeaderTextPos));
         for (const SearchResultCell& cell : searchResults_) {
             DrawSlotCell(dc, cell.slot, searchCellRect(cell), cell.slot == hoverSlot_,
                          selection_.count(cell.slot) != 0, true);
@@ -665,6 +664,10 @@ void SlotGridPanel::OnInstallFromFolder(wxCommandEvent&) {
 
 // ---- Search ----
 
+wxString searchResultsHeader(std::size_t count) {
+    return wxString::Format("Search Results (%zu match%s):", count, count == 1 ? "" : "es");
+}
+
 std::int64_t SlotGridPanel::steadyNowNs() {
     return std::chrono::duration_cast<std::chrono::nanoseconds>(
                std::chrono::steady_clock::now().time_since_epoch())
@@ -673,7 +676,7 @@ std::int64_t SlotGridPanel::steadyNowNs() {
 
 void SlotGridPanel::SetFilter(const std::string& text) {
     // Names are UTF-8: the comparison ignores case beyond ASCII too.
-    const wxString lowered = toGui(text).Lower();
+    const wxString lowered = foldCase(toGui(text));
     const std::string filter = fromGui(lowered);
     if (filter.empty()) {
         if (!filter_.empty()) {
@@ -696,7 +699,7 @@ void SlotGridPanel::SetFilter(const std::string& text) {
             continue;
         }
         const std::string name = breed->displayName();
-        if (name.empty() || toGui(name).Lower().Find(lowered) == wxNOT_FOUND) {
+        if (name.empty() || foldCase(toGui(name)).Find(lowered) == wxNOT_FOUND) {
             continue;
         }
         SearchResultCell cell;

@@ -41,6 +41,9 @@ struct SearchResultCell {
 std::vector<wxString> layoutCellLabel(const wxString& label, bool nameMode, int innerWidth, int lineLimit,
                                       const std::function<int(const wxString&)>& width);
 
+// The header of the search view: "Search Results (N match[es]):".
+wxString searchResultsHeader(std::size_t count);
+
 class SlotGridPanel;
 
 // Takes packages dragged onto a grid: highlights the cell under the pointer and hands the first

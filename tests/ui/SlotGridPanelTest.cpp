@@ -1,6 +1,4 @@
-#include "ui/SlotGridPanel.h"
-#include "FakeMainWindow.h"
-#include "UiFixture.h"
+#include "GridFixture.h"
 #include "ui/MainWindow.h"
 #include "ui/Theme.h"
 
@@ -13,42 +11,7 @@
 namespace quorbel {
 namespace {
 
-class SlotGridTest : public test::SettingsGuiTest {
-protected:
-    void SetUp() override {
-        test::SettingsGuiTest::SetUp();
-        if (IsSkipped()) {
-            return;
-        }
-        frame = new wxFrame(nullptr, wxID_ANY, "grid");
-        panel = new SlotGridPanel(frame, &main, Genus::Norn);
-        place(700, 400);
-    }
-    void TearDown() override {
-        if (frame != nullptr) {
-            frame->Destroy();
-        }
-        test::SettingsGuiTest::TearDown();
-    }
-    // Sizes the panel and lets it take in the new size.
-    void place(int width, int height) {
-        panel->SetSize(0, 0, width, height);
-        wxSizeEvent size(panel->GetSize(), panel->GetId());
-        panel->ProcessWindowEvent(size);
-    }
-    void putBreed(std::uint8_t slot, BreedKind kind, const std::string& name = "") {
-        BreedInfo breed;
-        breed.genus = Genus::Norn;
-        breed.slot = slot;
-        breed.kind = kind;
-        breed.name = name;
-        main.slotGrid.put(Genus::Norn, slot, breed);
-    }
-
-    test::FakeMainWindow main;
-    wxFrame* frame = nullptr;
-    SlotGridPanel* panel = nullptr;
-};
+using test::SlotGridTest;
 
 using GridGeometry = SlotGridTest;
 
