@@ -226,5 +226,33 @@ TEST_F(GridSelection, HoverTooltipShowsWhatTheCellDoesNot) {
     EXPECT_EQ(panel->hoverSlot(), 27);
 }
 
+TEST_F(GridSelection, ScrollingUnderARestingPointerMovesTheHover) {
+    frame->Show();
+    place(700, 300);
+    test::processEvents();
+    const wxPoint resting = centreOf(30);
+    panel->WarpPointer(resting.x, resting.y);
+    test::processEvents();
+    if (panel->ScreenToClient(wxGetMousePosition()) != resting) {
+        GTEST_SKIP() << "the pointer cannot be placed on this display";
+    }
+    mouse(wxEVT_MOTION, resting);
+    ASSERT_EQ(panel->hoverSlot(), 30);
+    wxScrollWinEvent scroll(wxEVT_SCROLLWIN_THUMBTRACK, 17, wxVERTICAL); // 170 px: five rows further
+    scroll.SetEventObject(panel);
+    panel->ProcessWindowEvent(scroll);
+    test::processEvents();
+    int x = 0;
+    int y = 0;
+    panel->GetViewStart(&x, &y);
+    ASSERT_EQ(y, 17);
+    EXPECT_EQ(panel->hoverSlot(), panel->HitTest(resting));
+    EXPECT_EQ(panel->hoverSlot(), 30 + 5 * 14);
+    // The pointer goes back out of the way of later tests' windows.
+    const wxPoint away = panel->ScreenToClient(wxPoint(1590, 1190));
+    panel->WarpPointer(away.x, away.y);
+    frame->Hide();
+}
+
 } // namespace
 } // namespace quorbel

@@ -185,6 +185,18 @@ TEST_F(GridDrawing, FillFollowsKindHoverAndSearch) {
     }
 }
 
+TEST_F(GridDrawing, DropTargetKeepsItsFillWhileHovered) {
+    putBreed(5, BreedKind::ThirdParty, "Target");
+    const wxRect cell = panel->GetCellRect(5);
+    panel->UpdateDropHighlight(cell.GetTopLeft() + wxPoint(2, 2));
+    ASSERT_EQ(panel->dropTargetSlot(), 5);
+    EXPECT_EQ(drawnPixel(*panel, 5, true, false, false, wxPoint(8, 8)), dropTargetSlotColour());
+    EXPECT_EQ(drawnPixel(*panel, 5, false, false, false, wxPoint(2, 20)), isDarkTheme() ? *wxWHITE : *wxBLACK)
+        << "with the thick contrast border";
+    panel->ClearDropHighlight();
+    EXPECT_EQ(drawnPixel(*panel, 5, false, false, false, wxPoint(8, 8)), thirdPartySlotColour());
+}
+
 TEST_F(GridDrawing, SelectionDrawsAThickContrastBorder) {
     const wxColour contrast = isDarkTheme() ? *wxWHITE : *wxBLACK;
     EXPECT_EQ(drawnPixel(*panel, 0, false, true, false, wxPoint(2, 20)), contrast);
