@@ -5,8 +5,8 @@
 // scan run inside it, the first ones before the window is shown.
 
 #include "app/OperationDialogs.h"
-#include "game/SplitInstall.h"
-#include "game/Types.h"
+#include "game/config/SplitInstall.h"
+#include "game/formats/Types.h"
 #include "ui/MainWindow.h"
 
 #include <wx/frame.h>

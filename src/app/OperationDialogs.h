@@ -3,7 +3,7 @@
 // each. The window calls them through a table (MainFrame::dialogs) so that a test can see where
 // an entry point leads without a person at the screen.
 
-#include "game/Types.h"
+#include "game/formats/Types.h"
 
 #include <cstdint>
 #include <filesystem>

@@ -21,16 +21,16 @@ wxString listLine(const std::string& entry) {
     return "  - " + toGui(entry) + "\n";
 }
 
-bool usesSlots(const SavedCreature& creature, const std::vector<GenusSlot>& slots) {
+bool usesSlots(const SavedCreature& creature, const std::vector<SlotKey>& slots) {
     return std::any_of(
         creature.appearance.begin(), creature.appearance.end(), [&](const SavedAppearance& gene) {
-            return std::any_of(slots.begin(), slots.end(), [&](const GenusSlot& slot) {
-                return gene.genus == static_cast<std::uint8_t>(slot.first) && gene.slot == slot.second;
+            return std::any_of(slots.begin(), slots.end(), [&](const SlotKey& key) {
+                return gene.genus == static_cast<std::uint8_t>(key.genus) && gene.slot == key.slot;
             });
         });
 }
 
-std::size_t affectedCount(const CreatureSource& source, const std::vector<GenusSlot>& slots) {
+std::size_t affectedCount(const CreatureSource& source, const std::vector<SlotKey>& slots) {
     return static_cast<std::size_t>(
         std::count_if(source.creatures.begin(), source.creatures.end(),
                       [&](const SavedCreature& c) { return usesSlots(c, slots); }));
@@ -59,7 +59,7 @@ void describeAffectedExports(const ExportImpact& impact, wxString& message) {
 }
 
 AffectedCreaturesQuestion affectedCreaturesQuestion(const SavedCreatureScan& worlds,
-                                                    const std::vector<GenusSlot>& slots, CreatureChange mode,
+                                                    const std::vector<SlotKey>& slots, CreatureChange mode,
                                                     bool canUpdateGenomes, const SavedCreatureScan* exports) {
     const bool reslot = mode == CreatureChange::Reslot;
     ExportImpact impact;
@@ -185,7 +185,7 @@ AffectedCreaturesQuestion affectedCreaturesQuestion(const SavedCreatureScan& wor
 }
 
 bool confirmAffectedCreatures(wxWindow* parent, const SavedCreatureScan& worlds,
-                              const std::vector<GenusSlot>& slots, CreatureChange mode, bool* updateGenomes,
+                              const std::vector<SlotKey>& slots, CreatureChange mode, bool* updateGenomes,
                               bool backupsOn, const SavedCreatureScan* exports) {
     if (updateGenomes != nullptr) {
         *updateGenomes = false;

@@ -3,8 +3,8 @@
 // My Creatures) use the slots concerned, what will become of them, and whether to go on. The
 // callers scan the worlds and exports beforehand; nothing here reads a file.
 
-#include "game/SavedCreatures.h"
-#include "game/SlotGrid.h"
+#include "game/model/SavedCreatures.h"
+#include "game/model/SlotGrid.h"
 
 #include <wx/string.h>
 
@@ -37,7 +37,7 @@ struct AffectedCreaturesQuestion {
 };
 
 AffectedCreaturesQuestion affectedCreaturesQuestion(const SavedCreatureScan& worlds,
-                                                    const std::vector<GenusSlot>& slots, CreatureChange mode,
+                                                    const std::vector<SlotKey>& slots, CreatureChange mode,
                                                     bool canUpdateGenomes, const SavedCreatureScan* exports);
 
 // Asks the question above. True when the operation may go on. `updateGenomes` (may be null)
@@ -45,7 +45,7 @@ AffectedCreaturesQuestion affectedCreaturesQuestion(const SavedCreatureScan& wor
 // reslot's check box was left checked and confirmed, and only a reslot given it offers the box.
 // `backupsOn` only chooses the check box's label.
 bool confirmAffectedCreatures(wxWindow* parent, const SavedCreatureScan& worlds,
-                              const std::vector<GenusSlot>& slots, CreatureChange mode, bool* updateGenomes,
+                              const std::vector<SlotKey>& slots, CreatureChange mode, bool* updateGenomes,
                               bool backupsOn, const SavedCreatureScan* exports);
 
 } // namespace quorbel

@@ -33,7 +33,7 @@ SavedCreatureScan scanOf(std::vector<CreatureSource> sources, std::vector<std::s
 }
 
 // Norn slot 40 is the breed's; Grendel 40 and Norn 41 are not.
-const std::vector<GenusSlot> kSlots = {{Genus::Norn, 40}, {Genus::Grendel, 26}};
+const std::vector<SlotKey> kSlots = {{Genus::Norn, 40}, {Genus::Grendel, 26}};
 const Genes kUses = {{0, 0, 40}, {1, 0, 40}}; // two genes on the slot: the creature counts once
 const Genes kUsesLinked = {{2, 1, 26}};
 const Genes kOther = {{0, 1, 40}, {1, 0, 41}};
