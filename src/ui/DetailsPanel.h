@@ -5,8 +5,8 @@
 // the settings at once, written to disk one second after the last keystroke). It reads the main
 // window's grid for every cell it shows and keeps no copy of a breed.
 
-#include "game/model/SlotGrid.h"
 #include "game/formats/Types.h"
+#include "game/model/SlotGrid.h"
 
 #include <wx/panel.h>
 #include <wx/timer.h>
