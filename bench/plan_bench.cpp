@@ -78,7 +78,8 @@ int main(int argc, char** argv) {
 
     BreedNameMap names;
     BreedScanResult scan = BreedScanner::scan(ds, &c3, {}, backups, names); // warms the page cache
-    const double scanSeconds = bestSeconds(repeats, [&] { scan = BreedScanner::scan(ds, &c3, {}, backups, names); });
+    const double scanSeconds =
+        bestSeconds(repeats, [&] { scan = BreedScanner::scan(ds, &c3, {}, backups, names); });
     const SlotGrid& grid = scan.grid;
     const std::vector<std::uint8_t> norns = thirdPartySlots(grid, Genus::Norn);
     if (norns.size() < 100) {
