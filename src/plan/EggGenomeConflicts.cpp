@@ -98,6 +98,12 @@ public:
     // The file is this breed's when an install of a target slot recorded it with this content, or
     // when its genome draws every appearance gene from the target slots.
     bool isOwnGenome(const fs::path& file) const {
+        // A folder or a special file under the name is no genome of this breed, and opening a
+        // pipe would block the install.
+        std::error_code ec;
+        if (!fs::is_regular_file(file, ec)) {
+            return false;
+        }
         const auto digests = recorded_.find(toLowerAscii(file.filename().string()));
         if (digests != recorded_.end() && digests->second.contains(fileSha1(file))) {
             return true;

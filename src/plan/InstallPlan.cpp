@@ -1,10 +1,7 @@
 #include "plan/InstallPlan.h"
 
-#include "game/formats/SlotCode.h"
-#include "game/model/FileLookup.h"
 #include "game/model/OfficialBreeds.h"
 #include "plan/PackageIndex.h"
-#include "platform/AsciiCase.h"
 #include "records/BackupFolders.h"
 #include "records/InstallRecord.h"
 #include "records/RecordQueries.h"

@@ -13,6 +13,8 @@
 
 namespace quorbel {
 
+// Slots in these texts are named by slotLabel (game/formats/SlotKey.h): "Norn 1A (26)".
+
 // Names of the part letters in letter order: "left thigh, left shin and left foot".
 std::string partNames(const std::set<char>& letters);
 
