@@ -8,6 +8,7 @@
 //   RESLOT_BENCH_PHASES=1 reslot_bench <folder>   also prints the time between progress reports
 
 #include "game/config/GameConfig.h"
+#include "game/model/BreedNames.h"
 #include "records/BackupFolders.h"
 #include "reslot/BreedReslotter.h"
 #include "scan/BreedScanner.h"
@@ -56,11 +57,12 @@ int main(int argc, char** argv) {
     BackupPolicy policy;
     policy.folder = root / "Backups";
 
-    BreedScanResult scanned = BreedScanner::scan(ds, &c3, {}, policy.folder); // warms the page cache
+    BreedNameMap names; // no custom names: the settings store of a player is not the benchmark's
+    BreedScanResult scanned = BreedScanner::scan(ds, &c3, {}, policy.folder, names); // warms the page cache
     double scanBest = 1e300;
     for (int i = 0; i < repeats; ++i) {
-        scanBest =
-            std::min(scanBest, seconds([&] { scanned = BreedScanner::scan(ds, &c3, {}, policy.folder); }));
+        scanBest = std::min(
+            scanBest, seconds([&] { scanned = BreedScanner::scan(ds, &c3, {}, policy.folder, names); }));
     }
     SlotGrid& grid = scanned.grid;
     SlotGrid::Cell& cell = grid.cell(Genus::Norn, 26);
