@@ -6,6 +6,8 @@
 #include "game/formats/SlotCode.h"
 #include "game/model/FileLookup.h"
 #include "game/model/OfficialBreeds.h"
+#include "plan/AppearanceChanges.h"
+#include "plan/MappingChecks.h"
 #include "plan/PackageIndex.h"
 #include "plan/SlotRewrite.h"
 #include "platform/FileSystem.h"
@@ -19,7 +21,6 @@
 #include "reslot/CreatureUpdates.h"
 #include "reslot/FileRenames.h"
 #include "reslot/GenomeUpdates.h"
-#include "reslot/PlanChecks.h"
 #include "reslot/RecordMoves.h"
 #include "reslot/ReslotRollback.h"
 #include "reslot/ReslotUndo.h"
@@ -204,7 +205,7 @@ bool Reslot::validate() {
             return false;
         }
     }
-    if (std::string error = reslot::mappingSetError(mappings_); !error.empty()) {
+    if (std::string error = validateMappings(mappings_); !error.empty()) {
         result_.message = std::move(error);
         return false;
     }
@@ -255,7 +256,7 @@ void Reslot::prepare() {
             spriteGaps_[{gene.genus, gene.slot}].insert(gene.region);
         }
     }
-    appearanceWarnings_ = reslot::appearanceWarningTexts(grid_, index_, working_);
+    appearanceWarnings_ = appearanceWarnings(predictAppearanceChanges(grid_, index_, working_), grid_, 5);
 }
 
 bool Reslot::backUp() {
