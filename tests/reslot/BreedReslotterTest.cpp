@@ -221,9 +221,16 @@ TEST_F(BreedReslotterTest, OwnSlotAndLinkedSlotTradePlaces) {
     const std::string head40 = test::readText(dsFile(GameFolder::Images, "a0028.c16"));
     const std::string head41 = test::readText(dsFile(GameFolder::Images, "a0029.c16"));
     AppSettings::instance().setBreedName(Genus::Norn, 41, "Part");
+    // An agent of the breed that names none of the moved slots is neither copied nor written.
+    breed.agents.push_back({"plain.agents", "", true, false});
+    const fs::path plain = fx_.game.addFile(Game::Ds, GameFolder::Agents, "plain.agents",
+                                            PrayBuilder().plain("FILE", "a001e.c16", "slot 30").bytes());
+    const auto plainTime = fs::last_write_time(plain);
 
     const ReslotResult result = reslot({shift(40, 41), shift(41, 40)}, false);
     ASSERT_TRUE(result.success) << result.message;
+    EXPECT_EQ(result.agentsUpdated, 0u);
+    EXPECT_EQ(fs::last_write_time(plain), plainTime);
     EXPECT_EQ(test::readText(dsFile(GameFolder::Images, "a0029.c16")), head40);
     EXPECT_EQ(test::readText(dsFile(GameFolder::Images, "a0028.c16")), head41);
     ASSERT_TRUE(fx_.grid.cell(Genus::Norn, 41) && fx_.grid.cell(Genus::Norn, 40));
