@@ -76,7 +76,7 @@ int main(int argc, char** argv) {
     const GameDirectories c3 = dirsOf(root / "Creatures 3");
     const fs::path backups = root / "Backups";
 
-    BreedNameMap names; // no custom names: the settings store of a player is not the benchmark's
+    BreedNameMap names;
     BreedScanResult scan = BreedScanner::scan(ds, &c3, {}, backups, names); // warms the page cache
     const double scanSeconds =
         bestSeconds(repeats, [&] { scan = BreedScanner::scan(ds, &c3, {}, backups, names); });
