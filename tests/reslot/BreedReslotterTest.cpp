@@ -319,6 +319,22 @@ TEST_F(BreedReslotterTest, AgentsThatCannotBeRewrittenWholeAreNeverWritten) {
     }
 }
 
+TEST_F(BreedReslotterTest, AForeignFileAtTheTargetStopsTheReslot) {
+    fx_.addBreed(Genus::Norn, 40, "mover");
+    fx_.game.addFile(Game::Ds, GameFolder::BodyData, "A0029.ATT", "left behind by someone else");
+    const test::Snapshot before = test::snapshotOf(fx_.game.installFolder(Game::Ds));
+    const ReslotResult result = reslot({shift(40, 41)}, false);
+    EXPECT_FALSE(result.success);
+    ASSERT_EQ(result.failures.size(), 1u);
+    EXPECT_EQ(result.failures[0],
+              (FileFailure{"a0028.att", "DS/Body Data",
+                           "a file named a0029.att is already there and does not belong to this breed"}));
+    EXPECT_EQ(result.message, "1 file could not be moved. The breed is still in its original slot.");
+    // The Images folder had been renamed already; the rollback brought it back.
+    EXPECT_EQ(test::snapshotOf(fx_.game.installFolder(Game::Ds)), before);
+    EXPECT_TRUE(fx_.grid.cell(Genus::Norn, 40));
+}
+
 TEST_F(BreedReslotterTest, AFolderThatCannotBeListedStopsEveryRename) {
     fx_.addBreed(Genus::Norn, 40, "mover");
     fx_.policy.enabled = false; // with backups on, the backup step would meet the folder first
