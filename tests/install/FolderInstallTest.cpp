@@ -101,7 +101,12 @@ struct FolderFixture : ::testing::Test {
             groups, {}, creatures, &names);
     }
     fs::path folder(GameFolder kind) const { return game.folder(Game::Ds, kind); }
-    Snapshot games() const { return snapshotOf(game.installFolder(Game::Ds).parent_path()); }
+    // Both games' folders; the record folder's probe may leave "Backups/manifests" behind.
+    Snapshot games() const {
+        Snapshot shot = snapshotOf(game.installFolder(Game::Ds).parent_path());
+        std::erase_if(shot, [](const auto& e) { return e.first.starts_with("Backups/"); });
+        return shot;
+    }
 };
 
 TEST_F(FolderFixture, OnlyTheChosenCopyIsWrittenAndTheEggCarriesIt) {
@@ -257,9 +262,7 @@ TEST_F(FolderFixture, RefusalsWriteNothing) {
         const InstallResult result = install();
         EXPECT_FALSE(result.success);
         EXPECT_EQ(result.message, c.message);
-        Snapshot after = games();
-        std::erase_if(after, [](const auto& e) { return e.first.starts_with("Backups/"); });
-        EXPECT_EQ(after, before);
+        EXPECT_EQ(games(), before);
     }
 }
 
