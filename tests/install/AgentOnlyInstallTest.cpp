@@ -155,9 +155,9 @@ TEST_F(AgentOnlyFixture, Refusals) {
          {shift(10, 40)},
          "Failed to parse agent file: Invalid PRAY file: missing header"},
     };
+    const fs::path myAgents = agents();
     for (const Case& c : cases) {
-        game.dirs(Game::Ds).resourceFiles =
-            c.myAgents ? game.folder(Game::Ds, GameFolder::Agents) : fs::path();
+        game.dirs(Game::Ds).resourceFiles = c.myAgents ? myAgents : fs::path();
         package = c.package;
         mappings = c.mappings;
         const InstallResult result = install();
