@@ -249,14 +249,15 @@ InstallResult BreedInstaller::installFromDirectory(
 
     // Loose files first, then the agent files, each in path order.
     std::vector<fs::path> agents;
-    for (const fs::path& path : package.files()) {
+    for (std::size_t f = 0; f < package.files().size(); ++f) {
+        const fs::path& path = package.files()[f];
         const std::string ext = lowerExtension(path.filename().string());
         if (ext == ".agent" || ext == ".agents") {
             agents.push_back(path);
             continue;
         }
         if (!isVariantFileSelected(selection, path.filename().string(),
-                                   normalizeLocation(path.lexically_relative(folder).parent_path())))
+                                   normalizeLocation(package.relativeFiles()[f].parent_path())))
             continue;
         installLooseFile(path, state);
     }

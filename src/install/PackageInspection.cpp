@@ -183,10 +183,11 @@ PackageContents inspectFolderPackage(const fs::path& path, const std::vector<Var
     }
     const VariantSelection selection = selectedVariantFiles(contents.variantGroups);
     GenomeFacts facts;
-    for (const fs::path& file : folder.files()) {
+    for (std::size_t f = 0; f < folder.files().size(); ++f) {
+        const fs::path& file = folder.files()[f];
+        const fs::path& relative = folder.relativeFiles()[f];
         const std::string name = file.filename().string();
         const std::string lower = toLowerAscii(name);
-        const fs::path relative = file.lexically_relative(path);
         const std::string extension = lowerExtension(lower);
         if (extension == ".agent" || extension == ".agents") {
             const PrayFile& agent = folder.agent(file);

@@ -7,6 +7,7 @@
 #include "platform/AsciiCase.h"
 
 #include <algorithm>
+#include <deque>
 #include <system_error>
 
 namespace quorbel {
@@ -96,27 +97,37 @@ bool isAgentFileExtension(const std::string& extension) {
 
 // Lists one folder's entries sorted by name and descends into its real sub-folders in that
 // order. False at the first folder that cannot be listed, with the system's message.
-bool listSorted(const fs::path& folder, std::vector<fs::path>& files, std::string& error) {
+bool listSorted(const fs::path& folder, const fs::path& relativeFolder, std::vector<fs::path>& files,
+                std::vector<fs::path>& relativeFiles, std::string& error) {
+    struct Entry {
+        std::string name;
+        fs::path path;
+        bool directory = false;
+    };
     std::error_code ec;
     fs::directory_iterator it(folder, fs::directory_options::none, ec);
-    std::vector<std::pair<fs::path, fs::file_type>> entries;
+    std::vector<Entry> entries;
     for (const fs::directory_iterator end; !ec && it != end; it.increment(ec)) {
-        std::error_code statusError;
-        // Links are looked at, never through: a link to a folder or file is left out.
-        const fs::file_type type = it->symlink_status(statusError).type();
-        if (!statusError && (type == fs::file_type::regular || type == fs::file_type::directory))
-            entries.emplace_back(it->path(), type);
+        // Links are looked at, never through: a link to a folder or file is left out. The types
+        // come from the listing itself where the file system gives them.
+        std::error_code typeError;
+        if (it->is_symlink(typeError) || typeError)
+            continue;
+        const bool directory = it->is_directory(typeError);
+        if (typeError || (!directory && !it->is_regular_file(typeError)) || typeError)
+            continue;
+        entries.push_back({it->path().filename().string(), it->path(), directory});
     }
     if (ec) {
         error = ec.message();
         return false;
     }
-    std::sort(entries.begin(), entries.end(),
-              [](const auto& a, const auto& b) { return a.first.filename() < b.first.filename(); });
-    for (const auto& [path, type] : entries) {
-        if (type == fs::file_type::regular) {
-            files.push_back(path);
-        } else if (!listSorted(path, files, error)) {
+    std::sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) { return a.name < b.name; });
+    for (const Entry& entry : entries) {
+        if (!entry.directory) {
+            files.push_back(entry.path);
+            relativeFiles.push_back(relativeFolder / entry.name);
+        } else if (!listSorted(entry.path, relativeFolder / entry.name, files, relativeFiles, error)) {
             return false;
         }
     }
@@ -137,7 +148,7 @@ PackageFolder::PackageFolder(fs::path root) : root_(std::move(root)) {
         error_ = ec ? ec.message() : std::string();
         return;
     }
-    complete_ = listSorted(root_, files_, error_);
+    complete_ = listSorted(root_, {}, files_, relativeFiles_, error_);
 }
 
 const std::vector<std::uint8_t>* PackageFolder::keptBytes(const fs::path& path) {
@@ -231,11 +242,11 @@ std::vector<VariantGroup> findVariantGroups(PackageFolder& folder) {
     // Walk: every copy of a slot file, loose or inside an agent file.
     std::set<std::pair<Genus, std::uint8_t>> artworkSlots;
     std::vector<Candidate> candidates;
-    for (const fs::path& path : folder.files()) {
+    for (std::size_t f = 0; f < folder.files().size(); ++f) {
+        const fs::path& path = folder.files()[f];
+        const fs::path& relative = folder.relativeFiles()[f];
         const std::string name = path.filename().string();
         const std::string extension = lowerExtension(name);
-        // The listing is made below the root, so the lexical form is the relative path.
-        const fs::path relative = path.lexically_relative(root);
         if (isSlotFileExtension(extension)) {
             if (const auto key = slotFileKey(name))
                 artworkSlots.insert(*key);
@@ -294,7 +305,9 @@ std::vector<VariantGroup> findVariantGroups(PackageFolder& folder) {
     std::vector<std::string> varying;
     std::map<std::string, std::map<fs::path, std::size_t>> locationMaps;
     for (const auto& [name, indices] : byName) {
-        std::vector<std::vector<std::uint8_t>> distinct;
+        // The distinct versions: the kept bytes or block data where they live, loose copies held here.
+        std::vector<const std::vector<std::uint8_t>*> distinct;
+        std::deque<std::vector<std::uint8_t>> held;
         std::vector<std::uint8_t> loose;
         for (std::size_t i : indices) {
             Candidate& candidate = candidates[i];
@@ -316,12 +329,17 @@ std::vector<VariantGroup> findVariantGroups(PackageFolder& folder) {
             }
             int index = -1;
             for (std::size_t d = 0; d < distinct.size() && index < 0; ++d) {
-                if (distinct[d] == *bytes)
+                if (*distinct[d] == *bytes)
                     index = static_cast<int>(d);
             }
             if (index < 0) {
                 index = static_cast<int>(distinct.size());
-                distinct.push_back(*bytes);
+                if (bytes == &loose) {
+                    held.push_back(std::move(loose));
+                    loose = {};
+                    bytes = &held.back();
+                }
+                distinct.push_back(bytes);
                 if (lowerExtension(name) == ".gen") {
                     std::uint64_t score = 0;
                     if (!artworkSlots.empty()) {

@@ -83,6 +83,8 @@ public:
     bool complete() const { return complete_; }
     const std::string& error() const { return error_; }
     const std::vector<std::filesystem::path>& files() const { return files_; }
+    // The same files relative to the root, index for index.
+    const std::vector<std::filesystem::path>& relativeFiles() const { return relativeFiles_; }
 
     // The whole file, read on first use and kept; null when it cannot be read.
     const std::vector<std::uint8_t>* keptBytes(const std::filesystem::path& path);
@@ -105,6 +107,7 @@ private:
     bool complete_ = false;
     std::string error_;
     std::vector<std::filesystem::path> files_;
+    std::vector<std::filesystem::path> relativeFiles_;
     std::map<std::filesystem::path, std::optional<std::vector<std::uint8_t>>> bytes_;
     std::map<std::filesystem::path, KeptAgent> agents_;
 };
