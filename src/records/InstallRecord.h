@@ -3,6 +3,7 @@
 // an install put into the game folders, and which files it replaced and where their copies lie.
 
 #include "game/Types.h"
+#include "platform/FileSystem.h"
 #include "records/SlotKey.h"
 
 #include <cstdint>
@@ -65,20 +66,19 @@ InstallRecord readInstallRecord(const BackupPolicy& policy, Genus genus, std::ui
 // Parses the bytes of a record file (the reader without the file).
 InstallRecord parseInstallRecord(std::string_view text);
 
-// Writes the record through "<file>.new" and a replacing move; false on any failure, and then
-// the previous record file is as it was and no working file is left.
-bool writeInstallRecord(const InstallRecord& record, const std::filesystem::path& backupFolder, Genus genus,
-                        std::uint8_t slot);
-bool writeInstallRecord(const InstallRecord& record, const BackupPolicy& policy, Genus genus,
-                        std::uint8_t slot);
+// Writes the record through "<file>.new" and a replacing move; on any failure the previous record
+// file is as it was and no working file is left.
+platform::FsResult writeInstallRecord(const InstallRecord& record, const std::filesystem::path& backupFolder,
+                                      Genus genus, std::uint8_t slot);
+platform::FsResult writeInstallRecord(const InstallRecord& record, const BackupPolicy& policy, Genus genus,
+                                      std::uint8_t slot);
 // The exact bytes writeInstallRecord puts into the file.
 std::string formatInstallRecord(const InstallRecord& record);
 
-// Deletes the record's file; true when it is gone afterwards (also when there was none).
-bool removeInstallRecord(const std::filesystem::path& backupFolder, Genus genus, std::uint8_t slot,
-                         std::string* reason = nullptr);
-bool removeInstallRecord(const BackupPolicy& policy, Genus genus, std::uint8_t slot,
-                         std::string* reason = nullptr);
+// Deletes the record's file; succeeds when it is gone afterwards (also when there was none).
+platform::FsResult removeInstallRecord(const std::filesystem::path& backupFolder, Genus genus,
+                                       std::uint8_t slot);
+platform::FsResult removeInstallRecord(const BackupPolicy& policy, Genus genus, std::uint8_t slot);
 
 // TAB, LF and CR become spaces, so a value cannot break the line format.
 std::string sanitizeRecordField(std::string_view text);

@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <filesystem>
 #include <functional>
 
@@ -215,14 +216,19 @@ TEST(InstallRecordFile, FailedWriteLeavesTheOldRecordWhole) {
     TempDir dir;
     const std::string old = kHead + "source\told\r\n";
     const fs::path file = dir / "manifests" / "0-26.manifest";
+    platform::FsResult written;
     const auto result = test::failEachStep(
         [&] { dir.write("manifests/0-26.manifest", old); },
-        [&] { return writeInstallRecord(sampleRecord(), dir.path(), Genus::Norn, 26); },
+        [&] { return bool(written = writeInstallRecord(sampleRecord(), dir.path(), Genus::Norn, 26)); },
         [&](int step) {
             SCOPED_TRACE("failed step " + std::to_string(step) + ": " +
                          platform::FaultSeam::lastFailedStep());
             EXPECT_EQ(readText(file), old);
             EXPECT_EQ(listTree(dir / "manifests"), std::vector<std::string>{"0-26.manifest"});
+            // The failure names the record (or its folder), not its working file, with the system's error.
+            const bool folderStep = platform::FaultSeam::lastFailedStep() == "mkdirs";
+            EXPECT_EQ(written.path, folderStep ? file.parent_path() : file);
+            EXPECT_EQ(written.errorCode, EIO);
         });
     EXPECT_GE(result.steps, 4);
     EXPECT_EQ(result.reportedSuccessDespiteFault, 0);
@@ -233,7 +239,7 @@ TEST(InstallRecordFile, FailedFirstWriteLeavesNoRecord) {
     TempDir dir;
     const auto result = test::failEachStep(
         [&] { fs::remove_all(dir / "manifests"); },
-        [&] { return writeInstallRecord(sampleRecord(), dir.path(), Genus::Norn, 26); },
+        [&] { return bool(writeInstallRecord(sampleRecord(), dir.path(), Genus::Norn, 26)); },
         [&](int step) {
             SCOPED_TRACE("failed step " + std::to_string(step) + ": " +
                          platform::FaultSeam::lastFailedStep());
@@ -249,7 +255,10 @@ TEST(InstallRecordFile, FailedFirstWriteLeavesNoRecord) {
 TEST(InstallRecordFile, WriteFailsWhenTheRecordFolderCannotBeMade) {
     TempDir dir;
     dir.write("manifests", "a file where the folder should be");
-    EXPECT_FALSE(writeInstallRecord(sampleRecord(), dir.path(), Genus::Norn, 26));
+    const platform::FsResult written = writeInstallRecord(sampleRecord(), dir.path(), Genus::Norn, 26);
+    EXPECT_FALSE(written);
+    EXPECT_EQ(written.path, dir / "manifests");
+    EXPECT_EQ(written.kind, platform::FailureKind::system);
     EXPECT_EQ(readText(dir / "manifests"), "a file where the folder should be");
 }
 
@@ -270,13 +279,16 @@ TEST(InstallRecordFile, RemovalReportsWhyTheFileStayed) {
     TempDir dir;
     EXPECT_TRUE(removeInstallRecord(dir.path(), Genus::Norn, 3)); // nothing to remove
     dir.write("manifests/0-3.manifest", kHead);
-    std::string reason;
+    platform::FsResult refused;
     {
         platform::ScopedFault fault(1);
-        EXPECT_FALSE(removeInstallRecord(dir.path(), Genus::Norn, 3, &reason));
+        refused = removeInstallRecord(dir.path(), Genus::Norn, 3);
     }
-    EXPECT_EQ(reason, "Input/output error");
-    EXPECT_TRUE(removeInstallRecord(dir.path(), Genus::Norn, 3, &reason));
+    EXPECT_FALSE(refused);
+    EXPECT_EQ(refused.reason, "Input/output error");
+    EXPECT_EQ(refused.errorCode, EIO);
+    EXPECT_EQ(refused.path, dir / "manifests" / "0-3.manifest") << "the record file, not its folder";
+    EXPECT_TRUE(removeInstallRecord(dir.path(), Genus::Norn, 3));
     EXPECT_FALSE(fs::exists(dir / "manifests" / "0-3.manifest"));
 }
 

@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <map>
 
 namespace quorbel {
@@ -208,6 +209,7 @@ TEST(SlotBackup, EveryFailedStepIsReportedAndLeavesOnlyCompleteCopies) {
     BreedFixture f;
     std::map<std::string, std::string> dsBefore, c3Before;
     std::vector<fs::path> backedUp;
+    platform::FsResult copied;
     const auto result = test::failEachStep(
         [&] {
             f.layOut();
@@ -215,10 +217,18 @@ TEST(SlotBackup, EveryFailedStepIsReportedAndLeavesOnlyCompleteCopies) {
             c3Before = snapshot(f.dir / "c3");
             backedUp.clear();
         },
-        [&] { return backupSlotFiles(f.breed, f.ds, &f.c3, f.backupFolder, backedUp, f.policy); },
+        [&] {
+            return bool(copied = backupSlotFiles(f.breed, f.ds, &f.c3, f.backupFolder, backedUp, f.policy));
+        },
         [&](int step) {
             SCOPED_TRACE("failed step " + std::to_string(step) + ": " +
                          platform::FaultSeam::lastFailedStep());
+            // The result names the file (or folder) of the failed step, which no copy in the list is.
+            EXPECT_EQ(copied.errorCode, EIO);
+            EXPECT_TRUE(copied.path.string().starts_with(f.dir.path().string())) << copied.path;
+            for (const fs::path& copy : backedUp) {
+                EXPECT_NE(copy, copied.path);
+            }
             EXPECT_EQ(snapshot(f.dir / "ds"), dsBefore);
             EXPECT_EQ(snapshot(f.dir / "c3"), c3Before);
             std::vector<std::string> listed = relativeTo(f.backupFolder, backedUp);
