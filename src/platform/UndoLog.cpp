@@ -5,9 +5,26 @@
 
 namespace quorbel {
 
+namespace {
+
+void noteStopped(std::vector<FileFailure>& failures, const char* why) noexcept {
+    try {
+        failures.push_back({{}, {}, std::string("an undo step stopped: ") + why});
+    } catch (...) {
+        // Without memory for the note the rollback still goes on with the next undo.
+    }
+}
+
+} // namespace
+
 UndoLog::~UndoLog() {
-    if (!steps_.empty()) {
+    if (steps_.empty()) {
+        return;
+    }
+    try {
         rollback();
+    } catch (...) {
+        // No memory left even for the failure list: the undos have run as far as they could.
     }
 }
 
@@ -35,13 +52,15 @@ std::vector<FileFailure> UndoLog::rollback() {
     steps_.clear();
     std::vector<FileFailure> failures;
     for (auto step = steps.rbegin(); step != steps.rend(); ++step) {
+        // One undo that cannot run to its end must not keep the others from running.
         try {
             (*step)(failures);
         } catch (const std::bad_alloc&) {
-            // One undo that cannot run to its end must not keep the others from running.
-            failures.push_back({{}, {}, "an undo step stopped: not enough memory"});
+            noteStopped(failures, "not enough memory");
         } catch (const std::exception& e) {
-            failures.push_back({{}, {}, std::string("an undo step stopped: ") + e.what()});
+            noteStopped(failures, e.what());
+        } catch (...) {
+            noteStopped(failures, "an unknown error");
         }
     }
     return failures;
