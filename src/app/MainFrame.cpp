@@ -1,8 +1,8 @@
 #include "app/MainFrame.h"
 
 #include "game/config/GameConfig.h"
+#include "game/config/GameFolders.h"
 #include "game/formats/SlotCode.h"
-#include "platform/UserFolders.h"
 #include "scan/BreedScanner.h"
 #include "settings/AppSettings.h"
 #include "ui/GuiText.h"
@@ -27,7 +27,6 @@
 #include <algorithm>
 #include <cstdint>
 #include <exception>
-#include <system_error>
 
 #ifndef QUORBEL_WEBSITE_URL
 #error "QUORBEL_WEBSITE_URL must be set by the build"
@@ -43,17 +42,6 @@ constexpr std::size_t kWarningsListed = 20;
 
 void warn(const wxString& title, const wxString& text) { wxMessageBox(text, title, wxOK | wxICON_WARNING); }
 
-// Whether a folder exists; a failure other than "not found" is reported through `error`.
-bool folderExists(const fs::path& folder, std::string& error) {
-    std::error_code ec;
-    const fs::file_status status = fs::status(folder, ec);
-    if (ec && status.type() != fs::file_type::not_found) {
-        error = ec.message();
-        return false;
-    }
-    return fs::exists(status);
-}
-
 // The folder that holds the Genetics folder: its last element and trailing separators removed.
 fs::path gameFolderOf(const fs::path& genetics) {
     std::string text = genetics.native();
@@ -61,17 +49,6 @@ fs::path gameFolderOf(const fs::path& genetics) {
         text.pop_back();
     }
     return fs::path(text).parent_path();
-}
-
-void defaultWorldsFolder(GameDirectories& dirs, const fs::path& gameFolder) {
-    if (!dirs.worlds.empty() || gameFolder.empty()) {
-        return;
-    }
-    std::error_code ec;
-    const fs::path worlds = gameFolder / "My Worlds";
-    if (fs::is_directory(worlds, ec)) {
-        dirs.worlds = worlds;
-    }
 }
 
 } // namespace
@@ -208,89 +185,25 @@ void MainFrame::OnSysColourChanged(wxSysColourChangedEvent& event) {
 
 bool MainFrame::LoadConfiguration() {
     AppSettings& settings = AppSettings::instance();
-    const fs::path dsFolder = settings.dsDirectory;
-    if (dsFolder.empty()) {
-        return false;
+    const GameFolders folders =
+        loadGameFolders({settings.dsDirectory, settings.c3Directory, settings.backupDirectory, {}});
+    for (const std::string& warning : folders.warnings) {
+        warn("Configuration Warning", toGui(warning));
     }
-    std::string error;
-    if (!folderExists(dsFolder, error)) {
-        if (!error.empty()) {
-            warn("Configuration Error", "The Docking Station directory could not be read: " + toGui(error));
+    if (!folders.loaded) {
+        if (!folders.error.empty()) {
+            warn("Configuration Error", toGui(folders.error));
         }
         return false;
     }
-    fs::path cfgPath;
-    try {
-        cfgPath = machineCfgPath(dsFolder);
-    } catch (const fs::filesystem_error& failure) {
-        warn("Configuration Error", "machine.cfg could not be looked up in the Docking Station directory: " +
-                                        toGui(failure.code().message()));
-        return false;
-    }
-    if (cfgPath.empty()) {
-        warn("Configuration Error", "machine.cfg not found in the Docking Station directory.");
-        return false;
-    }
-    const MachineConfig dsConfig = readMachineCfg(cfgPath);
-    if (!dsConfig.ok) {
-        warn("Configuration Error", "Failed to parse machine.cfg: " + toGui(dsConfig.error));
-        return false;
-    }
-    dsDirs = dsConfig.dirs;
-    c3Dirs = GameDirectories{};
-
-    bool c3Loaded = false;
-    const fs::path c3Folder = settings.c3Directory;
-    if (!c3Folder.empty()) {
-        error.clear();
-        const bool exists = folderExists(c3Folder, error);
-        if (!error.empty()) {
-            warn("Configuration Warning",
-                 "Creatures 3 machine.cfg could not be read. Creatures 3 will be unavailable: " + toGui(error));
-        } else if (exists) {
-            fs::path c3Cfg;
-            try {
-                c3Cfg = machineCfgPath(c3Folder);
-            } catch (const fs::filesystem_error& failure) {
-                error = failure.code().message();
-            }
-            if (!error.empty()) {
-                warn("Configuration Warning",
-                     "Creatures 3 machine.cfg could not be read. Creatures 3 will be unavailable: " + toGui(error));
-            } else if (c3Cfg.empty()) {
-                warn("Configuration Warning",
-                     "Creatures 3 machine.cfg was not found. Creatures 3 will be unavailable.\n\n" + toGui(c3Folder));
-            } else {
-                const MachineConfig c3Config = readMachineCfg(c3Cfg);
-                if (c3Config.ok) {
-                    c3Dirs = c3Config.dirs;
-                    c3Loaded = true;
-                } else {
-                    warn("Configuration Warning",
-                         "Creatures 3 machine.cfg could not be read. Creatures 3 will be unavailable: " +
-                             toGui(c3Config.error));
-                }
-            }
-        }
-    }
-    if (!c3Loaded) {
-        if (const auto docked = dsConfig.dockedCreatures3()) {
-            c3Dirs = *docked;
-        }
-    }
-
-    defaultWorldsFolder(dsDirs, dsFolder);
-    defaultWorldsFolder(c3Dirs, c3Folder);
-    if (settings.backupDirectory.empty()) {
-        settings.backupDirectory = dsFolder / "Backups";
-    }
-
-    dsSplit = detectSplitInstall(dsFolder, dsConfig.gameName, dsDirs, platform::documentsFolderFor(dsFolder));
+    dsDirs = folders.dsDirs;
+    c3Dirs = folders.c3Dirs;
+    // Saved with the store's next save (the scan that follows saves it).
+    settings.backupDirectory = folders.backupDirectory;
+    dsSplit = folders.dsSplit;
+    c3Split = folders.c3Split;
     if (dsSplit.split) {
-        c3Split = detectSplitInstall(c3Folder, "Creatures 3", c3Dirs, platform::documentsFolderFor(c3Folder));
         ShowPerUserDataNotice();
-    } else {
-        c3Split = SplitInstall{};
     }
     return true;
 }
@@ -330,7 +243,7 @@ std::vector<fs::path> MainFrame::SplitExportRoots() const {
 }
 
 void MainFrame::ScanBreeds() {
-    const AppSettings& settings = AppSettings::instance();
+    AppSettings& settings = AppSettings::instance();
     BreedScanResult result;
     {
         wxBusyCursor busy;
@@ -344,7 +257,7 @@ void MainFrame::ScanBreeds() {
         };
         try {
             result = BreedScanner::scan(dsDirs, c3Dirs.complete() ? &c3Dirs : nullptr, report,
-                                        settings.backupDirectory);
+                                        settings.backupDirectory, settings);
         } catch (const std::exception& failure) {
             // The scanner reports its problems as warnings; anything thrown (memory exhausted,
             // say) is this scan's failure, and the previous results stay.
