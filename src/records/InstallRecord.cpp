@@ -306,12 +306,31 @@ std::string formatInstallRecord(const InstallRecord& record) {
     return out;
 }
 
+std::string unsafeRecordEntry(const InstallRecord& record) {
+    for (const InstallRecordEntry& e : record.files) {
+        // The names as the file will hold them: the reader sees the sanitized text.
+        for (const std::string* name : {&e.name, &e.backupName}) {
+            if (name == &e.backupName && name->empty()) {
+                continue; // no backup under another name
+            }
+            const std::string written = sanitizeRecordField(*name);
+            if (!isSafeRecordFileName(written)) {
+                return "the entry \"" + written + "\" is not a plain file name";
+            }
+        }
+    }
+    return {};
+}
+
 platform::FsResult writeInstallRecord(const InstallRecord& record, const fs::path& backupFolder, Genus genus,
                                       std::uint8_t slot) {
     const fs::path path = existingRecordPath(backupFolder, genus, slot);
     if (path.empty()) {
         return platform::FsResult::failure("Cannot write an install record: no backup folder is set",
                                            "no backup folder is set");
+    }
+    if (std::string unsafe = unsafeRecordEntry(record); !unsafe.empty()) {
+        return platform::FsResult::failure("Cannot write " + path.string() + ": " + unsafe, unsafe, path);
     }
     if (platform::FsResult made = platform::createDirectories(path.parent_path()); !made) {
         return made;

@@ -22,12 +22,13 @@ constexpr std::uint8_t kSubtypeGenus = 1;
 constexpr std::uint8_t kSubtypeAppearance = 2;
 
 bool markerAt(std::span<const std::uint8_t> bytes, std::uint64_t offset, const char (&marker)[5]) {
-    return offset <= bytes.size() && bytes.size() - offset >= 4 && std::memcmp(bytes.data() + offset, marker, 4) == 0;
+    return offset <= bytes.size() && bytes.size() - offset >= 4 &&
+           std::memcmp(bytes.data() + offset, marker, 4) == 0;
 }
 
 std::string readFailure(const fs::path& path, const platform::FsResult& read) {
     std::string text = "Failed to read genome file: " + path.string();
-    if (read.kind == platform::FailureKind::tooLarge) {
+    if (read.kind == platform::FailureKind::notRegular || read.kind == platform::FailureKind::tooLarge) {
         text += " (" + read.reason + ")";
     }
     return text;
@@ -52,8 +53,8 @@ GenomeInfo parseGenome(std::span<const std::uint8_t> bytes) {
         return info;
     }
     // The genus gene counts only as the first gene, right behind the magic (its value is byte 16).
-    if (size >= 17 && markerAt(bytes, 4, "gene") && bytes[8] == kGeneTypeCreature && bytes[9] == kSubtypeGenus &&
-        bytes[16] < 4) {
+    if (size >= 17 && markerAt(bytes, 4, "gene") && bytes[8] == kGeneTypeCreature &&
+        bytes[9] == kSubtypeGenus && bytes[16] < 4) {
         info.hasGenusGene = true;
         info.genusGene = bytes[16];
     }
@@ -183,9 +184,10 @@ GenomeRewriteResult rewriteGenomeFile(const fs::path& path, const std::vector<Ge
 }
 
 bool isGenomeFile(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
+    platform::InputFile in;
     char magic[4];
-    return in && in.read(magic, 4) && std::memcmp(magic, "dna3", 4) == 0;
+    return platform::InputFile::open(path, in) && in.readAt(0, magic, 4) == 4 &&
+           std::memcmp(magic, "dna3", 4) == 0;
 }
 
 fs::path companionGno(const fs::path& genomePath) {
