@@ -102,7 +102,7 @@ bool finishInstall(InstallResult& result, InstallWriter& writer, const std::stri
                 record.slots.insert({mapping.toGenus, mapping.toSlot});
             }
             record.mergeMappings(mappings);
-            committed = writeInstallRecord(record, policy, result.genus, result.slot);
+            committed = static_cast<bool>(writeInstallRecord(record, policy, result.genus, result.slot));
             if (!committed) {
                 result.failures.push_back({packageName, "", "the install record could not be saved"});
             }

@@ -168,8 +168,9 @@ PackageFolder::KeptAgent& PackageFolder::keptAgent(const fs::path& path) {
     kept.read = true;
     kept.listed = true;
     std::vector<std::uint8_t> bytes;
-    std::string why;
-    if (tryReadFile(path, bytes, &why)) {
+    const platform::FsResult read = tryReadFile(path, bytes);
+    const std::string& why = read.reason;
+    if (read) {
         kept.file = parsePray(bytes);
         kept.headers = listPrayBlocks(bytes);
     } else {
@@ -196,7 +197,7 @@ const std::vector<PrayBlockHeader>& PackageFolder::agentHeaders(const fs::path& 
 }
 
 bool readFileBytes(const fs::path& path, std::vector<std::uint8_t>& bytes) {
-    return tryReadFile(path, bytes);
+    return static_cast<bool>(tryReadFile(path, bytes));
 }
 
 std::optional<std::pair<Genus, std::uint8_t>> slotFileKey(std::string_view name) {
