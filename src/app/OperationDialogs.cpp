@@ -2,6 +2,7 @@
 
 #include "app/MainFrame.h"
 #include "ui/GuiText.h"
+#include "ui/InstallDialog.h"
 
 #include <wx/dirdlg.h>
 #include <wx/filedlg.h>
@@ -40,8 +41,10 @@ std::filesystem::path pickPackageFolder(wxWindow* parent) {
     return pathFromGui(dialog.GetPath());
 }
 
-int runInstallDialog(MainFrame& frame, const std::filesystem::path&, bool, Genus, int) {
-    return notAvailable(frame, "Installing");
+int runInstallDialog(MainFrame& frame, const std::filesystem::path& package, bool isAgentFile, Genus genus,
+                     int slot) {
+    InstallDialog dialog(&frame, frame, package, isAgentFile, genus, slot);
+    return dialog.ShowModal();
 }
 
 int runReslotDialog(MainFrame& frame, Genus, std::uint8_t) {
