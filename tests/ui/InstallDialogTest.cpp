@@ -5,11 +5,13 @@
 
 #include "FakeMainWindow.h"
 #include "UiFixture.h"
+#include "game/formats/Genome.h"
 #include "game/formats/PrayTags.h"
 #include "game/model/SlotGrid.h"
 #include "records/InstallRecord.h"
 #include "support/DialogAnswers.h"
 #include "support/FakeInstallation.h"
+#include "support/FaultLoop.h"
 #include "support/GenomeBuilder.h"
 #include "support/PrayBuilder.h"
 #include "support/ZipBuilder.h"
@@ -304,6 +306,110 @@ TEST_F(InstallDialogTest, ASlotItemWithoutItsValueAsksForATargetSlot) {
     ASSERT_EQ(answers.shown.size(), 1u);
     EXPECT_EQ(answers.shown[0].title, "Error");
     EXPECT_EQ(answers.shown[0].message, "Select a target slot for Norn K (10).");
+}
+
+TEST_F(InstallDialogTest, AFailureAtAnyStepOfTheInstallIsReportedAndLeavesTheGameAsItWas) {
+    const fs::path agent = writeAgent("bengal.agents", breedAgent());
+    int run = 0;
+    int failedRuns = 0;
+    std::unique_ptr<FakeInstallation> fresh;
+    std::unique_ptr<InstallDialog> dialog;
+    Snapshot before;
+    const test::FaultLoopResult loop = test::failEachStep(
+        [&] {
+            dialog.reset();
+            fresh = std::make_unique<FakeInstallation>(dir / ("run" + std::to_string(++run)), false);
+            frame.dsDirs = fresh->ds();
+            frame.slotGrid.clear();
+            settings().backupDirectory = fresh->backupDir();
+            before = snapshotOf(fresh->installFolder(Game::Ds));
+            dialog = open(agent, true, Genus::Norn, 20);
+            answers.shown.clear();
+        },
+        [&] { return pressInstall(*dialog, {[](wxDialog*) { return wxID_OK; }}) == wxID_OK; },
+        [&](int step) {
+            SCOPED_TRACE("step " + std::to_string(step) + ": " + platform::FaultSeam::lastFailedStep());
+            ASSERT_EQ(answers.shown.size(), 2u);
+            if (answers.shown[1].title == "Install Complete") {
+                // A step the install can do without (a clean-up) failed: the install is whole.
+                EXPECT_TRUE(fs::exists(fresh->folder(Game::Ds, GameFolder::Images) / "a04u.c16"));
+                EXPECT_TRUE(frame.slotGrid.cell(Genus::Norn, 20).has_value());
+                return;
+            }
+            ++failedRuns;
+            EXPECT_EQ(snapshotOf(fresh->installFolder(Game::Ds)), before);
+            EXPECT_FALSE(frame.slotGrid.cell(Genus::Norn, 20).has_value());
+            EXPECT_EQ(answers.shown[1].title, "Error");
+            EXPECT_EQ(answers.shown[1].message.rfind("Install failed: ", 0), 0u) << answers.shown[1].message;
+        });
+    EXPECT_GT(failedRuns, loop.steps / 2);
+    dialog.reset();
+}
+
+// A ZIP archive whose genome comes in two versions; the choice decides which copy is installed.
+struct InstallDialogVariants : InstallDialogTest {
+    fs::path variantZip() {
+        test::ZipBuilder zip;
+        zip.add("blue/bengal.gen",
+                test::readText(dir.write("blue.gen", GenomeBuilder::forBreed(Genus::Norn, 10)
+                                                         .appearance(BodyRegion::Tail, 10, Genus::Norn)
+                                                         .bytes())));
+        zip.add("red/bengal.gen",
+                test::readText(dir.write("red.gen", GenomeBuilder::forBreed(Genus::Norn, 10).bytes())));
+        zip.add("a04k.c16", "head").add("a04k.att", "head points").add("b04k.c16", "body");
+        return writeZip("Bengal.zip", std::move(zip));
+    }
+};
+
+TEST_F(InstallDialogVariants, TheChosenVersionIsTheOneInstalled) {
+    auto dialog = open(variantZip(), false, Genus::Norn, 20);
+    ASSERT_EQ(dialog->variantChoices.size(), 1u);
+    wxChoice* choice = dialog->variantChoices[0];
+    const int red = choice->FindString(choice->GetString(0).Contains("red") ? choice->GetString(0)
+                                                                            : choice->GetString(1));
+    ASSERT_TRUE(choice->GetString(red).Contains("red")) << choice->GetString(red);
+    choice->SetSelection(red);
+    wxCommandEvent changed(wxEVT_CHOICE, 6900);
+    dialog->OnVariantChanged(changed);
+    EXPECT_EQ(dialog->contents.variantGroups[0].selected, static_cast<std::size_t>(red));
+    EXPECT_EQ(dialog->variantChoices[0]->GetSelection(), red);
+    EXPECT_TRUE(installEnabled(*dialog));
+
+    EXPECT_EQ(pressInstall(*dialog, {[](wxDialog* report) {
+                  return report->GetTitle() == "Install Complete" ? wxID_OK : wxID_CANCEL;
+              }}),
+              wxID_OK);
+    const fs::path genetics = game.folder(Game::Ds, GameFolder::Genetics);
+    std::size_t genes = 0;
+    for (const auto& entry : fs::directory_iterator(genetics)) {
+        if (entry.path().extension() == ".gen") {
+            genes = readGenomeFile(entry.path()).genes.size();
+        }
+    }
+    EXPECT_EQ(genes, readGenomeFile(dir / "red.gen").genes.size());
+}
+
+// Pictures of the dialog for a look by eye; the dark run sets GTK's dark theme.
+TEST_F(InstallDialogVariants, Screenshots) {
+    const char* theme = std::getenv("GTK_THEME");
+    const std::string suffix =
+        theme != nullptr && std::string(theme).find("dark") != std::string::npos ? "-dark" : "";
+    struct Shot {
+        fs::path source;
+        bool agentFile;
+        const char* name;
+    };
+    for (const Shot& shot :
+         {Shot{writeAgent("bengal.agents", breedAgent(GenomeBuilder::forBreed(Genus::Grendel, 10))), true,
+               "install-agent"},
+          Shot{variantZip(), false, "install-zip-variants"}}) {
+        auto dialog = open(shot.source, shot.agentFile);
+        dialog->Show();
+        test::processEvents(std::chrono::milliseconds(300));
+        EXPECT_TRUE(test::saveScreenshot(dialog.get(), fs::path(QUORBEL_ARTIFACTS_DIR) /
+                                                           (std::string(shot.name) + suffix + ".png")));
+        dialog->Hide();
+    }
 }
 
 TEST(InstallDialogText, ListsAndReports) {
