@@ -403,6 +403,8 @@ TEST_F(InstallDialogVariants, Screenshots) {
          {Shot{writeAgent("bengal.agents", breedAgent(GenomeBuilder::forBreed(Genus::Grendel, 10))), true,
                "install-agent"},
           Shot{variantZip(), false, "install-zip-variants"}}) {
+        frame.slotGrid.clear();
+        frame.slotGrid.addOfficialBreeds();
         auto dialog = open(shot.source, shot.agentFile);
         dialog->Show();
         test::processEvents(std::chrono::milliseconds(300));
