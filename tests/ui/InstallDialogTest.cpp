@@ -7,6 +7,7 @@
 #include "UiFixture.h"
 #include "game/formats/Genome.h"
 #include "game/formats/PrayTags.h"
+#include "game/formats/SlotCode.h"
 #include "game/model/SlotGrid.h"
 #include "records/InstallRecord.h"
 #include "support/DialogAnswers.h"
@@ -286,14 +287,61 @@ TEST_F(InstallDialogTest, TheFallbackOntoTheGenomesOwnSlotNamesTheBreedItReplace
     tiger.name = "Tiger";
     frame.slotGrid.put(Genus::Norn, 12, tiger);
 
-    auto dialog = open(writeAgent("bengal.agents", agent), true);
-    ASSERT_EQ(dialog->rows.size(), 1u);
-    EXPECT_FALSE(dialog->rows[0].active);
-    EXPECT_EQ(dialog->mappingIntroText->GetLabel(), "The genome will keep its original slots.");
-    const std::string text = dialog->validationMessage.utf8_string();
-    EXPECT_NE(text.find("Files with matching names in Norn M (12) (Tiger) will be replaced."),
-              std::string::npos)
-        << text;
+    const fs::path package = writeAgent("bengal.agents", agent);
+    for (const bool backups : {true, false}) {
+        settings().backupEnabled = backups;
+        auto dialog = open(package, true);
+        ASSERT_EQ(dialog->rows.size(), 1u);
+        EXPECT_FALSE(dialog->rows[0].active);
+        EXPECT_EQ(dialog->mappingIntroText->GetLabel(), "The genome will keep its original slots.");
+        const std::string text = dialog->validationMessage.utf8_string();
+        EXPECT_NE(
+            text.find(backups ? "Files with matching names in Norn M (12) (Tiger) will be replaced. Existing "
+                                "files will be backed up."
+                              : "Files with matching names in Norn M (12) (Tiger) will be replaced. Backups "
+                                "are off. Replaced files can't be restored."),
+            std::string::npos)
+            << text;
+    }
+}
+
+TEST_F(InstallDialogTest, TwoSourceSlotsNeverShareATargetAndTakingTheOthersSlotMovesIt) {
+    PrayBuilder agent =
+        breedAgent(GenomeBuilder::forBreed(Genus::Norn, 10).appearance(BodyRegion::Tail, 11, Genus::Norn));
+    agent.plain("FILE", "m04l.c16", "tail");
+    auto dialog = open(writeAgent("two.agents", agent), true);
+    ASSERT_EQ(dialog->rows.size(), 2u);
+    ASSERT_TRUE(dialog->rows[0].active && dialog->rows[1].active);
+    EXPECT_EQ(dialog->mappingIntroText->GetLabel(), "Choose a destination for each source slot.");
+    auto target = [&](std::size_t row) { return dialog->BuildMappings()[row].toSlot; };
+    ASSERT_EQ(dialog->BuildMappings().size(), 2u);
+    EXPECT_NE(target(0), target(1));
+
+    const std::uint8_t taken = target(1);
+    wxChoice* first = dialog->rows[0].targetSlotChoice;
+    EXPECT_EQ(dialog->rows[1].targetSlotChoice->FindString(wxString(slotCodeLabel(target(0)))), wxNOT_FOUND);
+    first->SetSelection(first->FindString(wxString(slotCodeLabel(taken))));
+    wxCommandEvent changed(wxEVT_CHOICE, 6700);
+    dialog->OnTargetSlotChanged(changed);
+    EXPECT_EQ(target(0), taken);
+    EXPECT_NE(target(1), taken);
+    EXPECT_TRUE(installEnabled(*dialog));
+}
+
+TEST_F(InstallDialogTest, AnAgentOnlyInstallReportsSuccessAndLeavesTheBreedFilesToTheGame) {
+    auto dialog = open(writeAgent("bengal.agents", breedAgent()), true, Genus::Norn, 20);
+    dialog->modeAgentRadio->SetValue(true);
+    wxCommandEvent mode(wxEVT_RADIOBUTTON, 6801);
+    dialog->OnInstallModeChanged(mode);
+    EXPECT_EQ(dialog->modeHelpText->GetLabel(),
+              "Creatures will extract the breed files when you first use the egg.");
+    EXPECT_EQ(pressInstall(*dialog, {[](wxDialog*) { return wxID_OK; }}), wxID_OK);
+    ASSERT_EQ(answers.shown.size(), 2u);
+    EXPECT_EQ(answers.shown[1].title, "Success");
+    EXPECT_EQ(answers.shown[1].message.rfind("Agent installed.\n\nAssigned slot: U (20) (Norn)", 0), 0u)
+        << answers.shown[1].message;
+    EXPECT_TRUE(fs::exists(game.folder(Game::Ds, GameFolder::Agents) / "bengal.agents"));
+    EXPECT_FALSE(fs::exists(game.folder(Game::Ds, GameFolder::Images) / "a04u.c16"));
 }
 
 TEST_F(InstallDialogTest, ASlotItemWithoutItsValueAsksForATargetSlot) {
