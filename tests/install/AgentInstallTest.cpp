@@ -360,6 +360,21 @@ TEST_F(InstallFixture, SkippedAndReservedFilesAreReported) {
             "1 package file was skipped. Check the package instructions for manual setup.\n    hatch.wav"}));
 }
 
+// A package whose renamed files would meet under one name in the egg agent: the egg would show the
+// wrong sprite, so nothing is installed.
+TEST_F(InstallFixture, AnEggAgentWhoseFilesWouldShareANameIsRefused) {
+    writePackage(breedPackage().plain("FILE", "A0428.c16", "slot 40's own head").bytes());
+    const Snapshot before = games();
+    const InstallResult result = install();
+    EXPECT_FALSE(result.success);
+    EXPECT_EQ(result.failures,
+              (std::vector<FileFailure>{{"Bengal.agents", "My Agents",
+                                         "'a04k.c16' would take the name of another file of the agent after "
+                                         "changing slots"}}));
+    EXPECT_EQ(result.message, "1 file could not be installed. Nothing was installed.");
+    EXPECT_EQ(games(), before);
+}
+
 TEST_F(InstallFixture, APackageWithNothingToInstallIsRolledBack) {
     writePackage(PrayBuilder()
                      .compressed("EGGS", "Bengal egg", eggTags("bengal", {}))
