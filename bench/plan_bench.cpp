@@ -5,6 +5,7 @@
 // predictAppearanceChanges of a 10-slot move, each with the install records of the folder.
 
 #include "game/config/GameConfig.h"
+#include "game/model/BreedNames.h"
 #include "plan/AppearanceChanges.h"
 #include "plan/BatchPlan.h"
 #include "plan/InstallPlan.h"
@@ -75,8 +76,10 @@ int main(int argc, char** argv) {
     const GameDirectories c3 = dirsOf(root / "Creatures 3");
     const fs::path backups = root / "Backups";
 
-    BreedScanResult scan = BreedScanner::scan(ds, &c3, {}, backups); // warms the page cache
-    const double scanSeconds = bestSeconds(repeats, [&] { scan = BreedScanner::scan(ds, &c3, {}, backups); });
+    BreedNameMap names;
+    BreedScanResult scan = BreedScanner::scan(ds, &c3, {}, backups, names); // warms the page cache
+    const double scanSeconds =
+        bestSeconds(repeats, [&] { scan = BreedScanner::scan(ds, &c3, {}, backups, names); });
     const SlotGrid& grid = scan.grid;
     const std::vector<std::uint8_t> norns = thirdPartySlots(grid, Genus::Norn);
     if (norns.size() < 100) {

@@ -3,9 +3,12 @@
 //   reslot_bench <folder> [repeats (default 3)]
 // The breed of Norn 1A (26) takes Grendel 1C (28) along; each repeat moves both to free slots and
 // back again, so the installation ends as it began. The reslot reads every genome of both games
-// to find those that draw on the moved slots, so one scan is the yardstick for it.
+// to find those that draw on the moved slots, so one scan is the yardstick for it. It is timed
+// with backups off and on: each backup copy is synced to disk on its own.
+//   RESLOT_BENCH_PHASES=1 reslot_bench <folder>   also prints the time between progress reports
 
 #include "game/config/GameConfig.h"
+#include "game/model/BreedNames.h"
 #include "records/BackupFolders.h"
 #include "reslot/BreedReslotter.h"
 #include "scan/BreedScanner.h"
@@ -53,13 +56,13 @@ int main(int argc, char** argv) {
     const GameDirectories c3 = dirsOf(root / "Creatures 3");
     BackupPolicy policy;
     policy.folder = root / "Backups";
-    policy.enabled = std::getenv("RESLOT_BENCH_NO_BACKUP") == nullptr;
 
-    BreedScanResult scanned = BreedScanner::scan(ds, &c3, {}, policy.folder); // warms the page cache
+    BreedNameMap names; // no custom names: the settings store of a player is not the benchmark's
+    BreedScanResult scanned = BreedScanner::scan(ds, &c3, {}, policy.folder, names); // warms the page cache
     double scanBest = 1e300;
     for (int i = 0; i < repeats; ++i) {
-        scanBest =
-            std::min(scanBest, seconds([&] { scanned = BreedScanner::scan(ds, &c3, {}, policy.folder); }));
+        scanBest = std::min(
+            scanBest, seconds([&] { scanned = BreedScanner::scan(ds, &c3, {}, policy.folder, names); }));
     }
     SlotGrid& grid = scanned.grid;
     SlotGrid::Cell& cell = grid.cell(Genus::Norn, 26);
@@ -76,39 +79,50 @@ int main(int argc, char** argv) {
                                              {Genus::Grendel, 28, Genus::Grendel, 200, {}}};
     const std::vector<GenusSlotMapping> back{{Genus::Norn, 200, Genus::Norn, 26, {}},
                                              {Genus::Grendel, 200, Genus::Grendel, 28, {}}};
-    double reslotBest = 1e300;
+    const bool phases = std::getenv("RESLOT_BENCH_PHASES") != nullptr;
     std::uint64_t renamed = 0;
-    for (int i = 0; i < repeats; ++i) {
-        for (const auto* mappings : {&away, &back}) {
-            ReslotResult result;
-            const std::uint8_t from = mappings == &away ? 26 : 200;
-            const bool phases = std::getenv("RESLOT_BENCH_PHASES") != nullptr;
-            const auto start = Clock::now();
-            auto last = start;
-            const ProgressCallback progress = [&](const std::string& text, int, int) {
-                const auto now = Clock::now();
-                std::printf("    %-28s after %7.1f ms\n", text.c_str(),
-                            std::chrono::duration<double>(now - last).count() * 1000.0);
-                last = now;
-            };
-            const double took = seconds([&] {
-                result = BreedReslotter::reslotBreed(from, Genus::Norn, *mappings, ds, &c3, policy, grid,
-                                                     phases ? progress : ProgressCallback{}, false);
-            });
-            if (!result.success) {
-                std::cerr << "reslot_bench: the reslot failed: " << result.message << "\n";
-                return 1;
+    std::uint64_t copies = 0;
+    // The best time of a move away and back, repeated; with backups on or off.
+    auto timeReslots = [&](bool backups) -> double {
+        policy.enabled = backups;
+        double best = 1e300;
+        for (int i = 0; i < repeats; ++i) {
+            for (const auto* mappings : {&away, &back}) {
+                ReslotResult result;
+                const std::uint8_t from = mappings == &away ? 26 : 200;
+                auto last = Clock::now();
+                const ProgressCallback progress = [&](const std::string& text, int, int) {
+                    const auto now = Clock::now();
+                    std::printf("    %-28s after %7.1f ms\n", text.c_str(),
+                                std::chrono::duration<double>(now - last).count() * 1000.0);
+                    last = now;
+                };
+                const double took = seconds([&] {
+                    result = BreedReslotter::reslotBreed(from, Genus::Norn, *mappings, ds, &c3, policy, grid,
+                                                         phases ? progress : ProgressCallback{}, false);
+                });
+                if (!result.success) {
+                    std::cerr << "reslot_bench: the reslot failed: " << result.message << "\n";
+                    std::exit(1);
+                }
+                renamed = result.filesChanged;
+                copies = std::max<std::uint64_t>(copies, result.backupFiles.size());
+                best = std::min(best, took);
             }
-            renamed = result.filesChanged;
-            reslotBest = std::min(reslotBest, took);
         }
-    }
+        return best;
+    };
+    const double withoutBackups = timeReslots(false);
+    const double withBackups = timeReslots(true);
+
     std::printf("installation: %s\n", root.string().c_str());
-    std::printf("  reslot of one breed with a linked slot: %llu files renamed\n",
-                static_cast<unsigned long long>(renamed));
+    std::printf("  reslot of one breed with a linked slot: %llu files renamed, %llu backup copies\n",
+                static_cast<unsigned long long>(renamed), static_cast<unsigned long long>(copies));
     std::printf("best of %d runs:\n", repeats);
-    std::printf("  BreedScanner::scan           %8.1f ms\n", scanBest * 1000.0);
-    std::printf("  BreedReslotter::reslotBreed  %8.1f ms\n", reslotBest * 1000.0);
-    std::printf("  ratio reslot/scan            %8.2f\n", reslotBest / scanBest);
+    std::printf("  BreedScanner::scan                 %8.1f ms\n", scanBest * 1000.0);
+    std::printf("  reslotBreed, backups off           %8.1f ms   ratio to the scan %5.2f\n",
+                withoutBackups * 1000.0, withoutBackups / scanBest);
+    std::printf("  reslotBreed, backups on            %8.1f ms   ratio to the scan %5.2f\n",
+                withBackups * 1000.0, withBackups / scanBest);
     return 0;
 }

@@ -3,12 +3,12 @@
 #include "game/config/GameConfig.h"
 #include "game/formats/Pray.h"
 #include "game/model/FileLookup.h"
+#include "plan/AppearanceChanges.h"
 #include "plan/PackageIndex.h"
 #include "platform/FileSystem.h"
 #include "records/BackupFolders.h"
 #include "records/InstallRecord.h"
 #include "records/SlotFileQueries.h"
-#include "reslot/PlanChecks.h"
 
 #include <system_error>
 
@@ -126,7 +126,7 @@ std::vector<std::string> reslotArtWarnings(std::uint8_t slot, Genus genus,
     const BodyFileIndex index = agentCarriedFiles(*cell, slots, grid, ds, c3, backup);
     std::vector<GenusSlotMapping> limited = mappings;
     limitMappingsToSpriteRegions(limited, index);
-    return reslot::appearanceWarningTexts(grid, index, limited);
+    return appearanceWarnings(predictAppearanceChanges(grid, index, limited), grid, 5);
 }
 
 } // namespace quorbel

@@ -6,6 +6,8 @@
 #include "game/formats/SlotCode.h"
 #include "game/model/FileLookup.h"
 #include "game/model/OfficialBreeds.h"
+#include "plan/AppearanceChanges.h"
+#include "plan/MappingChecks.h"
 #include "plan/PackageIndex.h"
 #include "plan/SlotRewrite.h"
 #include "platform/FileSystem.h"
@@ -19,7 +21,6 @@
 #include "reslot/CreatureUpdates.h"
 #include "reslot/FileRenames.h"
 #include "reslot/GenomeUpdates.h"
-#include "reslot/PlanChecks.h"
 #include "reslot/RecordMoves.h"
 #include "reslot/ReslotRollback.h"
 #include "reslot/ReslotUndo.h"
@@ -79,8 +80,17 @@ private:
         }
     }
 
-    // A step that threw: the file steps done so far are undone like any other failure.
+    // A step that threw: the file steps done so far are undone like any other failure. Once every
+    // file has moved, only the model is left: the files stay moved and the caller's rescan shows them.
     void failAfterException(const std::string& what) {
+        if (committing_) {
+            result_.success = true;
+            result_.warnings.push_back(
+                "The breed was moved, but the slot grid, install records or names could "
+                "not all be updated (" +
+                what + "). Rescan to see the breed in its new slots.");
+            return;
+        }
         if (!undo_) {
             result_.success = false;
             if (result_.message.empty()) {
@@ -154,9 +164,16 @@ private:
             return;
         }
         report("Updating slot grid...", 5);
+        committing_ = true;
         commit();
         report("Complete", 6);
         result_.success = true;
+    }
+
+    // The genomes rewritten so far, also when the genome step stopped part-way.
+    const std::set<fs::path>& changedGenomes() const {
+        static const std::set<fs::path> none;
+        return updater_ ? updater_->changedPaths() : none;
     }
 
     // The linked breeds whose cells hold a record, in link order.
@@ -190,7 +207,8 @@ private:
     std::vector<std::string> appearanceWarnings_;
     fs::path backupFolder_;
     std::optional<ReslotUndo> undo_;
-    std::set<fs::path> changedGenomes_;
+    std::optional<GenomeSlotUpdater> updater_; // lives as long as the undo store it writes to
+    bool committing_ = false;                  // every file step is done; only the model follows
 };
 
 bool Reslot::validate() {
@@ -204,7 +222,7 @@ bool Reslot::validate() {
             return false;
         }
     }
-    if (std::string error = reslot::mappingSetError(mappings_); !error.empty()) {
+    if (std::string error = validateMappings(mappings_); !error.empty()) {
         result_.message = std::move(error);
         return false;
     }
@@ -255,7 +273,7 @@ void Reslot::prepare() {
             spriteGaps_[{gene.genus, gene.slot}].insert(gene.region);
         }
     }
-    appearanceWarnings_ = reslot::appearanceWarningTexts(grid_, index_, working_);
+    appearanceWarnings_ = appearanceWarnings(predictAppearanceChanges(grid_, index_, working_), grid_, 5);
 }
 
 bool Reslot::backUp() {
@@ -367,7 +385,8 @@ bool Reslot::genomeStep() {
         return false;
     }
 
-    GenomeSlotUpdater updater(ds_, c3_, *undo_, result_, working_);
+    updater_.emplace(ds_, c3_, *undo_, result_, working_);
+    GenomeSlotUpdater& updater = *updater_;
     bool ok = updater.updateBreedGenomes(breed_);
     for (const SlotLink& link : linkedWithBreed()) {
         ok = ok && updater.updateBreedGenomes(*grid_.cell(link.genus, link.slot));
@@ -378,10 +397,9 @@ bool Reslot::genomeStep() {
     for (const fs::path& path : c3Others) {
         ok = ok && updater.updateGenome(path, "C3");
     }
-    changedGenomes_ = updater.changedPaths();
     if (!ok) {
         const std::size_t before = result_.failures.size();
-        rollbackGenomeChanges(*undo_, changedGenomes_, ds_, c3_, result_);
+        rollbackGenomeChanges(*undo_, changedGenomes(), ds_, c3_, result_);
         if (result_.failures.size() > before) {
             undo_->keepFolder();
             result_.warnings.push_back(
@@ -535,7 +553,7 @@ void Reslot::commit() {
         genomeFilesByFolder(genomeFiles, m.info);
     }
     std::set<fs::path> changedFiles;
-    for (const fs::path& p : changedGenomes_) {
+    for (const fs::path& p : changedGenomes()) {
         changedFiles.insert(p.lexically_normal());
     }
     for (const fs::path& p : result_.updatedAgents) {
@@ -599,7 +617,7 @@ void Reslot::commit() {
 
 void Reslot::rollBack() {
     const std::size_t failed = result_.failures.size();
-    rollbackReslot(*undo_, result_.renamedFiles, changedGenomes_, result_.updatedAgents,
+    rollbackReslot(*undo_, result_.renamedFiles, changedGenomes(), result_.updatedAgents,
                    result_.updatedCreatures, result_.updatedWorldGenomes, ds_, c3_, result_.failures);
     const std::size_t lost = result_.failures.size() - failed;
     result_.success = false;
