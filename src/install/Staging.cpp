@@ -34,16 +34,16 @@ public:
 
 protected:
     size_t OnSysRead(void* buffer, size_t size) override {
-        std::size_t got = 0;
-        if (!file_.read(std::span(static_cast<std::uint8_t*>(buffer), size), got)) {
+        const long long got = file_.readAt(position_, buffer, size);
+        if (got < 0) {
             m_lasterror = wxSTREAM_READ_ERROR;
             return 0;
         }
         if (got == 0) {
             m_lasterror = wxSTREAM_EOF;
         }
-        position_ += got;
-        return got;
+        position_ += static_cast<std::uint64_t>(got);
+        return static_cast<size_t>(got);
     }
     wxFileOffset OnSysSeek(wxFileOffset offset, wxSeekMode mode) override {
         wxFileOffset target = offset;
@@ -52,7 +52,7 @@ protected:
         } else if (mode == wxFromEnd) {
             target += static_cast<wxFileOffset>(file_.size());
         }
-        if (target < 0 || !file_.seek(static_cast<std::uint64_t>(target))) {
+        if (target < 0) {
             return wxInvalidOffset;
         }
         position_ = static_cast<std::uint64_t>(target);
@@ -216,7 +216,7 @@ fs::path archiveEntryPath(const std::string& name) {
 bool extractZip(const fs::path& archive, const fs::path& destination, std::vector<UnpackProblem>& problems,
                 UnpackBudget& budget) {
     platform::InputFile file;
-    if (!file.open(archive)) {
+    if (!platform::InputFile::open(archive, file)) {
         return false;
     }
     // Entry errors are reported here as problems; wxWidgets must not show its own messages.

@@ -1,6 +1,5 @@
 #include "install/WorkingFiles.h"
 
-#include "platform/FileIdentity.h"
 #include "platform/FileStreams.h"
 
 #include <cerrno>
@@ -15,16 +14,11 @@ using platform::FsResult;
 
 FsResult reserveWorkingFile(const fs::path& target, std::string_view suffix, fs::path& reserved) {
     reserved.clear();
-    for (std::uint32_t n = 1; n != 0; ++n) {
-        fs::path candidate = target;
-        candidate += std::string(suffix);
-        if (n > 1) {
-            candidate += "-" + std::to_string(n);
-        }
-        // lstat: a dangling link still holds the name.
-        const platform::EntryIdentity existing = platform::entryIdentity(candidate);
-        if (existing.exists) {
-            continue;
+    // A name that another process takes between the probe and the create is skipped.
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        fs::path candidate;
+        if (FsResult free = platform::freeWorkingName(target, suffix, candidate); !free) {
+            return free;
         }
         platform::OutputFile file;
         int error = 0;
@@ -35,8 +29,7 @@ FsResult reserveWorkingFile(const fs::path& target, std::string_view suffix, fs:
             }
             return made;
         }
-        FsResult closed = file.finish(false);
-        if (!closed) {
+        if (FsResult closed = file.finish(false); !closed) {
             platform::removeFile(candidate);
             return closed;
         }
@@ -48,7 +41,7 @@ FsResult reserveWorkingFile(const fs::path& target, std::string_view suffix, fs:
 
 FsResult copyFileContents(const fs::path& from, const fs::path& to, bool sync) {
     platform::InputFile in;
-    if (FsResult opened = in.open(from); !opened) {
+    if (FsResult opened = platform::InputFile::open(from, in); !opened) {
         return opened;
     }
     platform::OutputFile out;
@@ -57,14 +50,16 @@ FsResult copyFileContents(const fs::path& from, const fs::path& to, bool sync) {
     }
     std::vector<std::uint8_t> buffer(std::size_t{1} << 18);
     for (;;) {
-        std::size_t got = 0;
-        if (FsResult read = in.read(buffer, got); !read) {
-            return read;
+        const long long got = in.read(buffer.data(), buffer.size());
+        if (got < 0) {
+            const int error = errno;
+            return FsResult::failure("Cannot read " + from.string() + ": " + platform::systemErrorText(error),
+                                     platform::systemErrorText(error));
         }
         if (got == 0) {
             break;
         }
-        if (FsResult written = out.write(std::span(buffer.data(), got)); !written) {
+        if (FsResult written = out.write(std::span(buffer.data(), static_cast<std::size_t>(got))); !written) {
             return written;
         }
     }

@@ -1,7 +1,7 @@
 #pragma once
-// Streaming reads and writes of one file at a time, for callers that must not hold a whole file in
-// memory (archive entries, copies of large files). Every step that changes a file is counted by
-// the fault seam, as the steps of FileSystem.h are.
+// Streaming writes of one file at a time, for callers that must not hold a whole file in memory
+// (archive entries, copies of large files); reads stream through InputFile (FileSystem.h). Every
+// step is counted by the fault seam, as the steps of FileSystem.h are.
 
 #include "platform/FileSystem.h"
 
@@ -10,33 +10,6 @@
 #include <span>
 
 namespace quorbel::platform {
-
-// A regular file open for reading. Opening never blocks on a FIFO and refuses anything that is
-// not a regular file (a folder, a device, a socket).
-class InputFile {
-public:
-    InputFile() = default;
-    ~InputFile();
-    InputFile(InputFile&& other) noexcept;
-    InputFile& operator=(InputFile&& other) noexcept;
-    InputFile(const InputFile&) = delete;
-    InputFile& operator=(const InputFile&) = delete;
-
-    FsResult open(const fs::path& path);
-    bool isOpen() const { return fd_ >= 0; }
-    std::uint64_t size() const { return size_; }
-
-    // Reads up to buffer.size() bytes; `got` is 0 at the end of the file.
-    FsResult read(std::span<std::uint8_t> buffer, std::size_t& got);
-    // Moves the read position to `offset` from the start.
-    FsResult seek(std::uint64_t offset);
-    void close();
-
-private:
-    int fd_ = -1;
-    std::uint64_t size_ = 0;
-    fs::path path_;
-};
 
 // A file open for writing. The file is never reached through a symbolic link: a link at the path
 // makes opening fail.

@@ -257,6 +257,69 @@ TEST_P(FiveFileInstall, AFailureAtAnyStepLeavesThePlayersFilesAsTheyWere) {
     EXPECT_EQ(record().files.size(), 6u); // the earlier install's file and these five
 }
 
+TEST_F(CommitFixture, WhenTheRollbackFailsTooNothingIsLostAndTheResultSaysWhich) {
+    // A step of the install fails, and then a step of its rollback: a replaced file that could not
+    // be put back is named in the result and its original stays in a kept backup; a new file that
+    // could not be removed is named too.
+    InstallResult result;
+    auto prepare = [&] {
+        for (const fs::path& folder : {images, genetics, dir / "backups"}) {
+            fs::remove_all(folder);
+        }
+        dir.write("Images/a07a.c16", "player sprite");
+        dir.write("Genetics/norn.gen", "same genome");
+    };
+    auto operation = [&] {
+        result = freshResult();
+        InstallWriter writer(backupFolder, result.failures);
+        int written = writer.writeBytes(images, "Images", "a07a.c16", bytes("new sprite"));
+        written += writer.writeBytes(genetics, "Genetics", "norn.gen", bytes("same genome"));
+        written += writer.writeBytes(images, "Images", "b07a.c16", bytes("new file"));
+        result.filesInstalled = static_cast<std::uint64_t>(written);
+        return finishInstall(result, writer, "pack.zip", policy, "/pack.zip", mappings);
+    };
+    auto reported = [&](const std::string& name, const char* reason) {
+        for (const FileFailure& failure : result.failures) {
+            if (failure.file == name && failure.reason == reason) {
+                return true;
+            }
+        }
+        return false;
+    };
+    auto keptCopyOf = [&](const std::string& content) {
+        for (const fs::path& copy : result.backups) {
+            if (fs::exists(copy) && readText(copy) == content) {
+                return true;
+            }
+        }
+        return false;
+    };
+    int undoFailures = 0;
+    const auto runs = test::failEachStepThenEachLater(prepare, operation, [&](const test::FaultPair& pair) {
+        SCOPED_TRACE(pair.label());
+        if (result.success) {
+            return; // both failed steps only dropped copies no longer needed
+        }
+        for (const auto& [name, content] : {std::pair{"a07a.c16", "player sprite"}}) {
+            if (readText(images / name) != content) {
+                EXPECT_TRUE(reported(name, "could not put the original file back"));
+                EXPECT_TRUE(keptCopyOf(content));
+            }
+        }
+        EXPECT_EQ(readText(genetics / "norn.gen"), "same genome");
+        if (fs::exists(images / "b07a.c16")) {
+            EXPECT_TRUE(reported("b07a.c16", "could not remove the file this install wrote"));
+        }
+        const bool undoFailed = reported("a07a.c16", "could not put the original file back") ||
+                                reported("b07a.c16", "could not remove the file this install wrote");
+        EXPECT_EQ(result.message.find("The install was rolled back, but ") != std::string::npos, undoFailed)
+            << result.message;
+        undoFailures += undoFailed;
+    });
+    EXPECT_GT(runs.runs, 20);
+    EXPECT_GT(undoFailures, 0); // some runs did stop the rollback
+}
+
 INSTANTIATE_TEST_SUITE_P(Backups, FiveFileInstall, ::testing::Bool(),
                          [](const auto& param) { return param.param ? "On" : "Off"; });
 

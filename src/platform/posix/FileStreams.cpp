@@ -5,7 +5,6 @@
 
 #include <cerrno>
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 namespace quorbel::platform {
@@ -31,85 +30,6 @@ FsResult failed(std::string_view what, const fs::path& path, int errorNumber) {
 }
 
 } // namespace
-
-InputFile::~InputFile() {
-    close();
-}
-
-InputFile::InputFile(InputFile&& other) noexcept
-    : fd_(other.fd_), size_(other.size_), path_(std::move(other.path_)) {
-    other.fd_ = -1;
-}
-
-InputFile& InputFile::operator=(InputFile&& other) noexcept {
-    if (this != &other) {
-        close();
-        fd_ = other.fd_;
-        size_ = other.size_;
-        path_ = std::move(other.path_);
-        other.fd_ = -1;
-    }
-    return *this;
-}
-
-FsResult InputFile::open(const fs::path& path) {
-    close();
-    path_ = path;
-    // Without O_NONBLOCK a FIFO would hold the open until a writer came.
-    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) {
-        return failed("Cannot read", path, errno);
-    }
-    struct stat info {};
-    if (::fstat(fd, &info) != 0) {
-        const int err = errno;
-        ::close(fd);
-        return failed("Cannot read", path, err);
-    }
-    if (!S_ISREG(info.st_mode)) {
-        ::close(fd);
-        return failed("Cannot read", path, S_ISDIR(info.st_mode) ? EISDIR : EINVAL);
-    }
-    const int flags = ::fcntl(fd, F_GETFL);
-    if (flags >= 0) {
-        ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
-    }
-    fd_ = fd;
-    size_ = static_cast<std::uint64_t>(info.st_size);
-    return FsResult::success();
-}
-
-FsResult InputFile::read(std::span<std::uint8_t> buffer, std::size_t& got) {
-    got = 0;
-    if (fd_ < 0) {
-        return failed("Cannot read", path_, EBADF);
-    }
-    for (;;) {
-        const ssize_t n = ::read(fd_, buffer.data(), buffer.size());
-        if (n < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            return failed("Cannot read", path_, errno);
-        }
-        got = static_cast<std::size_t>(n);
-        return FsResult::success();
-    }
-}
-
-FsResult InputFile::seek(std::uint64_t offset) {
-    if (fd_ < 0 || ::lseek(fd_, static_cast<off_t>(offset), SEEK_SET) < 0) {
-        return failed("Cannot read", path_, fd_ < 0 ? EBADF : errno);
-    }
-    return FsResult::success();
-}
-
-void InputFile::close() {
-    if (fd_ >= 0) {
-        ::close(fd_);
-        fd_ = -1;
-    }
-}
 
 OutputFile::~OutputFile() {
     if (fd_ >= 0) {
@@ -166,8 +86,11 @@ FsResult OutputFile::finish(bool sync) {
     if (fd_ < 0) {
         return failed("Cannot close", path_, EBADF);
     }
-    if (sync && (injected("sync") || ::fsync(fd_) != 0)) {
-        return failed("Cannot flush", path_, errno);
+    if (sync) {
+        if (injected("sync") || ::fsync(fd_) != 0) {
+            return failed("Cannot flush", path_, errno);
+        }
+        FaultSeam::noteFileSync();
     }
     const int fd = fd_;
     fd_ = -1;
