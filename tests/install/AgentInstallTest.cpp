@@ -394,7 +394,6 @@ TEST_F(InstallFixture, APackageWithNothingToInstallIsRolledBack) {
 // Packages made to do harm: each gives a clear error or warning and writes nothing outside the
 // game folders.
 TEST_F(InstallFixture, HostilePackages) {
-    const Snapshot outside = snapshotOf(dir / "downloads");
     struct Case {
         const char* what;
         Bytes bytes;
@@ -446,7 +445,6 @@ TEST_F(InstallFixture, HostilePackages) {
         EXPECT_FALSE(fs::exists(dir / "games" / "escape.c16"));
         EXPECT_FALSE(hasWorkingName(games()));
     }
-    (void)outside;
 }
 
 // Every file step of an install fails in turn: each time the game folders are as they were, no
