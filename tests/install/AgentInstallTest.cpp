@@ -194,7 +194,7 @@ TEST_P(InstallIntoEitherGame, WritesEveryFileUnderItsNewSlotAndRecordsIt) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Games, InstallIntoEitherGame, ::testing::Values(Game::Ds, Game::C3),
-                         [](const auto& info) { return info.param == Game::Ds ? "Ds" : "C3"; });
+                         [](const auto& param) { return param.param == Game::Ds ? "Ds" : "C3"; });
 
 TEST_F(InstallFixture, RefusalsWriteNothing) {
     writePackage(breedPackage().bytes());
