@@ -168,15 +168,15 @@ PackageFolder::KeptAgent& PackageFolder::keptAgent(const fs::path& path) {
     kept.read = true;
     kept.listed = true;
     std::vector<std::uint8_t> bytes;
-    std::string why;
-    if (tryReadFile(path, bytes, &why)) {
+    const platform::FsResult read = tryReadFile(path, bytes);
+    if (read) {
         kept.file = parsePray(bytes);
         kept.headers = listPrayBlocks(bytes);
     } else {
         kept.headers.clear();
         kept.file.error = "Failed to read file: " + path.string();
-        if (why == "larger than 256 MiB" || why == "not enough memory to read it")
-            kept.file.error += " (" + why + ")";
+        if (read.kind == platform::FailureKind::tooLarge || read.kind == platform::FailureKind::outOfMemory)
+            kept.file.error += " (" + read.reason + ")";
     }
     return kept;
 }
@@ -196,7 +196,7 @@ const std::vector<PrayBlockHeader>& PackageFolder::agentHeaders(const fs::path& 
 }
 
 bool readFileBytes(const fs::path& path, std::vector<std::uint8_t>& bytes) {
-    return tryReadFile(path, bytes);
+    return static_cast<bool>(tryReadFile(path, bytes));
 }
 
 std::optional<std::pair<Genus, std::uint8_t>> slotFileKey(std::string_view name) {
