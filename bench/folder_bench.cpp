@@ -1,11 +1,13 @@
 // Times the inspection and the install of a large breed folder against reading the same bytes
 // once in the same run: 3,000 files, four groups of alternative colourings and an egg agent of
-// 500 FILE blocks. Each time is the best of three runs, printed as a ratio to the plain read.
+// 500 FILE blocks. Each time is the best of nine runs (three for the writes), printed as a ratio to the plain
+// read.
 //   folder_bench [work folder (default: a new folder in the temporary folder)]
 
 #include "game/formats/FileRead.h"
 #include "install/BreedInstaller.h"
 #include "install/PackageInspection.h"
+#include "plan/VariantSelection.h"
 #include "platform/FileSystem.h"
 #include "support/BreedFiles.h"
 #include "support/FakeInstallation.h"
@@ -100,9 +102,9 @@ double seconds(const std::function<void()>& work) {
     return std::chrono::duration<double>(Clock::now() - start).count();
 }
 
-double best(const std::function<void()>& before, const std::function<bool()>& work) {
+double best(const std::function<void()>& before, const std::function<bool()>& work, int runs = 3) {
     double result = 0;
-    for (int i = 0; i < 3; ++i) {
+    for (int i = 0; i < runs; ++i) {
         before();
         bool ok = true;
         const double time = seconds([&] { ok = work(); });
@@ -137,14 +139,16 @@ int main(int argc, char** argv) {
                                          totalBytes += bytes.size();
                                  }
                                  return totalBytes > 0;
-                             });
+                             },
+                             9);
 
     PackageContents contents;
     const double inspect = best([] {},
                                 [&] {
                                     contents = inspectFolderPackage(source);
                                     return contents.ok && contents.variantGroups.size() == 4;
-                                });
+                                },
+                                9);
 
     if (std::getenv("FOLDER_BENCH_INSPECT_ONLY")) {
         std::printf("read once: %.3f s, inspection: %.3f s, ratio %.2f\n", read, inspect, inspect / read);
@@ -172,12 +176,45 @@ int main(int argc, char** argv) {
             return result.success;
         });
 
+    // The same files as the install writes, each copied through a synced working file and a
+    // rename, as a durable write needs at least: what is left of the install's time is its own.
+    const VariantSelection selection = selectedVariantFiles(contents.variantGroups);
+    std::vector<fs::path> chosen;
+    const PackageFolder listing(source);
+    for (std::size_t f = 0; f < listing.files().size(); ++f) {
+        const fs::path& file = listing.files()[f];
+        if (isVariantFileSelected(selection, file.filename().string(),
+                                  normalizeLocation(listing.relativeFiles()[f].parent_path())))
+            chosen.push_back(file);
+    }
+    const double syncedCopy = best(
+        [&] {
+            fs::remove_all(work / "copy");
+            for (int i = 0; i < 8; ++i)
+                fs::create_directories(work / "copy" / std::to_string(i));
+        },
+        [&] {
+            std::vector<std::uint8_t> bytes;
+            for (std::size_t i = 0; i < chosen.size(); ++i) {
+                if (!tryReadFile(chosen[i], bytes))
+                    return false;
+                const fs::path target = work / "copy" / std::to_string(i % 8) / chosen[i].filename();
+                fs::path part;
+                if (!platform::createWorkingFile(target, platform::kPartSuffix, bytes, part))
+                    return false;
+                fs::rename(part, target);
+            }
+            return true;
+        });
+
     std::printf("breed folder: %zu files, %.1f MB, %zu variant groups, agent of 500 FILE blocks\n", fileCount,
                 static_cast<double>(totalBytes) / 1e6, contents.variantGroups.size());
     std::printf("read once:  %.3f s\n", read);
     std::printf("inspection: %.3f s  ratio %.2f (goal 1.5)\n", inspect, inspect / read);
     std::printf("install:    %.3f s  ratio %.2f (goal 2.0), %llu files written\n", install, install / read,
                 static_cast<unsigned long long>(result.filesInstalled));
+    std::printf("synced copy of the %zu files it writes: %.3f s; install against it: ratio %.2f\n",
+                chosen.size(), syncedCopy, install / syncedCopy);
     fs::remove_all(work);
     return 0;
 }

@@ -229,8 +229,8 @@ InstallResult BreedInstaller::installFromPray(const fs::path& path, const GameDi
 
     report(progress, "Installing files...", 1);
     fs::path backupFolder;
-    if (platform::FsResult made = createBackupFolder(policy, backupFolder); !made) {
-        return refused(std::move(result), std::move(made.error));
+    if (const platform::FsResult made = createBackupFolder(policy, backupFolder); !made) {
+        return refused(std::move(result), made.error);
     }
     const Genus genus = mappings.front().toGenus;
     const std::uint8_t slot = mappings.front().toSlot;

@@ -59,7 +59,8 @@ InstallResult BreedInstaller::installAgentOnly(const fs::path& path, const GameD
         return refused(std::move(result), "My Agents directory not found");
     if (const platform::FsResult probe = installRecordFolderWritable(policy); !probe)
         return refused(std::move(result),
-                       "Cannot install because the install-record folder is not writable (" + probe.reason + ").");
+                       "Cannot install because the install-record folder is not writable (" + probe.reason +
+                           ").");
 
     const PrayFile package = readPrayFile(path);
     if (!package.ok)
@@ -92,8 +93,8 @@ InstallResult BreedInstaller::installAgentOnly(const fs::path& path, const GameD
     result.warnings.insert(result.warnings.end(), conflicts.warnings.begin(), conflicts.warnings.end());
 
     fs::path backupFolder;
-    if (platform::FsResult made = createBackupFolder(policy, backupFolder); !made)
-        return refused(std::move(result), std::move(made.error));
+    if (const platform::FsResult made = createBackupFolder(policy, backupFolder); !made)
+        return refused(std::move(result), made.error);
     const Genus genus = mappings.front().toGenus;
     const std::uint8_t slot = mappings.front().toSlot;
     result.genus = genus;

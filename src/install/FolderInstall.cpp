@@ -196,7 +196,8 @@ InstallResult BreedInstaller::installFromDirectory(
         return refused(std::move(result), std::move(problem));
     if (const platform::FsResult probe = installRecordFolderWritable(policy); !probe)
         return refused(std::move(result),
-                       "Cannot install because the install-record folder is not writable (" + probe.reason + ").");
+                       "Cannot install because the install-record folder is not writable (" + probe.reason +
+                           ").");
 
     report(progress, "Scanning files...", 0);
     // The whole tree is listed before anything else: a folder that cannot be read completely
@@ -233,8 +234,8 @@ InstallResult BreedInstaller::installFromDirectory(
 
     report(progress, "Installing files...", 1);
     fs::path backupFolder;
-    if (platform::FsResult made = createBackupFolder(policy, backupFolder); !made)
-        return refused(std::move(result), std::move(made.error));
+    if (const platform::FsResult made = createBackupFolder(policy, backupFolder); !made)
+        return refused(std::move(result), made.error);
     const Genus genus = mappings.front().toGenus;
     const std::uint8_t slot = mappings.front().toSlot;
     result.genus = genus;

@@ -175,6 +175,13 @@ PackageContents inspectFolderPackage(const fs::path& path, const std::vector<Var
         contents.error = "Directory does not exist";
         return contents;
     }
+    // Agent files are read whole once here; the variant analysis then takes their headers from
+    // what was read, so no file of the package is read twice.
+    for (const fs::path& file : folder.files()) {
+        const std::string extension = lowerExtension(file.filename().string());
+        if (extension == ".agent" || extension == ".agents")
+            folder.agent(file);
+    }
     contents.variantGroups = previousGroups ? *previousGroups : findVariantGroups(folder);
     if (!folder.complete()) {
         contents.error =

@@ -169,15 +169,14 @@ PackageFolder::KeptAgent& PackageFolder::keptAgent(const fs::path& path) {
     kept.listed = true;
     std::vector<std::uint8_t> bytes;
     const platform::FsResult read = tryReadFile(path, bytes);
-    const std::string& why = read.reason;
     if (read) {
         kept.file = parsePray(bytes);
         kept.headers = listPrayBlocks(bytes);
     } else {
         kept.headers.clear();
         kept.file.error = "Failed to read file: " + path.string();
-        if (why == "larger than 256 MiB" || why == "not enough memory to read it")
-            kept.file.error += " (" + why + ")";
+        if (read.kind == platform::FailureKind::tooLarge || read.kind == platform::FailureKind::outOfMemory)
+            kept.file.error += " (" + read.reason + ")";
     }
     return kept;
 }

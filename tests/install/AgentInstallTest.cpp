@@ -194,7 +194,7 @@ TEST_P(InstallIntoEitherGame, WritesEveryFileUnderItsNewSlotAndRecordsIt) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Games, InstallIntoEitherGame, ::testing::Values(Game::Ds, Game::C3),
-                         [](const auto& info) { return info.param == Game::Ds ? "Ds" : "C3"; });
+                         [](const auto& param) { return param.param == Game::Ds ? "Ds" : "C3"; });
 
 TEST_F(InstallFixture, RefusalsWriteNothing) {
     writePackage(breedPackage().bytes());
@@ -360,6 +360,21 @@ TEST_F(InstallFixture, SkippedAndReservedFilesAreReported) {
             "1 package file was skipped. Check the package instructions for manual setup.\n    hatch.wav"}));
 }
 
+// A package whose renamed files would meet under one name in the egg agent: the egg would show the
+// wrong sprite, so nothing is installed.
+TEST_F(InstallFixture, AnEggAgentWhoseFilesWouldShareANameIsRefused) {
+    writePackage(breedPackage().plain("FILE", "A0428.c16", "slot 40's own head").bytes());
+    const Snapshot before = games();
+    const InstallResult result = install();
+    EXPECT_FALSE(result.success);
+    EXPECT_EQ(result.failures,
+              (std::vector<FileFailure>{{"Bengal.agents", "My Agents",
+                                         "'a04k.c16' would take the name of another file of the agent after "
+                                         "changing slots"}}));
+    EXPECT_EQ(result.message, "1 file could not be installed. Nothing was installed.");
+    EXPECT_EQ(games(), before);
+}
+
 TEST_F(InstallFixture, APackageWithNothingToInstallIsRolledBack) {
     writePackage(PrayBuilder()
                      .compressed("EGGS", "Bengal egg", eggTags("bengal", {}))
@@ -379,7 +394,6 @@ TEST_F(InstallFixture, APackageWithNothingToInstallIsRolledBack) {
 // Packages made to do harm: each gives a clear error or warning and writes nothing outside the
 // game folders.
 TEST_F(InstallFixture, HostilePackages) {
-    const Snapshot outside = snapshotOf(dir / "downloads");
     struct Case {
         const char* what;
         Bytes bytes;
@@ -431,7 +445,6 @@ TEST_F(InstallFixture, HostilePackages) {
         EXPECT_FALSE(fs::exists(dir / "games" / "escape.c16"));
         EXPECT_FALSE(hasWorkingName(games()));
     }
-    (void)outside;
 }
 
 // Every file step of an install fails in turn: each time the game folders are as they were, no
@@ -490,6 +503,79 @@ TEST(AgentInstallFaults, EveryFailedStepLeavesTheGamesAsTheyWere) {
             });
         EXPECT_GT(loop.steps, 6);
     }
+}
+
+// The egg agent's write fails, and then each step of the rollback that follows: a replaced file that
+// could not be put back is named and its original kept, a new file that stays is named, and the
+// message says the rollback was incomplete.
+TEST(AgentInstallFaults, ARollbackThatFailsTooLosesNothingAndSaysWhat) {
+    std::unique_ptr<InstallFixture> fx;
+    InstallResult result;
+    struct Fixture : InstallFixture {
+        void TestBody() override {}
+    };
+    const auto prepare = [&] {
+        fx = std::make_unique<Fixture>();
+        fx->writePackage(breedPackage().bytes());
+        fx->game.addFile(Game::Ds, GameFolder::Images, "A0428.c16", "an older head");
+    };
+    const auto operation = [&] {
+        result = fx->install();
+        return result.success;
+    };
+    const auto reported = [&](const std::string& name, const std::string& reason) {
+        return std::any_of(result.failures.begin(), result.failures.end(),
+                           [&](const FileFailure& f) { return f.file == name && f.reason == reason; });
+    };
+    // Find the step at which the egg agent's write fails, counting back from the end.
+    prepare();
+    platform::FaultSeam::failAt(0);
+    operation();
+    const int steps = platform::FaultSeam::operationCount();
+    int agentStep = 0;
+    int taken = 0;
+    for (int step = steps; step > 0 && agentStep == 0; --step) {
+        prepare();
+        platform::ScopedFault fault(step);
+        operation();
+        if (reported("Bengal.agents", "write failed")) {
+            agentStep = step;
+            taken = platform::FaultSeam::operationCount();
+        }
+    }
+    ASSERT_GT(agentStep, 0);
+    std::vector<test::FaultPair> pairs;
+    for (int later = agentStep + 1; later <= taken; ++later) {
+        pairs.push_back({agentStep, later});
+    }
+    int incomplete = 0;
+    const auto runs = test::failStepPairs(pairs, prepare, operation, [&](const test::FaultPair& pair) {
+        SCOPED_TRACE(pair.label() + " (" + platform::FaultSeam::lastFailedStep() + ")");
+        EXPECT_FALSE(result.success);
+        const fs::path images = fx->folder(Game::Ds, GameFolder::Images);
+        if (test::readText(images / "A0428.c16") != "an older head") {
+            EXPECT_TRUE(reported("A0428.c16", "could not put the original file back"));
+            EXPECT_TRUE(std::any_of(result.backups.begin(), result.backups.end(), [](const fs::path& copy) {
+                return fs::exists(copy) && test::readText(copy) == "an older head";
+            }));
+        }
+        for (const auto& [name, label] :
+             std::vector<std::pair<std::string, GameFolder>>{{"bengal.gen", GameFolder::Genetics},
+                                                             {"a0428.att", GameFolder::BodyData},
+                                                             {"b0428.c16", GameFolder::Images}}) {
+            if (fs::exists(fx->folder(Game::Ds, label) / name)) {
+                EXPECT_TRUE(reported(name, "could not remove the file this install wrote")) << name;
+            }
+        }
+        const bool undoFailed =
+            result.message.find(" The install was rolled back, but ") != std::string::npos;
+        EXPECT_EQ(undoFailed, !result.message.ends_with(" Nothing was installed.")) << result.message;
+        incomplete += undoFailed;
+        EXPECT_FALSE(fx->grid.cell(Genus::Norn, 40));
+        EXPECT_FALSE(readInstallRecord(fx->policy, Genus::Norn, 40).loaded);
+    });
+    EXPECT_GT(runs.runs, 5);
+    EXPECT_GT(incomplete, 0);
 }
 
 } // namespace

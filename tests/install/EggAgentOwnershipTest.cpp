@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 namespace quorbel {
 namespace {
 
@@ -96,6 +98,15 @@ TEST_F(OwnershipFixture, RecordsOwnOnlyWhileTheFileIsAsInstalled) {
 
     game.addFile(Game::Ds, GameFolder::Agents, "bengal.agents", "overwritten by another package");
     owner = ask("bengal.agents");
+    EXPECT_TRUE(owner.inMyAgents);
+    EXPECT_FALSE(owner.owned);
+}
+
+// A pipe of the agent's name in My Agents is never opened (reading it would wait for a writer).
+TEST_F(OwnershipFixture, APipeOfTheNameIsNotRead) {
+    ASSERT_EQ(::mkfifo((agents() / "bengal.agents").c_str(), 0600), 0);
+    recordOwner(Genus::Norn, 41, "My Agents", "bengal.agents", std::string(40, 'a'));
+    const EggAgentOwner owner = ask("bengal.agents");
     EXPECT_TRUE(owner.inMyAgents);
     EXPECT_FALSE(owner.owned);
 }

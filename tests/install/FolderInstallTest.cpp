@@ -203,6 +203,33 @@ TEST_F(FolderFixture, FilesWithoutADestinationAreReported) {
               "1 package file was skipped. Check the package instructions for manual setup.\n    readme.txt");
 }
 
+TEST_F(FolderFixture, AGenomeNameTakenByAnotherBreedIsInstalledUnderANewNameWithItsNotes) {
+    game.addGenome(Game::Ds, "bengal.gen", GenomeBuilder::forBreed(Genus::Norn, 60));
+    write("bengal.gen", redGenome().bytes());
+    write("bengal.gno", "notes");
+    write("a04k.c16", "head");
+    write("Bengal.agents", eggAgent().bytes());
+    groups = findVariantGroups(source);
+    ASSERT_EQ(groups.size(), 1u);
+    groups[0].selected = 0; // the loose genome in the root
+    const InstallResult result = install();
+    ASSERT_TRUE(result.success) << result.message;
+    ASSERT_EQ(result.genomeRenames.size(), 2u);
+    const std::string newName = result.genomeRenames[0].second;
+    const std::string newNotes = result.genomeRenames[1].second;
+    EXPECT_EQ(fs::path(newNotes).stem(), fs::path(newName).stem());
+    EXPECT_EQ(readGenomeFile(folder(GameFolder::Genetics) / "bengal.gen").genes.front().slot, 60);
+    EXPECT_EQ(readGenomeFile(folder(GameFolder::Genetics) / newName).genes.front().slot, 40);
+    EXPECT_EQ(test::readText(folder(GameFolder::Genetics) / newNotes), "notes");
+    EXPECT_EQ(grid.cell(Genus::Norn, 40)->dsGenome, newName);
+    EXPECT_EQ(grid.cell(Genus::Norn, 40)->dsGno, newNotes);
+    // The egg carries the chosen genome under the new name too.
+    const PrayFile egg = readPrayFile(folder(GameFolder::Agents) / "Bengal.agents");
+    ASSERT_GE(egg.blocks.size(), 2u);
+    EXPECT_EQ(egg.blocks[1].name(), newName);
+    EXPECT_EQ(parseGenome(egg.blocks[1].data).genes.size(), 6u) << "the root's version";
+}
+
 TEST_F(FolderFixture, TwoEggAgentsTheFirstInNameOrderNamesTheBreed) {
     write("a04k.c16", "head");
     write("zoo/Second.agents", eggAgent("Second egg").bytes());
