@@ -5,6 +5,7 @@
 #include "game/model/SavedCreatures.h"
 #include "plan/BatchPlan.h"
 #include "plan/LinkedSlots.h"
+#include "platform/FileFailure.h"
 #include "records/BackupFolders.h"
 #include "records/RecordQueries.h"
 #include "records/SlotFileQueries.h"
@@ -365,8 +366,7 @@ void BatchReslotDialog::Execute() {
                 BreedReslotter::reslotBreed(move.slot, genus, move.mappings, window.dsDirs, c3,
                                             currentBackupPolicy(), grid, {}, updateSavedWorlds);
             for (const FileFailure& file : result.failures) {
-                failures.push_back(slotLabel + ": could not move " + file.file + " (" + file.where +
-                                   "): " + file.reason);
+                failures.push_back(slotLabel + ": could not move " + describeFailure(file));
             }
             for (const std::string& warning : result.warnings) {
                 warnings.push_back(slotLabel + ": " + warning);
