@@ -163,6 +163,7 @@ TEST_F(BatchReslotTest, CapacityAndStatusFollowTheFreeSlotsOfTheTarget) {
         std::string capacity;
         std::string status;
         bool enabled;
+        std::string refusal;
     };
     const Case cases[] = {
         {"exactly enough", {40, 41}, 2, "Slots needed: 2\nFree Grendel slots: 2", "", true},
@@ -171,13 +172,15 @@ TEST_F(BatchReslotTest, CapacityAndStatusFollowTheFreeSlotsOfTheTarget) {
          1,
          "Slots needed: 2\nFree Grendel slots: 1",
          "Choose a genus with more free slots.",
-         false},
+         false,
+         "Not enough available slots: 2 needed, 1 free."},
         {"no breed selected",
          {50, 51},
          0,
          "Slots needed: 0\nFree Grendel slots: 0",
          "No third-party slots available to reslot.",
-         false},
+         false,
+         "No slots to reslot."},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -190,6 +193,17 @@ TEST_F(BatchReslotTest, CapacityAndStatusFollowTheFreeSlotsOfTheTarget) {
         EXPECT_EQ(label(dialog->capacityText), c.capacity);
         EXPECT_EQ(label(dialog->messageText), c.status);
         EXPECT_EQ(reslotAllEnabled(), c.enabled);
+        // Run all the same, the planner refuses the batch and nothing moves.
+        if (!c.refusal.empty()) {
+            const std::size_t shownBefore = answers.shown.size();
+            answers.thenEnd(wxID_OK);
+            dialog->Execute();
+            ASSERT_EQ(answers.shown.size(), shownBefore + 1);
+            EXPECT_EQ(answers.shown.back().title, "Error");
+            EXPECT_EQ(answers.shown.back().message, c.refusal);
+            EXPECT_EQ(dialog->GetReturnCode(), 0);
+            EXPECT_TRUE(inSlot(40) && inSlot(41));
+        }
     }
     // The empty cells are listed by their slot labels alone.
     EXPECT_EQ(listItems(dialog->breedList), (std::vector<std::string>{"32 (50)", "33 (51)"}));
@@ -279,6 +293,40 @@ TEST_F(BatchReslotTest, NoToTheReferencedSlotQuestionMovesNothing) {
         EXPECT_EQ(gameFiles(), before);
         EXPECT_TRUE(inSlot(40) && inSlot(41));
         EXPECT_EQ(dialog->GetReturnCode(), 0);
+    }
+}
+
+// Saved creatures of the moved slots are asked about once for the whole batch: Cancel moves
+// nothing; Reslot with the box left ticked moves the breeds and rewrites the world's genome.
+TEST_F(BatchReslotTest, AffectedSavedCreaturesAreAskedAboutFirst) {
+    for (const int answer : {wxID_CANCEL, wxID_OK}) {
+        SCOPED_TRACE(answer == wxID_OK ? "confirmed" : "cancelled");
+        useFixture();
+        settings().dsDirectory = fx->game.installFolder(Game::Ds);
+        breed(40, "first");
+        breed(41, "second");
+        const fs::path world = fx->game.addFile(Game::Ds, GameFolder::Worlds, "Albia/Genetics/w.gen",
+                                                GenomeBuilder::forBreed(Genus::Norn, 41).bytes());
+        const Snapshot before = gameFiles();
+        open({40, 41});
+        const std::size_t shownBefore = answers.shown.size();
+        answers.thenEnd(answer);
+        if (answer == wxID_OK) {
+            answerEveryBox(1);
+        }
+        dialog->Execute();
+        ASSERT_EQ(answers.shown.size(), shownBefore + (answer == wxID_OK ? 2 : 1));
+        EXPECT_EQ(answers.shown[shownBefore].title, "Creatures Will Be Affected");
+        if (answer == wxID_CANCEL) {
+            EXPECT_EQ(differences(gameFiles(), before), std::vector<std::string>{});
+            EXPECT_EQ(dialog->GetReturnCode(), 0);
+        } else {
+            EXPECT_NE(boxTexts.back().find("\nCreatures updated in saved worlds: 1|"), std::string::npos)
+                << boxTexts.back();
+            EXPECT_NE(readText(world),
+                      before.at(fs::relative(world, fx->game.installFolder(Game::Ds)).generic_string()));
+            EXPECT_TRUE(inSlot(6) && inSlot(15));
+        }
     }
 }
 
