@@ -197,7 +197,11 @@ AgentParseTask scanAgentFile(ScanFile file, const std::vector<GenomeRecord>& gen
     task.path = std::move(file.path);
     task.isDs = file.isDs;
 
-    const PrayFile pray = readPrayFile(task.path);
+    // Only the carried genomes and the tag blocks are used; the art blocks are inflated (a damaged
+    // one fails the agent) into a scratch buffer and only their names are kept.
+    const PrayFile pray = readPrayFile(task.path, [](std::string_view type, std::string_view name) {
+        return type != "FILE" || (name.size() > 4 && equalsIgnoreAsciiCase(name.substr(name.size() - 4), ".gen"));
+    });
     task.error = pray.error;
     if (!pray.ok) {
         return task;

@@ -234,7 +234,7 @@ void runGenomePhase(ScanContext& scan) {
         }
     }
     scan.genomeResults = runInBatches<GenomeParseTask>(
-        scan.genomeFiles,
+        scan.pool, scan.genomeFiles,
         [&gnoFiles](const ScanFile& file) {
             return scanGenomeFile(file.path, file.isDs, &gnoFiles.at(file.path.parent_path()));
         },
