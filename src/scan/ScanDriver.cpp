@@ -71,10 +71,7 @@ void appendFiles(std::vector<ScanFile>& list, const std::vector<fs::path>& paths
 
 void runSetup(ScanContext& scan) {
     scan.report("Scanning game folders...", 0);
-    scan.dsIndex = buildDirectoryIndex(scan.ds, {}, &scan.warnings());
-    if (scan.c3) {
-        scan.c3Index = buildDirectoryIndex(*scan.c3, {}, &scan.warnings());
-    }
+    buildDirectoryIndexes(scan.ds, scan.c3, scan.dsIndex, scan.c3Index, &scan.warnings(), scan.pool);
     scan.result.grid.addOfficialBreeds();
     addOfficialBreedFiles(scan);
     readInstallRecords(scan);

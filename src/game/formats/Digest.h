@@ -8,6 +8,7 @@
 #include <functional>
 #include <span>
 #include <string>
+#include <vector>
 
 namespace quorbel {
 
@@ -39,5 +40,10 @@ std::string fileSha1(const std::filesystem::path& path);
 // stand. On success `error` is left as it was.
 bool forEachFileIn(const std::filesystem::path& folder,
                    const std::function<void(const std::filesystem::directory_entry&)>& fn, std::string& error);
+
+// The same walk giving only the bare names, straight from the system's listing: no path is built
+// per entry, and only a link or an entry of unknown type costs a status query (which follows the
+// link). Same files, same order, same error texts as forEachFileIn.
+bool listFileNamesIn(const std::filesystem::path& folder, std::vector<std::string>& names, std::string& error);
 
 } // namespace quorbel
