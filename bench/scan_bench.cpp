@@ -5,7 +5,8 @@
 //   scan_bench <folder> [repeats (default 3)] [--cold]
 //       --cold: also both cold, the page cache dropped before every run (needs root)
 //   scan_bench <folder> --memory    (one scan alone, then the peak resident memory of the process)
-//   scan_bench <folder> --phases    (the time of each phase of one scan, between its progress reports)
+//   scan_bench <folder> --phases [--cold]  (the time of each phase of one scan, between its progress
+//                                            reports; --cold: with the page cache dropped first)
 
 #include "game/config/GameConfig.h"
 #include "game/model/BreedNames.h"
@@ -270,6 +271,10 @@ int main(int argc, char** argv) {
             }
         };
         BreedScanner::scan(ds, &c3, {}, backups, names);
+        if (argc > 3 && std::strcmp(argv[3], "--cold") == 0 && !dropPageCache()) {
+            std::printf("the page cache cannot be dropped here\n");
+            return 1;
+        }
         BreedScanner::scan(ds, &c3, progress, backups, names);
         for (std::size_t i = 0; i + 1 < marks.size(); ++i) {
             std::printf("  %-30s %8.1f ms\n", marks[i].first.c_str(),

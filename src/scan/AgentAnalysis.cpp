@@ -6,7 +6,14 @@
 #include "platform/AsciiCase.h"
 #include "scan/GenomeOwners.h"
 
+#include "game/formats/Types.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <fstream>
 #include <span>
@@ -20,6 +27,7 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr std::size_t kComparePiece = 65536;
+constexpr std::size_t kKeptReadBuffer = 16u << 20;
 
 // True when the installed file holds exactly these bytes. Read in pieces and given up at the
 // first difference, so a large genome of the same size costs one buffer, not a second copy.
@@ -45,6 +53,57 @@ bool fileHoldsBytes(const fs::path& path, std::span<const std::uint8_t> data) {
         done += want;
     }
     return true;
+}
+
+// The agent file's bytes into `bytes`, a buffer that each worker reuses: opened without blocking
+// and read only when it is a regular file. On failure `error` gets the reader's text.
+bool readAgentBytes(const fs::path& path, std::vector<std::uint8_t>& bytes, std::size_t& size, std::string& error) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        error = "Failed to open file: " + path.string();
+        return false;
+    }
+    struct stat status {};
+    bool ok = ::fstat(fd, &status) == 0;
+    if (ok && !S_ISREG(status.st_mode)) {
+        error = "Failed to open file: " + path.string(); // a folder, a pipe, a device
+        ok = false;
+    } else if (!ok) {
+        error = "Failed to read file: " + path.string();
+    } else if (static_cast<std::uint64_t>(status.st_size) > kMaxInputBytes) {
+        error = "Failed to read file: " + path.string() + " (larger than 256 MiB)";
+        ok = false;
+    }
+    if (ok) {
+        size = static_cast<std::size_t>(status.st_size);
+        try {
+            if (bytes.size() < size) {
+                bytes.resize(size);
+            }
+        } catch (const std::bad_alloc&) {
+            error = "Failed to read file: " + path.string() + " (not enough memory to read it)";
+            ok = false;
+        }
+    }
+    if (ok) {
+        std::size_t done = 0;
+        while (done < size) {
+            const ssize_t got = ::read(fd, bytes.data() + done, size - done);
+            if (got < 0 && errno == EINTR) {
+                continue;
+            }
+            if (got <= 0) {
+                break;
+            }
+            done += static_cast<std::size_t>(got);
+        }
+        if (done != size) {
+            error = "Failed to read file: " + path.string();
+            ok = false;
+        }
+    }
+    ::close(fd);
+    return ok;
 }
 
 bool sameSlots(const GenomeRecord& a, const GenomeRecord& b) {
@@ -199,9 +258,25 @@ AgentParseTask scanAgentFile(ScanFile file, const std::vector<GenomeRecord>& gen
 
     // Only the carried genomes and the tag blocks are used; the art blocks are inflated (a damaged
     // one fails the agent) into a scratch buffer and only their names are kept.
-    const PrayFile pray = readPrayFile(task.path, [](std::string_view type, std::string_view name) {
-        return type != "FILE" || (name.size() > 4 && equalsIgnoreAsciiCase(name.substr(name.size() - 4), ".gen"));
-    });
+    thread_local std::vector<std::uint8_t> bytes;
+    std::size_t size = 0;
+    const bool read = readAgentBytes(task.path, bytes, size, task.error);
+    // A buffer kept for the next agent, but not one grown for an unusually large file.
+    struct Release {
+        ~Release() {
+            if (bytes.capacity() > kKeptReadBuffer) {
+                std::vector<std::uint8_t>().swap(bytes);
+            }
+        }
+    } release;
+    if (!read) {
+        return task;
+    }
+    const PrayFile pray = parsePray(std::span<const std::uint8_t>(bytes.data(), size),
+                                    [](std::string_view type, std::string_view name) {
+                                        return type != "FILE" || (name.size() > 4 &&
+                                                                  equalsIgnoreAsciiCase(name.substr(name.size() - 4), ".gen"));
+                                    });
     task.error = pray.error;
     if (!pray.ok) {
         return task;
