@@ -230,6 +230,11 @@ int main(int argc, char** argv) {
         const fs::path backups = root / "Backups";
         for (const fs::path& install : {ds, c3}) {
             writeStockArt(install);
+            // So that the program itself can open the installation (start-up timing).
+            writeBytes(install / "machine.cfg",
+                       bytesOf("\"Genetics Directory\" Genetics\n\"Images Directory\" Images\n"
+                               "\"Body Data Directory\" \"Body Data\"\n\"Resource Files Directory\" \"My Agents\"\n"
+                               "\"Overlay Data Directory\" \"Overlay Data\"\n"));
         }
         writeOtherAgents(ds, 60);
         writeOtherAgents(c3, 20);

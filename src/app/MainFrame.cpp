@@ -249,9 +249,15 @@ void MainFrame::ScanBreeds() {
         wxBusyCursor busy;
         wxProgressDialog progress("Scanning", "Scanning for installed breeds...", 100, this,
                                   wxPD_APP_MODAL | wxPD_AUTO_HIDE | wxPD_SMOOTH);
-        const ProgressCallback report = [&progress](const std::string& message, int step, int total) {
+        // The dialog is redrawn only when what it shows changes: the scan reports far more often
+        // than the bar moves.
+        int shownValue = -1;
+        std::string shownMessage;
+        const ProgressCallback report = [&](const std::string& message, int step, int total) {
             const int value = scanProgressValue(step, total);
-            if (value >= 0) {
+            if (value >= 0 && (value != shownValue || message != shownMessage)) {
+                shownValue = value;
+                shownMessage = message;
                 progress.Update(value, toGui(message));
             }
         };
