@@ -177,7 +177,8 @@ void writeOtherAgents(const fs::path& install, int count) {
     for (int i = 0; i < count; ++i) {
         PrayBuilder agent;
         const std::string stem = "toy_" + std::to_string(i);
-        agent.compressed("DSAG", stem, TagBuilder().integer("Agent Type", 0).string("Script 1", "scrp 2 21 1 1").bytes());
+        agent.compressed("DSAG", stem,
+                         TagBuilder().integer("Agent Type", 0).string("Script 1", "scrp 2 21 1 1").bytes());
         for (int k = 0; k < 3 + i % 5; ++k) {
             agent.compressed("FILE", stem + "_" + std::to_string(k) + ".c16",
                              pixelBytes(static_cast<std::uint32_t>(900000 + i * 10 + k), 20000));
@@ -231,10 +232,11 @@ int main(int argc, char** argv) {
         for (const fs::path& install : {ds, c3}) {
             writeStockArt(install);
             // So that the program itself can open the installation (start-up timing).
-            writeBytes(install / "machine.cfg",
-                       bytesOf("\"Genetics Directory\" Genetics\n\"Images Directory\" Images\n"
-                               "\"Body Data Directory\" \"Body Data\"\n\"Resource Files Directory\" \"My Agents\"\n"
-                               "\"Overlay Data Directory\" \"Overlay Data\"\n"));
+            writeBytes(
+                install / "machine.cfg",
+                bytesOf("\"Genetics Directory\" Genetics\n\"Images Directory\" Images\n"
+                        "\"Body Data Directory\" \"Body Data\"\n\"Resource Files Directory\" \"My Agents\"\n"
+                        "\"Overlay Data Directory\" \"Overlay Data\"\n"));
         }
         writeOtherAgents(ds, 60);
         writeOtherAgents(c3, 20);

@@ -316,8 +316,8 @@ int main(int argc, char** argv) {
                                        Counts ignored;
                                        runBaseline({ds, c3}, backups, ignored);
                                    }));
-        scanSeconds = std::min(scanSeconds,
-                               bestSeconds(1, [&] { result = BreedScanner::scan(ds, &c3, {}, backups, names); }));
+        scanSeconds = std::min(
+            scanSeconds, bestSeconds(1, [&] { result = BreedScanner::scan(ds, &c3, {}, backups, names); }));
     }
 
     std::printf("installation: %s\n", root.string().c_str());
@@ -343,8 +343,8 @@ int main(int argc, char** argv) {
                                         runBaseline({ds, c3}, backups, ignored);
                                     }));
             dropPageCache();
-            coldScan = std::min(coldScan,
-                                bestSeconds(1, [&] { result = BreedScanner::scan(ds, &c3, {}, backups, names); }));
+            coldScan = std::min(
+                coldScan, bestSeconds(1, [&] { result = BreedScanner::scan(ds, &c3, {}, backups, names); }));
         }
         std::printf("cold, best of %d runs:\n", repeats);
         std::printf("  BreedScanner::scan  %8.1f ms\n", coldScan * 1000.0);

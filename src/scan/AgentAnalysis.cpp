@@ -1,8 +1,8 @@
 #include "scan/AgentAnalysis.h"
 
-#include "game/model/OfficialBreeds.h"
 #include "game/formats/Pray.h"
 #include "game/formats/SlotCode.h"
+#include "game/model/OfficialBreeds.h"
 #include "platform/AsciiCase.h"
 #include "scan/GenomeOwners.h"
 
@@ -57,7 +57,8 @@ bool fileHoldsBytes(const fs::path& path, std::span<const std::uint8_t> data) {
 
 // The agent file's bytes into `bytes`, a buffer that each worker reuses: opened without blocking
 // and read only when it is a regular file. On failure `error` gets the reader's text.
-bool readAgentBytes(const fs::path& path, std::vector<std::uint8_t>& bytes, std::size_t& size, std::string& error) {
+bool readAgentBytes(const fs::path& path, std::vector<std::uint8_t>& bytes, std::size_t& size,
+                    std::string& error) {
     const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) {
         error = "Failed to open file: " + path.string();
@@ -272,11 +273,11 @@ AgentParseTask scanAgentFile(ScanFile file, const std::vector<GenomeRecord>& gen
     if (!read) {
         return task;
     }
-    const PrayFile pray = parsePray(std::span<const std::uint8_t>(bytes.data(), size),
-                                    [](std::string_view type, std::string_view name) {
-                                        return type != "FILE" || (name.size() > 4 &&
-                                                                  equalsIgnoreAsciiCase(name.substr(name.size() - 4), ".gen"));
-                                    });
+    const PrayFile pray = parsePray(
+        std::span<const std::uint8_t>(bytes.data(), size), [](std::string_view type, std::string_view name) {
+            return type != "FILE" ||
+                   (name.size() > 4 && equalsIgnoreAsciiCase(name.substr(name.size() - 4), ".gen"));
+        });
     task.error = pray.error;
     if (!pray.ok) {
         return task;

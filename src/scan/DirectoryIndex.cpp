@@ -1,9 +1,9 @@
 #include "scan/DirectoryIndex.h"
 
-#include "platform/AsciiCase.h"
 #include "game/formats/BodyFiles.h"
 #include "game/formats/Digest.h"
 #include "game/formats/SlotCode.h"
+#include "platform/AsciiCase.h"
 #include "platform/FileIdentity.h"
 #include "platform/FileSystem.h"
 #include "scan/BreedScanner.h"
@@ -11,8 +11,8 @@
 
 #include <algorithm>
 #include <array>
-#include <unordered_map>
 #include <system_error>
+#include <unordered_map>
 
 namespace quorbel {
 
@@ -25,8 +25,9 @@ bool isUpperLetterCode(const std::string& slotText) {
 }
 
 void appendUniqueIgnoringCase(std::vector<std::string>& list, const std::string& name) {
-    const bool present =
-        std::any_of(list.begin(), list.end(), [&](const std::string& other) { return equalsIgnoreAsciiCase(other, name); });
+    const bool present = std::any_of(list.begin(), list.end(), [&](const std::string& other) {
+        return equalsIgnoreAsciiCase(other, name);
+    });
     if (!present) {
         list.push_back(name);
     }
@@ -149,7 +150,8 @@ void TwinIndex::make() {
 }
 
 // Every breed file name of the listing, in listing order. Reads nothing but the names.
-std::vector<ListedBreedFile> parseListing(const std::vector<std::string>& names, BreedScanner::DirectoryKind kind) {
+std::vector<ListedBreedFile> parseListing(const std::vector<std::string>& names,
+                                          BreedScanner::DirectoryKind kind) {
     std::vector<ListedBreedFile> files;
     files.reserve(names.size());
     char part = 0;
@@ -194,9 +196,10 @@ bool indexBreedFile(const fs::path& folder, std::vector<std::string>& listing, T
     if ((file.sprite || file.bodyData) && file.upperLetter) {
         const std::string name = listing[at];
         const std::optional<SlotFileName> parsed = parseSlotFileName(name);
-        const std::string lowerName =
-            formatSlotFileName(file.part, file.genusSex, file.age, file.slot, parsed->extension, parsed->prefix, false);
-        switch (fixSlotLetterCase(folder / name, folder / lowerName, folder / twins.twinName(at, lowerName))) {
+        const std::string lowerName = formatSlotFileName(file.part, file.genusSex, file.age, file.slot,
+                                                         parsed->extension, parsed->prefix, false);
+        switch (
+            fixSlotLetterCase(folder / name, folder / lowerName, folder / twins.twinName(at, lowerName))) {
         case CaseFix::Removed:
             listing[at].clear();
             return true; // its identical twin is indexed under the lower-case name

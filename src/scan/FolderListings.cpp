@@ -1,9 +1,9 @@
-#include "platform/AsciiCase.h"
 #include "game/formats/BodyFiles.h"
 #include "game/formats/Digest.h"
 #include "game/formats/Genome.h"
 #include "game/formats/PrayTags.h"
 #include "game/formats/SlotCode.h"
+#include "platform/AsciiCase.h"
 #include "scan/BreedScanner.h"
 #include "scan/TaskBatches.h"
 
@@ -19,8 +19,7 @@ namespace {
 
 // The shared frame of the listings: nothing for a folder that cannot be reached, the entries
 // accepted so far when the walk breaks off (the walk's error then goes to `error`).
-template <class Accept>
-bool listFolder(const fs::path& folder, Accept accept, std::string& error) {
+template <class Accept> bool listFolder(const fs::path& folder, Accept accept, std::string& error) {
     std::error_code ec;
     if (!fs::exists(fs::status(folder, ec))) {
         return true;
@@ -28,7 +27,9 @@ bool listFolder(const fs::path& folder, Accept accept, std::string& error) {
     return forEachFileIn(folder, accept, error);
 }
 
-std::string lowerExtensionOf(const fs::path& path) { return toLowerAscii(path.extension().string()); }
+std::string lowerExtensionOf(const fs::path& path) {
+    return toLowerAscii(path.extension().string());
+}
 
 } // namespace
 
@@ -72,7 +73,8 @@ bool checkFolderFiles(const fs::path& folder, TaskPool* pool, Wanted wanted, Che
     return complete;
 }
 
-std::vector<fs::path> genomeFiles(const fs::path& folder, std::vector<std::string>* warnings, TaskPool* pool) {
+std::vector<fs::path> genomeFiles(const fs::path& folder, std::vector<std::string>* warnings,
+                                  TaskPool* pool) {
     std::vector<fs::path> files;
     std::string error;
     const bool complete = checkFolderFiles<bool>(
@@ -136,16 +138,18 @@ std::vector<fs::path> agentFiles(const fs::path& folder, std::vector<std::string
 
 } // namespace
 
-std::vector<fs::path> BreedScanner::findGenomeFiles(const fs::path& folder, std::vector<std::string>* warnings) {
+std::vector<fs::path> BreedScanner::findGenomeFiles(const fs::path& folder,
+                                                    std::vector<std::string>* warnings) {
     return genomeFiles(folder, warnings, nullptr);
 }
 
-std::vector<fs::path> BreedScanner::findGenomeFiles(const fs::path& folder, std::vector<std::string>* warnings,
-                                                    TaskPool& pool) {
+std::vector<fs::path> BreedScanner::findGenomeFiles(const fs::path& folder,
+                                                    std::vector<std::string>* warnings, TaskPool& pool) {
     return genomeFiles(folder, warnings, &pool);
 }
 
-std::vector<fs::path> BreedScanner::findAgentFiles(const fs::path& folder, std::vector<std::string>* warnings) {
+std::vector<fs::path> BreedScanner::findAgentFiles(const fs::path& folder,
+                                                   std::vector<std::string>* warnings) {
     return agentFiles(folder, warnings, nullptr);
 }
 
@@ -154,8 +158,10 @@ std::vector<fs::path> BreedScanner::findAgentFiles(const fs::path& folder, std::
     return agentFiles(folder, warnings, &pool);
 }
 
-std::vector<std::string> BreedScanner::findFilesForSlot(const fs::path& folder, Genus genus, std::uint8_t slot,
-                                                        const std::vector<std::string>& extensions, bool prefixed) {
+std::vector<std::string> BreedScanner::findFilesForSlot(const fs::path& folder, Genus genus,
+                                                        std::uint8_t slot,
+                                                        const std::vector<std::string>& extensions,
+                                                        bool prefixed) {
     std::vector<std::string> names;
     std::string error;
     listFolder(

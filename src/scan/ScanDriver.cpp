@@ -77,19 +77,23 @@ void runSetup(ScanContext& scan) {
     readInstallRecords(scan);
 
     if (!scan.ds.genetics.empty()) {
-        appendFiles(scan.genomeFiles, BreedScanner::findGenomeFiles(scan.ds.genetics, &scan.warnings(), scan.pool), true);
+        appendFiles(scan.genomeFiles,
+                    BreedScanner::findGenomeFiles(scan.ds.genetics, &scan.warnings(), scan.pool), true);
     }
     if (scan.c3 && !scan.c3->genetics.empty()) {
         // Read as given even when it is the DS folder: each file is then listed for both games.
-        appendFiles(scan.genomeFiles, BreedScanner::findGenomeFiles(scan.c3->genetics, &scan.warnings(), scan.pool), false);
+        appendFiles(scan.genomeFiles,
+                    BreedScanner::findGenomeFiles(scan.c3->genetics, &scan.warnings(), scan.pool), false);
     }
 
     if (!scan.ds.resourceFiles.empty()) {
-        appendFiles(scan.agentFiles, BreedScanner::findAgentFiles(scan.ds.resourceFiles, &scan.warnings(), scan.pool), true);
+        appendFiles(scan.agentFiles,
+                    BreedScanner::findAgentFiles(scan.ds.resourceFiles, &scan.warnings(), scan.pool), true);
     }
     if (scan.c3 && !scan.c3->resourceFiles.empty() &&
         !(!scan.ds.resourceFiles.empty() && sameFolder(scan.ds.resourceFiles, scan.c3->resourceFiles))) {
-        appendFiles(scan.agentFiles, BreedScanner::findAgentFiles(scan.c3->resourceFiles, &scan.warnings(), scan.pool), false);
+        appendFiles(scan.agentFiles,
+                    BreedScanner::findAgentFiles(scan.c3->resourceFiles, &scan.warnings(), scan.pool), false);
     }
 }
 

@@ -57,7 +57,8 @@ void TaskPool::run(std::size_t count, std::size_t window, const std::function<vo
 void TaskPool::work() {
     std::unique_lock<std::mutex> guard(lock_);
     for (;;) {
-        wake_.wait(guard, [this] { return stopping_ || (job_ && next_ < count_ && next_ < taken_ + window_); });
+        wake_.wait(guard,
+                   [this] { return stopping_ || (job_ && next_ < count_ && next_ < taken_ + window_); });
         if (stopping_) {
             return;
         }

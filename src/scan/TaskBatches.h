@@ -100,7 +100,8 @@ std::vector<Result> runInBatches(TaskPool& pool, const std::vector<Input>& input
 
 // The same on a pool of its own.
 template <class Result, class Input, class Work, class Failed, class AfterBatch>
-std::vector<Result> runInBatches(const std::vector<Input>& inputs, Work work, Failed failed, AfterBatch afterBatch) {
+std::vector<Result> runInBatches(const std::vector<Input>& inputs, Work work, Failed failed,
+                                 AfterBatch afterBatch) {
     TaskPool pool;
     return runInBatches<Result>(pool, inputs, std::move(work), std::move(failed), std::move(afterBatch));
 }

@@ -70,8 +70,9 @@ TEST(ScanOutcome, MixedInstallationGivesTheSameGridWarningsAndFolderChanges) {
     fancyAgent.compressed("EGGS", "Fancy Norn", test::eggTags("norn.fancy", {"a042a.c16"}))
         .compressed("FILE", "norn.fancy.gen", fancy.bytes());
     for (int i = 0; i < 40; ++i) {
-        fancyAgent.compressed("FILE", test::breedFileName(static_cast<char>('a' + i % 17), i / 17 % 2 * 4, i % 7, 40, "c16"),
-                              pixels(i, 3000 + 700 * i));
+        fancyAgent.compressed(
+            "FILE", test::breedFileName(static_cast<char>('a' + i % 17), i / 17 % 2 * 4, i % 7, 40, "c16"),
+            pixels(i, 3000 + 700 * i));
     }
     fancyAgent.compressed("FILE", "a00s.att", test::bytesOf("body data"));
     game.addFile(Game::Ds, GameFolder::Agents, "fancy.agents", fancyAgent.bytes());
@@ -80,21 +81,23 @@ TEST(ScanOutcome, MixedInstallationGivesTheSameGridWarningsAndFolderChanges) {
     // An agent whose art block does not inflate: its agent warning, and nothing of it in the grid.
     test::Bytes broken = test::zlibStream(pixels(99, 20000));
     broken[broken.size() / 2] ^= 0x55;
-    game.addFile(Game::Ds, GameFolder::Agents, "broken.agents",
-                 PrayBuilder()
-                     .compressed("EGGS", "Broken Ettin", test::eggTags("ettin.broken"))
-                     .compressed("FILE", "ettin.broken.gen", GenomeBuilder::forBreed(Genus::Ettin, 60).bytes())
-                     .header("FILE", "c060a.c16", static_cast<std::uint32_t>(broken.size()), 20000, 1)
-                     .append(broken)
-                     .bytes());
+    game.addFile(
+        Game::Ds, GameFolder::Agents, "broken.agents",
+        PrayBuilder()
+            .compressed("EGGS", "Broken Ettin", test::eggTags("ettin.broken"))
+            .compressed("FILE", "ettin.broken.gen", GenomeBuilder::forBreed(Genus::Ettin, 60).bytes())
+            .header("FILE", "c060a.c16", static_cast<std::uint32_t>(broken.size()), 20000, 1)
+            .append(broken)
+            .bytes());
     // A plain block whose sizes disagree is skipped; the agent's eggs still count.
-    game.addFile(Game::C3, GameFolder::Agents, "odd.agents",
-                 PrayBuilder()
-                     .compressed("EGGS", "Odd Grendel", test::eggTags("grendel.odd"))
-                     .compressed("FILE", "grendel.odd.gen", GenomeBuilder::forBreed(Genus::Grendel, 70).bytes())
-                     .header("FILE", "b170a.c16", 4, 9, 0)
-                     .append("abcd")
-                     .bytes());
+    game.addFile(
+        Game::C3, GameFolder::Agents, "odd.agents",
+        PrayBuilder()
+            .compressed("EGGS", "Odd Grendel", test::eggTags("grendel.odd"))
+            .compressed("FILE", "grendel.odd.gen", GenomeBuilder::forBreed(Genus::Grendel, 70).bytes())
+            .header("FILE", "b170a.c16", 4, 9, 0)
+            .append("abcd")
+            .bytes());
     // Agents without eggs, one cut short, and a file that is no agent at all.
     game.addFile(Game::Ds, GameFolder::Agents, "toy.agents",
                  PrayBuilder().compressed("DSAG", "Toy", test::bytesOf("script")).bytes());
@@ -140,31 +143,35 @@ TEST(ScanOutcome, MixedInstallationGivesTheSameGridWarningsAndFolderChanges) {
                             "Grendel 46 (70) Third-Party 'Odd Grendel' genes=6 genus=Grendel "
                             "agent=c3:odd.agents/Odd Grendel*"));
     const fs::path agents = game.folder(Game::Ds, GameFolder::Agents);
-    EXPECT_THAT(result.warnings,
-                ElementsAre("Could not read agent " + (agents / "cut.agents").string() +
-                                " (incomplete agent file). Breeds from this agent may be missing from the scan.",
-                            "Could not read agent " + (agents / "notes.agent").string() +
-                                " (invalid agent file). Breeds from this agent may be missing from the scan.",
-                            "Failed to parse agent: " + (agents / "broken.agents").string() +
-                                " (Failed to decompress block: c060a.c16)",
-                            "Creatures skips these files because their filenames use invalid body-part names.\n"
-                            "  - x0028.c16",
-                            "Creatures skips these files because their slot letters are uppercase.\n"
-                            "Change the slot letter to lowercase in each filename below.\n"
-                            "  - c04P.c16\n  - e04Q.c16"));
+    EXPECT_THAT(
+        result.warnings,
+        ElementsAre("Could not read agent " + (agents / "cut.agents").string() +
+                        " (incomplete agent file). Breeds from this agent may be missing from the scan.",
+                    "Could not read agent " + (agents / "notes.agent").string() +
+                        " (invalid agent file). Breeds from this agent may be missing from the scan.",
+                    "Failed to parse agent: " + (agents / "broken.agents").string() +
+                        " (Failed to decompress block: c060a.c16)",
+                    "Creatures skips these files because their filenames use invalid body-part names.\n"
+                    "  - x0028.c16",
+                    "Creatures skips these files because their slot letters are uppercase.\n"
+                    "Change the slot letter to lowercase in each filename below.\n"
+                    "  - c04P.c16\n  - e04Q.c16"));
     std::vector<std::string> breedImages;
     for (const std::string& name : sortedNames(images)) {
         if (name.rfind("stock_", 0) != 0) {
             breedImages.push_back(name);
         }
     }
-    EXPECT_THAT(breedImages, ElementsAre("a0028.c16", "a002a.c16", "a011A.c16", "a01a.bmp", "a04p.c16", "b0028.c16",
-                                         "b04p.c16", "c0028.c16", "c04P.c16", "c04p.c16", "d0028.c16", "f04p.c16",
-                                         "g050a.c16", "h050a.c16", "over_d04p.c16", "x0028.c16"));
+    EXPECT_THAT(breedImages,
+                ElementsAre("a0028.c16", "a002a.c16", "a011A.c16", "a01a.bmp", "a04p.c16", "b0028.c16",
+                            "b04p.c16", "c0028.c16", "c04P.c16", "c04p.c16", "d0028.c16", "f04p.c16",
+                            "g050a.c16", "h050a.c16", "over_d04p.c16", "x0028.c16"));
     EXPECT_EQ(sortedNames(images).size(), breedImages.size() + 30);
-    EXPECT_THAT(sortedNames(c3Images), ElementsAre("a0028.c16", "b0028.c16", "e04Q.c16", "e04q.c16", "g050a.c16"));
+    EXPECT_THAT(sortedNames(c3Images),
+                ElementsAre("a0028.c16", "b0028.c16", "e04Q.c16", "e04q.c16", "g050a.c16"));
     EXPECT_THAT(sortedNames(game.folder(Game::Ds, GameFolder::BodyData)),
-                ElementsAre("a0028.att", "a002a.att", "a04p.att", "b0028.att", "b050a.c16", "c0028.att", "d0028.att"));
+                ElementsAre("a0028.att", "a002a.att", "a04p.att", "b0028.att", "b050a.c16", "c0028.att",
+                            "d0028.att"));
 }
 
 } // namespace

@@ -20,7 +20,8 @@ namespace {
 constexpr std::size_t kChunkBytes = 65536;
 
 std::uint32_t bigEndianWord(const std::uint8_t* p) {
-    return (std::uint32_t{p[0]} << 24) | (std::uint32_t{p[1]} << 16) | (std::uint32_t{p[2]} << 8) | std::uint32_t{p[3]};
+    return (std::uint32_t{p[0]} << 24) | (std::uint32_t{p[1]} << 16) | (std::uint32_t{p[2]} << 8) |
+           std::uint32_t{p[3]};
 }
 
 } // namespace
@@ -89,7 +90,8 @@ std::string sha1FinishHex(Sha1Context& context) {
         sha1Transform(context);
         context.fill = 0;
     }
-    std::fill(context.block.begin() + static_cast<std::ptrdiff_t>(context.fill), context.block.begin() + 56, 0);
+    std::fill(context.block.begin() + static_cast<std::ptrdiff_t>(context.fill), context.block.begin() + 56,
+              0);
     for (std::size_t i = 0; i < 8; ++i) {
         context.block[56 + i] = static_cast<std::uint8_t>(context.length >> (56 - 8 * i));
     }
@@ -122,7 +124,8 @@ std::string fileSha1(const std::filesystem::path& path) {
         in.read(buffer.get(), static_cast<std::streamsize>(kChunkBytes));
         const std::streamsize got = in.gcount();
         if (got > 0) {
-            sha1Update(context, {reinterpret_cast<const std::uint8_t*>(buffer.get()), static_cast<std::size_t>(got)});
+            sha1Update(context,
+                       {reinterpret_cast<const std::uint8_t*>(buffer.get()), static_cast<std::size_t>(got)});
         }
     }
     // A short read at the end sets eof and fail together; fail without eof, or bad, is a read
@@ -134,7 +137,8 @@ std::string fileSha1(const std::filesystem::path& path) {
 }
 
 bool forEachFileIn(const std::filesystem::path& folder,
-                   const std::function<void(const std::filesystem::directory_entry&)>& fn, std::string& error) {
+                   const std::function<void(const std::filesystem::directory_entry&)>& fn,
+                   std::string& error) {
     namespace fs = std::filesystem;
     std::error_code ec;
     fs::directory_iterator it(folder, ec);
@@ -159,7 +163,8 @@ bool forEachFileIn(const std::filesystem::path& folder,
     return true;
 }
 
-bool listFileNamesIn(const std::filesystem::path& folder, std::vector<std::string>& names, std::string& error) {
+bool listFileNamesIn(const std::filesystem::path& folder, std::vector<std::string>& names,
+                     std::string& error) {
     DIR* dir = opendir(folder.c_str());
     if (!dir) {
         error = std::system_category().message(errno);

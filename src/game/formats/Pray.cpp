@@ -1,18 +1,18 @@
 #include "game/formats/Pray.h"
 
-#include "platform/AsciiCase.h"
 #include "game/formats/FileRead.h"
 #include "game/formats/PraySource.h"
 #include "game/formats/Types.h"
+#include "platform/AsciiCase.h"
 #include "platform/FileSystem.h"
 
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <libdeflate.h>
 #include <limits>
 #include <new>
 #include <system_error>
-#include <libdeflate.h>
 #include <zlib.h>
 
 namespace quorbel {
@@ -230,8 +230,8 @@ PrayFile parsePray(std::span<const std::uint8_t> bytes, const PrayKeepData& keep
 namespace {
 
 // zlib's inflation in 64 KiB windows: the reference the fast path must agree with.
-bool zlibInflateInto(std::span<const std::uint8_t> stored, std::uint32_t storedSize, std::uint32_t uncompressedSize,
-                     std::vector<std::uint8_t>& result) {
+bool zlibInflateInto(std::span<const std::uint8_t> stored, std::uint32_t storedSize,
+                     std::uint32_t uncompressedSize, std::vector<std::uint8_t>& result) {
     result.clear();
     z_stream stream{};
     if (inflateInit(&stream) != Z_OK) {

@@ -77,7 +77,10 @@ TEST(FileSha1, FolderAndMissingFileHaveNoDigest) {
 std::vector<std::string> walk(const std::filesystem::path& folder, bool& ok, std::string& error) {
     std::vector<std::string> names;
     ok = forEachFileIn(
-        folder, [&](const std::filesystem::directory_entry& entry) { names.push_back(entry.path().filename().string()); },
+        folder,
+        [&](const std::filesystem::directory_entry& entry) {
+            names.push_back(entry.path().filename().string());
+        },
         error);
     std::sort(names.begin(), names.end());
     return names;
@@ -132,7 +135,9 @@ TEST(ListFileNamesIn, GivesTheWalksNamesOrderAndErrors) {
         std::string walkError = "kept";
         const bool walkOk = forEachFileIn(
             folder,
-            [&](const std::filesystem::directory_entry& entry) { walked.push_back(entry.path().filename().string()); },
+            [&](const std::filesystem::directory_entry& entry) {
+                walked.push_back(entry.path().filename().string());
+            },
             walkError);
         std::vector<std::string> listed;
         std::string listError = "kept";

@@ -48,8 +48,9 @@ TEST(ParsePray, OutcomesOfWholeAndDamagedFiles) {
         {"second block runs past the end", PrayBuilder(pair).header("FILE", "b", 9, 9, 0).append("x").bytes(),
          true, true, "The archive ends before 'b' is complete", 2, 0},
         // Sizes near 4 GiB must not wrap the end-of-block arithmetic back into the file.
-        {"stored size near 4 GiB", PrayBuilder(pair).header("FILE", "w", 0xFFFFFFFF, 0xFFFFFFFF, 0).append("x").bytes(),
-         true, true, "The archive ends before 'w' is complete", 2, 0},
+        {"stored size near 4 GiB",
+         PrayBuilder(pair).header("FILE", "w", 0xFFFFFFFF, 0xFFFFFFFF, 0).append("x").bytes(), true, true,
+         "The archive ends before 'w' is complete", 2, 0},
         {"compressed, size 0, bad stream", PrayBuilder().header("FILE", "z", 3, 0, 1).append("bad").bytes(),
          true, false, "", 1, 0},
         {"compressed, size 1, bad stream",
@@ -236,11 +237,22 @@ TEST(ParsePray, KeepingOnlySomeDataGivesTheSameOutcome) {
     Bytes damaged = test::zlibStream(Bytes(5000, 'q'));
     damaged[damaged.size() / 2] ^= 0x55;
     const Bytes files[] = {
-        PrayBuilder().compressed("EGGS", "egg", bytesOf("tags")).compressed("FILE", "a.c16", Bytes(9000, 'x'))
-            .plain("FILE", "b.gen", bytesOf("genome")).header("FILE", "odd.c16", 4, 9, 0).append("abcd").bytes(),
-        PrayBuilder().compressed("EGGS", "egg", bytesOf("tags"))
-            .header("FILE", "bad.c16", static_cast<std::uint32_t>(damaged.size()), 5000, 1).append(damaged).bytes(),
-        PrayBuilder().compressed("EGGS", "egg", bytesOf("tags")).compressed("FILE", "a.c16", Bytes(9000, 'x')).cutBy(3),
+        PrayBuilder()
+            .compressed("EGGS", "egg", bytesOf("tags"))
+            .compressed("FILE", "a.c16", Bytes(9000, 'x'))
+            .plain("FILE", "b.gen", bytesOf("genome"))
+            .header("FILE", "odd.c16", 4, 9, 0)
+            .append("abcd")
+            .bytes(),
+        PrayBuilder()
+            .compressed("EGGS", "egg", bytesOf("tags"))
+            .header("FILE", "bad.c16", static_cast<std::uint32_t>(damaged.size()), 5000, 1)
+            .append(damaged)
+            .bytes(),
+        PrayBuilder()
+            .compressed("EGGS", "egg", bytesOf("tags"))
+            .compressed("FILE", "a.c16", Bytes(9000, 'x'))
+            .cutBy(3),
     };
     const PrayKeepData keep = [](std::string_view type, std::string_view name) {
         return type != "FILE" || name.ends_with(".gen");
@@ -408,8 +420,8 @@ TEST(ListPrayBlocks, ListsHeadersAndTellsWhetherTheWalkWasComplete) {
         {"one extra byte", PrayBuilder(two).append("x").bytes(), 2, false},
         {"last block runs past the end", PrayBuilder(two).header("FILE", "c", 5, 5, 0).append("abcd").bytes(),
          2, false},
-        {"stored size near 4 GiB", PrayBuilder(two).header("FILE", "w", 0xFFFFFFFF, 0, 0).append("x").bytes(), 2,
-         false},
+        {"stored size near 4 GiB", PrayBuilder(two).header("FILE", "w", 0xFFFFFFFF, 0, 0).append("x").bytes(),
+         2, false},
         {"only the magic", bytesOf("PRAY"), 0, true},
         {"no magic", bytesOf("PRAX"), 0, false},
         {"too short", bytesOf("PR"), 0, false},
