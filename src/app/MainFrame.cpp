@@ -5,6 +5,7 @@
 #include "game/formats/SlotCode.h"
 #include "scan/BreedScanner.h"
 #include "settings/AppSettings.h"
+#include "ui/DetailsPanel.h"
 #include "ui/GuiText.h"
 #include "ui/SettingsDialog.h"
 #include "ui/SlotGridPanel.h"
@@ -79,9 +80,6 @@ MainFrame::MainFrame(const wxString& title)
     installMenu->Append(ID_INSTALL_FILE, "From &File...",
                         "Install a breed from an agent file or ZIP archive");
     installMenu->Append(ID_INSTALL_FOLDER, "From &Folder...", "Install a breed from a folder");
-    // Installing is not available in this build yet.
-    installMenu->Enable(ID_INSTALL_FILE, false);
-    installMenu->Enable(ID_INSTALL_FOLDER, false);
     auto* helpMenu = new wxMenu;
     helpMenu->Append(wxID_ABOUT, "&About...", "About Quorbel");
     auto* menuBar = new wxMenuBar;
@@ -123,6 +121,9 @@ MainFrame::MainFrame(const wxString& title)
     }
     mainSizer->Add(notebook, 1, wxEXPAND | wxALL, 5);
 
+    detailsPanel = new DetailsPanel(mainPanel, this);
+    mainSizer->Add(detailsPanel, 0, wxEXPAND | wxALL, 5);
+
     auto* legend = new wxBoxSizer(wxHORIZONTAL);
     const char* legendLabels[] = {"Official", "Third-Party", "Available"};
     for (std::size_t i = 0; i < legendSwatches.size(); ++i) {
@@ -143,8 +144,11 @@ MainFrame::MainFrame(const wxString& title)
     Bind(wxEVT_MENU, &MainFrame::OnRefresh, this, ID_REFRESH);
     Bind(wxEVT_MENU, &MainFrame::OnExit, this, wxID_EXIT);
     Bind(wxEVT_MENU, &MainFrame::OnSettings, this, wxID_PREFERENCES);
+    Bind(wxEVT_MENU, &MainFrame::OnInstallMenu, this, ID_INSTALL_FILE);
+    Bind(wxEVT_MENU, &MainFrame::OnInstallMenu, this, ID_INSTALL_FOLDER);
     Bind(wxEVT_MENU, &MainFrame::OnAbout, this, wxID_ABOUT);
     Bind(wxEVT_MENU, &MainFrame::OnFocusSearch, this, ID_FOCUS_SEARCH);
+    Bind(wxEVT_TEXT, &MainFrame::OnSearchChanged, this, ID_SEARCH);
     Bind(wxEVT_BUTTON, &MainFrame::OnRefresh, this, ID_REFRESH_BUTTON);
     Bind(wxEVT_BUTTON, &MainFrame::OnSettings, this, ID_SETTINGS_BUTTON);
     Bind(wxEVT_SYS_COLOUR_CHANGED, &MainFrame::OnSysColourChanged, this);
@@ -349,6 +353,196 @@ void MainFrame::RefreshViews() {
             panel->Refresh(true);
         }
     }
+    if (detailsPanel == nullptr || notebook == nullptr) {
+        return;
+    }
+    const int page = notebook->GetSelection();
+    if (page < 0 || page >= kGenusCount) {
+        return;
+    }
+    const SlotGridPanel* panel = gridPanels[static_cast<std::size_t>(page)];
+    if (panel != nullptr && panel->primarySlot() >= 0) {
+        // With the grid's selection, so that a refresh does not collapse what the panel counts.
+        detailsPanel->ShowSlot(genusFromIndex(page), static_cast<std::uint8_t>(panel->primarySlot()),
+                               &panel->selection());
+    }
+}
+
+namespace {
+
+// A third-party breed the game has not yet extracted from its agent: no genome, no body-part file.
+bool isAgentOnly(const BreedInfo& breed) {
+    return breed.dsGenome.empty() && breed.c3Genome.empty() && breed.extraGenomes.empty() &&
+           !breed.files.hasBodyPartFiles() && !breed.agents.empty();
+}
+
+void configurationRequired() {
+    wxMessageBox("Configure game directories in Settings first.", "Configuration Required",
+                 wxOK | wxICON_WARNING);
+}
+
+std::string lowerAscii(std::string text) {
+    for (char& c : text) {
+        if (c >= 'A' && c <= 'Z') {
+            c = static_cast<char>(c - 'A' + 'a');
+        }
+    }
+    return text;
+}
+
+} // namespace
+
+void MainFrame::InstallFromFile(Genus genus, int slot) {
+    if (CheckChangesUnavailable()) {
+        return;
+    }
+    if (!dsDirs.complete()) {
+        configurationRequired();
+        return;
+    }
+    const fs::path picked = dialogs.pickPackageFile(this);
+    if (!picked.empty()) {
+        InstallPath(picked, genus, slot);
+    }
+}
+
+void MainFrame::InstallFromFolder(Genus genus, int slot) {
+    if (CheckChangesUnavailable()) {
+        return;
+    }
+    if (!dsDirs.complete()) {
+        configurationRequired();
+        return;
+    }
+    const fs::path picked = dialogs.pickPackageFolder(this);
+    if (!picked.empty()) {
+        InstallPath(picked, genus, slot);
+    }
+}
+
+void MainFrame::InstallPath(const fs::path& path, Genus genus, int slot) {
+    if (CheckChangesUnavailable()) {
+        return;
+    }
+    if (!dsDirs.complete()) {
+        configurationRequired();
+        return;
+    }
+    // A folder given with a trailing separator is still named by its last element.
+    fs::path name = path.filename();
+    if (name.empty()) {
+        name = path.parent_path().filename();
+    }
+    std::error_code ec;
+    const fs::file_status status = fs::status(path, ec);
+    if (ec || !fs::exists(status)) {
+        const std::string reason =
+            ec ? ec.message() : std::make_error_code(std::errc::no_such_file_or_directory).message();
+        wxMessageBox(wxString::Format("%s could not be read: %s.", toGui(name), toGui(reason)), "Cannot Read",
+                     wxOK | wxICON_WARNING);
+        return;
+    }
+    bool isAgentFile = false;
+    if (!fs::is_directory(status)) {
+        const std::string fileName = name.string();
+        const std::size_t dot = fileName.rfind('.');
+        const std::string extension =
+            dot == std::string::npos ? std::string() : lowerAscii(fileName.substr(dot));
+        if (extension == ".agent" || extension == ".agents") {
+            isAgentFile = true;
+        } else if (extension == ".rar") {
+            wxMessageBox("Extract the RAR archive, then choose Install > From Folder.", "RAR Archive",
+                         wxOK | wxICON_INFORMATION);
+            return;
+        } else if (extension != ".zip") {
+            wxMessageBox("Choose an .agent, .agents, or .zip file, or a folder.", "Unsupported File",
+                         wxOK | wxICON_WARNING);
+            return;
+        }
+    }
+    if (dialogs.install(*this, path, isAgentFile, genus, slot) == wxID_OK) {
+        RefreshViews();
+    }
+}
+
+void MainFrame::RereadAgentOnlyBreed(Genus genus, std::uint8_t slot) {
+    SlotGrid::Cell& cell = slotGrid.cell(genus, slot);
+    if (cell.has_value() && cell->kind == BreedKind::ThirdParty && isAgentOnly(*cell)) {
+        (void)BreedScanner::rescanSlotFiles(genus, slot, dsDirs, c3Dirs.complete() ? &c3Dirs : nullptr, *cell,
+                                            AppSettings::instance().backupDirectory);
+    }
+}
+
+void MainFrame::ReslotBreed(Genus genus, std::uint8_t slot) {
+    if (CheckChangesUnavailable()) {
+        return;
+    }
+    const SlotGrid::Cell& cell = slotGrid.cell(genus, slot);
+    if (!cell.has_value() || cell->kind != BreedKind::ThirdParty) {
+        return;
+    }
+    RereadAgentOnlyBreed(genus, slot);
+    if (dialogs.reslot(*this, genus, slot) == wxID_OK) {
+        RefreshViews();
+        if (detailsPanel != nullptr) {
+            detailsPanel->Clear();
+        }
+    }
+}
+
+void MainFrame::ReslotBreeds(Genus genus, const std::vector<std::uint8_t>& slots) {
+    if (CheckChangesUnavailable()) {
+        return;
+    }
+    if (slots.empty()) {
+        return;
+    }
+    if (slots.size() == 1) {
+        ReslotBreed(genus, slots.front());
+        return;
+    }
+    for (const std::uint8_t slot : slots) {
+        RereadAgentOnlyBreed(genus, slot);
+    }
+    if (dialogs.batchReslot(*this, genus, slots) == wxID_OK) {
+        RefreshViews();
+        if (detailsPanel != nullptr) {
+            detailsPanel->Clear();
+        }
+    }
+}
+
+void MainFrame::DoDelete(Genus genus, std::uint8_t slot) {
+    if (CheckChangesUnavailable()) {
+        return;
+    }
+    if (dialogs.deleteBreed(*this, genus, slot) == wxID_OK) {
+        RefreshViews();
+        if (detailsPanel != nullptr) {
+            detailsPanel->ShowSlot(genus, slot);
+        }
+    }
+}
+
+void MainFrame::OnInstallMenu(wxCommandEvent& event) {
+    if (event.GetId() == ID_INSTALL_FILE) {
+        InstallFromFile(currentGenus, -1);
+    } else {
+        InstallFromFolder(currentGenus, -1);
+    }
+}
+
+void MainFrame::OnSearchChanged(wxCommandEvent&) {
+    if (searchBox == nullptr) {
+        return;
+    }
+    // UTF-8, as the breed names are.
+    const std::string filter = fromGui(foldCase(searchBox->GetValue()));
+    for (SlotGridPanel* panel : gridPanels) {
+        if (panel != nullptr) {
+            panel->SetFilter(filter);
+        }
+    }
 }
 
 void MainFrame::OnClose(wxCloseEvent& event) {
@@ -363,6 +557,15 @@ void MainFrame::OnGenusPageChanged(wxBookCtrlEvent& event) {
     const int page = event.GetSelection();
     if (page >= 0 && page < kGenusCount) {
         currentGenus = genusFromIndex(page);
+        if (detailsPanel != nullptr) {
+            const SlotGridPanel* panel = gridPanels[static_cast<std::size_t>(page)];
+            if (panel != nullptr && panel->primarySlot() >= 0) {
+                detailsPanel->ShowSlot(currentGenus, static_cast<std::uint8_t>(panel->primarySlot()),
+                                       &panel->selection());
+            } else {
+                detailsPanel->Clear();
+            }
+        }
     }
     event.Skip();
 }

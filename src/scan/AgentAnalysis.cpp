@@ -4,16 +4,13 @@
 #include "game/formats/SlotCode.h"
 #include "game/model/OfficialBreeds.h"
 #include "platform/AsciiCase.h"
+#include "platform/FileSystem.h"
 #include "scan/GenomeOwners.h"
 
 #include "game/formats/Types.h"
-
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
+#include "platform/FileSystem.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <cstring>
 #include <fstream>
 #include <span>
@@ -32,79 +29,59 @@ constexpr std::size_t kKeptReadBuffer = 16u << 20;
 // True when the installed file holds exactly these bytes. Read in pieces and given up at the
 // first difference, so a large genome of the same size costs one buffer, not a second copy.
 bool fileHoldsBytes(const fs::path& path, std::span<const std::uint8_t> data) {
-    std::error_code ec;
-    const std::uintmax_t size = fs::file_size(path, ec);
-    if (ec || size != data.size()) {
-        return false;
-    }
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
+    platform::InputFile in;
+    if (!platform::InputFile::open(path, in) || in.size() != data.size()) {
         return false;
     }
     const std::size_t piece = std::min(kComparePiece, data.size());
     std::vector<char> buffer(piece);
     for (std::size_t done = 0; done < data.size();) {
         const std::size_t want = std::min(piece, data.size() - done);
-        in.read(buffer.data(), static_cast<std::streamsize>(want));
-        if (static_cast<std::size_t>(in.gcount()) != want ||
-            std::memcmp(buffer.data(), data.data() + done, want) != 0) {
+        const long long got = in.read(buffer.data(), want);
+        if (got <= 0 || std::memcmp(buffer.data(), data.data() + done, static_cast<std::size_t>(got)) != 0) {
             return false;
         }
-        done += want;
+        done += static_cast<std::size_t>(got);
     }
-    return true;
+    // Nothing after the compared bytes: a file that grew since its size was read is no match.
+    char extra = 0;
+    return in.read(&extra, 1) == 0;
 }
 
-// The agent file's bytes into `bytes`, a buffer that each worker reuses: opened without blocking
-// and read only when it is a regular file. On failure `error` gets the reader's text.
+// The agent file's bytes into `bytes`, a buffer that each worker reuses, with readPrayFile's
+// messages: only a regular file is read, and the open never blocks.
 bool readAgentBytes(const fs::path& path, std::vector<std::uint8_t>& bytes, std::size_t& size,
                     std::string& error) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) {
+    platform::InputFile in;
+    if (const platform::FsResult opened = platform::InputFile::open(path, in); !opened) {
         error = "Failed to open file: " + path.string();
+        if (opened.reason == platform::kNotRegularFileReason) {
+            error += " (" + opened.reason + ")";
+        }
         return false;
     }
-    struct stat status {};
-    bool ok = ::fstat(fd, &status) == 0;
-    if (ok && !S_ISREG(status.st_mode)) {
-        error = "Failed to open file: " + path.string(); // a folder, a pipe, a device
-        ok = false;
-    } else if (!ok) {
-        error = "Failed to read file: " + path.string();
-    } else if (static_cast<std::uint64_t>(status.st_size) > kMaxInputBytes) {
+    if (in.size() > kMaxInputBytes) {
         error = "Failed to read file: " + path.string() + " (larger than 256 MiB)";
-        ok = false;
+        return false;
     }
-    if (ok) {
-        size = static_cast<std::size_t>(status.st_size);
-        try {
-            if (bytes.size() < size) {
-                bytes.resize(size);
-            }
-        } catch (const std::bad_alloc&) {
-            error = "Failed to read file: " + path.string() + " (not enough memory to read it)";
-            ok = false;
+    size = static_cast<std::size_t>(in.size());
+    try {
+        if (bytes.size() < size) {
+            bytes.resize(size);
         }
+    } catch (const std::bad_alloc&) {
+        error = "Failed to read file: " + path.string() + " (not enough memory to read it)";
+        return false;
     }
-    if (ok) {
-        std::size_t done = 0;
-        while (done < size) {
-            const ssize_t got = ::read(fd, bytes.data() + done, size - done);
-            if (got < 0 && errno == EINTR) {
-                continue;
-            }
-            if (got <= 0) {
-                break;
-            }
-            done += static_cast<std::size_t>(got);
-        }
-        if (done != size) {
+    for (std::size_t done = 0; done < size;) {
+        const long long got = in.read(bytes.data() + done, size - done);
+        if (got <= 0) {
             error = "Failed to read file: " + path.string();
-            ok = false;
+            return false;
         }
+        done += static_cast<std::size_t>(got);
     }
-    ::close(fd);
-    return ok;
+    return true;
 }
 
 bool sameSlots(const GenomeRecord& a, const GenomeRecord& b) {

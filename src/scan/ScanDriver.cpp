@@ -3,6 +3,9 @@
 #include "records/RecordQueries.h"
 #include "scan/BreedScanner.h"
 #include "scan/ScanContext.h"
+#include "scan/ScanWarnings.h"
+
+#include <algorithm>
 
 #include <system_error>
 
@@ -55,6 +58,33 @@ void readInstallRecords(ScanContext& scan) {
     }
 }
 
+// Each folder the scan reads that the configuration names but that is not there: otherwise the grid
+// would show only the official slots and nothing would say why. An unset folder, or an unset C3,
+// is no warning.
+void warnMissingFolders(ScanContext& scan) {
+    std::vector<fs::path> warned;
+    auto check = [&](const char* game, const GameDirectories& dirs) {
+        const std::pair<const char*, const fs::path*> folders[] = {{"Genetics", &dirs.genetics},
+                                                                   {"Images", &dirs.images},
+                                                                   {"Body Data", &dirs.bodyData},
+                                                                   {"Resource Files", &dirs.resourceFiles}};
+        for (const auto& [key, path] : folders) {
+            if (path->empty() || std::find(warned.begin(), warned.end(), *path) != warned.end()) {
+                continue;
+            }
+            std::error_code ec;
+            if (fs::status(*path, ec).type() == fs::file_type::not_found) {
+                scan.warnings().push_back(missingFolderWarning(game, key, path->string()));
+                warned.push_back(*path);
+            }
+        }
+    };
+    check("DS", scan.ds);
+    if (scan.c3) {
+        check("C3", *scan.c3);
+    }
+}
+
 bool sameFolder(const fs::path& a, const fs::path& b) {
     std::error_code ec;
     const bool same = fs::equivalent(a, b, ec);
@@ -71,6 +101,7 @@ void appendFiles(std::vector<ScanFile>& list, const std::vector<fs::path>& paths
 
 void runSetup(ScanContext& scan) {
     scan.report("Scanning game folders...", 0);
+    warnMissingFolders(scan);
     buildDirectoryIndexes(scan.ds, scan.c3, scan.dsIndex, scan.c3Index, &scan.warnings(), scan.pool);
     scan.result.grid.addOfficialBreeds();
     addOfficialBreedFiles(scan);

@@ -1,5 +1,6 @@
 #include "game/formats/Digest.h"
 
+#include "platform/FileSystem.h"
 #include <dirent.h>
 #include <sys/stat.h>
 
@@ -114,24 +115,22 @@ std::string sha1Hex(std::span<const std::uint8_t> bytes) {
 }
 
 std::string fileSha1(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
+    // Only a regular file has a digest: a folder, FIFO or device is refused without blocking.
+    platform::InputFile in;
+    if (!platform::InputFile::open(path, in)) {
         return {};
     }
-    const auto buffer = std::make_unique<char[]>(kChunkBytes);
+    const auto buffer = std::make_unique<std::uint8_t[]>(kChunkBytes);
     Sha1Context context;
-    while (in) {
-        in.read(buffer.get(), static_cast<std::streamsize>(kChunkBytes));
-        const std::streamsize got = in.gcount();
-        if (got > 0) {
-            sha1Update(context,
-                       {reinterpret_cast<const std::uint8_t*>(buffer.get()), static_cast<std::size_t>(got)});
+    for (;;) {
+        const long long got = in.read(buffer.get(), kChunkBytes);
+        if (got < 0) {
+            return {};
         }
-    }
-    // A short read at the end sets eof and fail together; fail without eof, or bad, is a read
-    // error (a folder opened as a file ends up here too).
-    if (in.bad() || !in.eof()) {
-        return {};
+        if (got == 0) {
+            break;
+        }
+        sha1Update(context, {buffer.get(), static_cast<std::size_t>(got)});
     }
     return sha1FinishHex(context);
 }

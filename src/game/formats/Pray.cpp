@@ -138,10 +138,12 @@ PrayFile readPrayFile(const std::filesystem::path& path) {
 PrayFile readPrayFile(const std::filesystem::path& path, const PrayKeepData& keep) {
     PrayFile file;
     {
-        std::ifstream probe(path, std::ios::binary);
-        std::error_code ec;
-        if (!probe || std::filesystem::is_directory(path, ec)) {
+        platform::InputFile probe;
+        if (const platform::FsResult opened = platform::InputFile::open(path, probe); !opened) {
             file.error = "Failed to open file: " + path.string();
+            if (opened.reason == platform::kNotRegularFileReason) {
+                file.error += " (" + opened.reason + ")";
+            }
             return file;
         }
     }

@@ -1,0 +1,661 @@
+#include "reslot/BreedReslotter.h"
+
+#include "game/config/GameConfig.h"
+#include "game/formats/BodyFiles.h"
+#include "game/formats/Pray.h"
+#include "game/formats/SlotCode.h"
+#include "game/model/FileLookup.h"
+#include "game/model/OfficialBreeds.h"
+#include "plan/AppearanceChanges.h"
+#include "plan/MappingChecks.h"
+#include "plan/PackageIndex.h"
+#include "plan/SlotRewrite.h"
+#include "platform/FileSystem.h"
+#include "records/BackupFolders.h"
+#include "records/InstallRecord.h"
+#include "records/RecordQueries.h"
+#include "records/SlotBackup.h"
+#include "records/SlotFileQueries.h"
+#include "reslot/ArtListing.h"
+#include "reslot/ArtPreview.h"
+#include "reslot/CreatureUpdates.h"
+#include "reslot/FileRenames.h"
+#include "reslot/GenomeUpdates.h"
+#include "reslot/RecordMoves.h"
+#include "reslot/ReslotRollback.h"
+#include "reslot/ReslotUndo.h"
+#include "settings/AppSettings.h"
+
+#include <exception>
+#include <map>
+#include <optional>
+#include <set>
+
+namespace quorbel {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr int kTotal = 6;
+
+bool isIdentity(const GenusSlotMapping& m) {
+    return m.fromGenus == m.toGenus && m.fromSlot == m.toSlot;
+}
+
+const GenusSlotMapping* mappingFrom(const std::vector<GenusSlotMapping>& mappings, Genus genus,
+                                    std::uint8_t slot) {
+    for (const GenusSlotMapping& m : mappings) {
+        if (m.fromGenus == genus && m.fromSlot == slot) {
+            return &m;
+        }
+    }
+    return nullptr;
+}
+
+// One reslot call: the working state lives here so that every way out runs through one place.
+class Reslot {
+public:
+    Reslot(std::uint8_t slot, Genus genus, const std::vector<GenusSlotMapping>& mappings,
+           const GameDirectories& ds, const GameDirectories* c3, const BackupPolicy& backup, SlotGrid& grid,
+           ProgressCallback progress, bool updateSavedWorlds)
+        : slot_(slot), genus_(genus), mappings_(mappings), ds_(ds), c3_(c3), backup_(backup), grid_(grid),
+          progress_(std::move(progress)), updateSavedWorlds_(updateSavedWorlds) {}
+
+    ReslotResult run() {
+        try {
+            runSteps();
+        } catch (const std::exception& e) {
+            failAfterException(e.what());
+        } catch (...) {
+            failAfterException("unexpected error");
+        }
+        return std::move(result_);
+    }
+
+private:
+    void report(const char* text, int step) {
+        if (progress_) {
+            progress_(text, step, kTotal);
+        }
+    }
+
+    // A step that threw: the file steps done so far are undone like any other failure. Once every
+    // file has moved, only the model is left: the files stay moved and the caller's rescan shows them.
+    void failAfterException(const std::string& what) {
+        if (committing_) {
+            result_.success = true;
+            result_.warnings.push_back(
+                "The breed was moved, but the slot grid, install records or names could "
+                "not all be updated (" +
+                what + "). Rescan to see the breed in its new slots.");
+            return;
+        }
+        if (!undo_) {
+            result_.success = false;
+            if (result_.message.empty()) {
+                result_.message = "The reslot stopped: " + what;
+            }
+            return;
+        }
+        result_.failures.push_back({"", "", "the reslot stopped: " + what});
+        rollBack();
+    }
+
+    bool validate();
+    void prepare();
+    bool backUp();
+    bool backUpArt();
+    bool genomeStep();
+    void renameStep();
+    void agentStep();
+    void commit();
+    void rollBack();
+
+    void runSteps() {
+        if (!validate()) {
+            return;
+        }
+        prepare();
+        for (const GenusSlotMapping& m : working_) {
+            if (isIdentity(m)) {
+                continue;
+            }
+            if (std::find(slots_.begin(), slots_.end(), SlotKey{m.fromGenus, m.fromSlot}) == slots_.end()) {
+                result_.message = "Cannot move " + slotLabel({m.fromGenus, m.fromSlot}) +
+                                  ". It is referenced by this breed but belongs to another breed.";
+                return;
+            }
+        }
+        if (!backUp()) {
+            return;
+        }
+        undo_.emplace();
+        if (!genomeStep()) {
+            return;
+        }
+        report("Renaming breed files...", 2);
+        renameStep();
+        report("Renaming C3 files...", 3);
+        report("Updating agent files...", 4);
+        agentStep();
+
+        result_.creaturesUpdated =
+            updateExportedCreatures(ds_.exportedCreatures, working_, backupFolder_, "My Creatures",
+                                    result_.backupFiles, result_.updatedCreatures, *undo_, result_.warnings);
+        if (c3_) {
+            result_.creaturesUpdated += updateExportedCreatures(
+                c3_->exportedCreatures, working_, backupFolder_, "C3_My Creatures", result_.backupFiles,
+                result_.updatedCreatures, *undo_, result_.warnings);
+        }
+        if (updateSavedWorlds_) {
+            report("Updating saved worlds...", 5);
+            result_.worldCreaturesUpdated = updateWorldGenomes(
+                ds_.worlds, geneticsFolderName(ds_), working_, backupFolder_, "Worlds", result_.backupFiles,
+                result_.updatedWorldGenomes, *undo_, result_.warnings);
+            if (c3_) {
+                result_.worldCreaturesUpdated += updateWorldGenomes(
+                    c3_->worlds, geneticsFolderName(*c3_), working_, backupFolder_, "C3_Worlds",
+                    result_.backupFiles, result_.updatedWorldGenomes, *undo_, result_.warnings);
+            }
+        }
+        if (!result_.failures.empty()) {
+            rollBack();
+            return;
+        }
+        report("Updating slot grid...", 5);
+        committing_ = true;
+        commit();
+        report("Complete", 6);
+        result_.success = true;
+    }
+
+    // The genomes rewritten so far, also when the genome step stopped part-way.
+    const std::set<fs::path>& changedGenomes() const {
+        static const std::set<fs::path> none;
+        return updater_ ? updater_->changedPaths() : none;
+    }
+
+    // The linked breeds whose cells hold a record, in link order.
+    std::vector<SlotLink> linkedWithBreed() const {
+        std::vector<SlotLink> out;
+        for (const SlotLink& link : breed_.links) {
+            if (grid_.cell(link.genus, link.slot)) {
+                out.push_back(link);
+            }
+        }
+        return out;
+    }
+
+    std::uint8_t slot_;
+    Genus genus_;
+    const std::vector<GenusSlotMapping>& mappings_;
+    const GameDirectories& ds_;
+    const GameDirectories* c3_;
+    const BackupPolicy& backup_;
+    SlotGrid& grid_;
+    ProgressCallback progress_;
+    bool updateSavedWorlds_;
+
+    ReslotResult result_;
+    BreedInfo breed_;
+    std::vector<SlotKey> slots_;
+    ArtListings art_;
+    BodyFileIndex index_;
+    std::vector<GenusSlotMapping> working_;
+    std::map<SlotKey, RegionSet> spriteGaps_;
+    std::vector<std::string> appearanceWarnings_;
+    fs::path backupFolder_;
+    std::optional<ReslotUndo> undo_;
+    std::optional<GenomeSlotUpdater> updater_; // lives as long as the undo store it writes to
+    bool committing_ = false;                  // every file step is done; only the model follows
+};
+
+bool Reslot::validate() {
+    if (mappings_.empty()) {
+        result_.message = "No slot mappings provided";
+        return false;
+    }
+    for (const GenusSlotMapping& m : mappings_) {
+        if (m.fromSlot == kReservedSlot || m.toSlot == kReservedSlot) {
+            result_.message = "This package uses reserved slot FF and cannot be installed.";
+            return false;
+        }
+    }
+    if (std::string error = validateMappings(mappings_); !error.empty()) {
+        result_.message = std::move(error);
+        return false;
+    }
+    if (std::string error; !installRecordFolderWritable(backup_, error)) {
+        result_.message = "Cannot reslot because the install-record folder is not writable (" + error + ").";
+        return false;
+    }
+    const SlotGrid::Cell& cell = grid_.cell(genus_, slot_);
+    if (!cell || cell->kind != BreedKind::ThirdParty) {
+        result_.message = "Source slot does not contain a third-party breed";
+        return false;
+    }
+    for (const GenusSlotMapping& m : mappings_) {
+        // An official breed's files never move, whoever asks.
+        if (!isIdentity(m) && OfficialBreeds::isOfficial(m.fromGenus, m.fromSlot)) {
+            result_.message = "Cannot move an official breed slot: " + slotCodeLabel(m.fromSlot);
+            return false;
+        }
+        if (OfficialBreeds::isOfficial(m.toGenus, m.toSlot)) {
+            result_.message = "Cannot reslot to an official breed slot: " + slotCodeLabel(m.toSlot);
+            return false;
+        }
+        const SlotGrid::Cell& target = grid_.cell(m.toGenus, m.toSlot);
+        if (target && target->kind != BreedKind::Available && !mappingFrom(mappings_, m.toGenus, m.toSlot)) {
+            result_.message = "Target slot is occupied: " + slotCodeLabel(m.toSlot);
+            return false;
+        }
+    }
+    return true;
+}
+
+void Reslot::prepare() {
+    breed_ = *grid_.cell(genus_, slot_);
+    slots_ = breedSlotList(breed_);
+    const SlotSet slotSet(slots_.begin(), slots_.end());
+    SlotSet targets;
+    for (const GenusSlotMapping& m : mappings_) {
+        targets.insert({m.toGenus, m.toSlot});
+    }
+    art_ = listArtFolders(ds_, c3_, slotSet, targets, installedOverlayFiles(backup_, slotSet));
+    index_ = art_.index;
+    addAgentCarriedFiles(index_, breed_, slots_, grid_, ds_, c3_, backup_);
+    working_ = mappings_;
+    limitMappingsToSpriteRegions(working_, index_);
+    for (const AppearanceGene& gene : breed_.genes) {
+        const GenusSlotMapping* m = mappingFrom(working_, gene.genus, gene.slot);
+        if (m && !isIdentity(*m) && m->regions && !m->regions->count(gene.region)) {
+            spriteGaps_[{gene.genus, gene.slot}].insert(gene.region);
+        }
+    }
+    appearanceWarnings_ = appearanceWarnings(predictAppearanceChanges(grid_, index_, working_), grid_, 5);
+}
+
+bool Reslot::backUp() {
+    if (std::string error; !createBackupFolder(backup_, backupFolder_, error)) {
+        result_.message = std::move(error);
+        return false;
+    }
+    report("Creating backup...", 0);
+    // Genomes and agents through the slot backup; the art from the listings already made, so the
+    // large art folders are not walked again for every breed.
+    auto withoutArt = [](GameDirectories dirs) {
+        dirs.images.clear();
+        dirs.bodyData.clear();
+        dirs.overlayData.clear();
+        return dirs;
+    };
+    const GameDirectories ds = withoutArt(ds_);
+    const std::optional<GameDirectories> c3 =
+        c3_ ? std::optional<GameDirectories>(withoutArt(*c3_)) : std::nullopt;
+    const GameDirectories* c3p = c3 ? &*c3 : nullptr;
+    if (!backupSlotFiles(breed_, ds, c3p, backupFolder_, result_.backupFiles, backup_) || !backUpArt()) {
+        result_.message = "Failed to create backup";
+        return false;
+    }
+    for (const SlotLink& link : linkedWithBreed()) {
+        std::vector<fs::path> copies;
+        const bool ok =
+            backupSlotFiles(*grid_.cell(link.genus, link.slot), ds, c3p, backupFolder_, copies, backup_);
+        result_.backupFiles.insert(result_.backupFiles.end(), copies.begin(), copies.end());
+        if (!ok) {
+            result_.message = "Failed to create backup for slot " + slotCodeLabel(link.slot);
+            return false;
+        }
+    }
+    report("Modifying genome files...", 1);
+    return true;
+}
+
+// Every breed file of the breed's slots into <backup folder>/<record key>.
+bool Reslot::backUpArt() {
+    if (backupFolder_.empty()) {
+        return true;
+    }
+    if (art_.failed()) {
+        return false;
+    }
+    for (const ArtListing& listing : art_.folders) {
+        if (listing.breedFiles.empty()) {
+            continue;
+        }
+        const fs::path dest = backupFolder_ / listing.art.recordKey;
+        if (!platform::createDirectories(dest)) {
+            return false;
+        }
+        for (const std::string& name : listing.breedFiles) {
+            std::string error;
+            if (!fileExists(listing.art.folder / name, &error)) {
+                if (!error.empty()) {
+                    return false;
+                }
+                continue;
+            }
+            if (!platform::copyFile(listing.art.folder / name, dest / name)) {
+                return false;
+            }
+            result_.backupFiles.push_back(dest / name);
+        }
+    }
+    return true;
+}
+
+bool Reslot::genomeStep() {
+    std::vector<SlotKey> lookFor;
+    for (const GenusSlotMapping& m : working_) {
+        if (!isIdentity(m)) {
+            lookFor.push_back({m.fromGenus, m.fromSlot});
+        }
+    }
+    std::set<std::string> dsNames;
+    std::set<std::string> c3Names;
+    collectBreedFileNames(dsNames, c3Names, breed_);
+    for (const SlotLink& link : linkedWithBreed()) {
+        collectBreedFileNames(dsNames, c3Names, *grid_.cell(link.genus, link.slot));
+    }
+    std::vector<fs::path> dsOthers;
+    std::vector<fs::path> c3Others;
+    std::string error;
+    if (!ds_.genetics.empty()) {
+        dsOthers = genomesReferencingSlots(ds_.genetics, lookFor, dsNames, &error);
+        if (!error.empty()) {
+            result_.message =
+                "DS/Genetics: " + error +
+                ". Some affected genomes could not be checked. The breed stayed in its original slots.";
+            return false;
+        }
+    }
+    if (c3_ && !c3_->genetics.empty()) {
+        c3Others = genomesReferencingSlots(c3_->genetics, lookFor, c3Names, &error);
+        if (!error.empty()) {
+            result_.message =
+                "C3/Genetics: " + error +
+                ". Some affected genomes could not be checked. The breed stayed in its original slots.";
+            return false;
+        }
+    }
+    if (!backupGenomes(dsOthers, backupFolder_, "Genetics", result_.backupFiles) ||
+        !backupGenomes(c3Others, backupFolder_, "C3_Genetics", result_.backupFiles)) {
+        result_.message = "Failed to create backup";
+        return false;
+    }
+
+    updater_.emplace(ds_, c3_, *undo_, result_, working_);
+    GenomeSlotUpdater& updater = *updater_;
+    bool ok = updater.updateBreedGenomes(breed_);
+    for (const SlotLink& link : linkedWithBreed()) {
+        ok = ok && updater.updateBreedGenomes(*grid_.cell(link.genus, link.slot));
+    }
+    for (const fs::path& path : dsOthers) {
+        ok = ok && updater.updateGenome(path, "DS");
+    }
+    for (const fs::path& path : c3Others) {
+        ok = ok && updater.updateGenome(path, "C3");
+    }
+    if (!ok) {
+        const std::size_t before = result_.failures.size();
+        rollbackGenomeChanges(*undo_, changedGenomes(), ds_, c3_, result_);
+        if (result_.failures.size() > before) {
+            undo_->keepFolder();
+            result_.warnings.push_back(
+                "The original copies of the files that could not be restored are kept in " +
+                undo_->folder().string() + ".");
+        }
+        return false;
+    }
+    return true;
+}
+
+void Reslot::renameStep() {
+    if (art_.failed()) {
+        // Renaming some folders but not others would split the breed between slots.
+        for (const ArtListing& listing : art_.folders) {
+            if (!listing.error.empty()) {
+                result_.failures.push_back(
+                    {listing.art.folder.filename().string(), listing.art.label, listing.error});
+            }
+        }
+        return;
+    }
+    for (const ArtListing& listing : art_.folders) {
+        try {
+            result_.filesChanged +=
+                renameFolderFiles(working_, result_, listing.art.folder, listing.breedFiles,
+                                  listing.art.label, &listing.takenNames);
+        } catch (const std::exception& e) {
+            result_.failures.push_back({listing.art.folder.filename().string(), listing.art.label, e.what()});
+        }
+    }
+}
+
+void Reslot::agentStep() {
+    for (const BreedAgentFile& agent : breedAgentFiles(breed_, slots_, grid_, backup_)) {
+        const fs::path folder = agentFolderFor(agent.isDs, ds_, c3_);
+        if (folder.empty() || !isSafeRecordFileName(agent.fileName)) {
+            continue;
+        }
+        const fs::path path = existingPathIgnoringCase(folder / pathFromText(agent.fileName));
+        if (std::string error; !fileExists(path, &error)) {
+            if (!error.empty()) {
+                result_.failures.push_back({agent.fileName, "My Agents", error});
+            }
+            continue;
+        }
+        auto fail = [&](const std::string& reason) {
+            result_.failures.push_back({agent.fileName, "My Agents", reason});
+        };
+        try {
+            PrayFile file = readPrayFile(path);
+            if (!file.ok) {
+                fail(file.error.empty() ? std::string("the agent file could not be read") : file.error);
+                continue;
+            }
+            if (file.truncated) {
+                fail("is damaged (" + file.error +
+                     ") and cannot be reslotted. Replace it with a valid copy and try again");
+                continue;
+            }
+            if (!file.unreadable.empty()) {
+                fail("This agent contains " + describeUnreadableBlocks(file) +
+                     ". The file was left unchanged. Replace it with a valid copy and try again.");
+                continue;
+            }
+            const BlockRewriteReport rewrite = reslotPackageBlocks(file.blocks, working_);
+            if (!rewrite.tooLongNames.empty()) {
+                fail("'" + rewrite.tooLongNames.front() +
+                     "' would have a filename that's too long for the agent after changing slots.");
+                continue;
+            }
+            if (!rewrite.complete()) {
+                // Written as it is, the agent would still name the old slots in some blocks.
+                fail("some of its blocks could not be rewritten for the new slots. The file was left "
+                     "unchanged.");
+                continue;
+            }
+            if (rewrite.changedBlocks == 0) {
+                continue;
+            }
+            if (std::string error; !undo_->keepCopy(path, error)) {
+                fail("Could not create the temporary copy needed to undo the reslot (" + error + ").");
+                continue;
+            }
+            if (writePrayFile(path, file.blocks)) {
+                result_.updatedAgents.push_back(path);
+                ++result_.agentsUpdated;
+            } else {
+                fail("the agent file could not be written");
+            }
+        } catch (const std::exception& e) {
+            fail(std::string("the agent file could not be rewritten (") + e.what() + ")");
+        }
+    }
+}
+
+void Reslot::commit() {
+    // The moved records: the breed first, then each linked breed, with old and new positions.
+    struct Moved {
+        SlotKey from;
+        SlotKey to;
+        BreedInfo info;
+    };
+    auto targetOf = [&](SlotKey key) {
+        const GenusSlotMapping* m = mappingFrom(working_, key.genus, key.slot);
+        return m ? SlotKey{m->toGenus, m->toSlot} : key;
+    };
+    auto follow = [&](BreedInfo& info, SlotKey to) {
+        applyMappingsToGenes(working_, info.genes);
+        for (SlotLink& link : info.links) {
+            const SlotKey moved = targetOf({link.genus, link.slot});
+            link.genus = moved.genus;
+            link.slot = moved.slot;
+        }
+        info.genus = to.genus;
+        info.slot = to.slot;
+        renameBreedFileLists(info.files, working_);
+    };
+    std::vector<Moved> moved;
+    moved.push_back({{genus_, slot_}, {mappings_.front().toGenus, mappings_.front().toSlot}, breed_});
+    for (const SlotLink& link : linkedWithBreed()) {
+        const SlotKey from{link.genus, link.slot};
+        moved.push_back({from, targetOf(from), *grid_.cell(link.genus, link.slot)});
+    }
+    for (Moved& m : moved) {
+        follow(m.info, m.to);
+    }
+    for (const Moved& m : moved) {
+        if (m.from != m.to) {
+            grid_.erase(m.from.genus, m.from.slot);
+        }
+    }
+    std::set<SlotKey> newPositions;
+    for (const Moved& m : moved) {
+        grid_.put(m.to.genus, m.to.slot, m.info);
+        newPositions.insert(m.to);
+    }
+    // Other breeds' genomes were rewritten on disk too; their records follow.
+    for (int g = 0; g < kGenusCount; ++g) {
+        for (int s = 0; s < kSlotCount; ++s) {
+            const SlotKey key{genusFromIndex(g), static_cast<std::uint8_t>(s)};
+            SlotGrid::Cell& cell = grid_.cell(key.genus, key.slot);
+            if (cell && !newPositions.count(key)) {
+                applyMappingsToGenes(working_, cell->genes);
+            }
+        }
+    }
+
+    std::vector<std::pair<std::string, std::string>> genomeFiles;
+    for (const Moved& m : moved) {
+        genomeFilesByFolder(genomeFiles, m.info);
+    }
+    std::set<fs::path> changedFiles;
+    for (const fs::path& p : changedGenomes()) {
+        changedFiles.insert(p.lexically_normal());
+    }
+    for (const fs::path& p : result_.updatedAgents) {
+        changedFiles.insert(p.lexically_normal());
+    }
+    for (const fs::path& p : result_.updatedCreatures) {
+        changedFiles.insert(p.lexically_normal());
+    }
+    result_.installRecordHandled =
+        moveInstallRecords(backup_, working_, genomeFiles, ds_, c3_, changedFiles, result_.warnings);
+
+    // Custom names follow their slots; a target that had a stale name of its own loses it.
+    AppSettings& settings = AppSettings::instance();
+    struct NameMove {
+        SlotKey from;
+        SlotKey to;
+        std::string name;
+    };
+    std::vector<NameMove> names;
+    std::set<SlotKey> nameTargets;
+    for (const GenusSlotMapping& m : working_) {
+        if (!isIdentity(m)) {
+            names.push_back({{m.fromGenus, m.fromSlot},
+                             {m.toGenus, m.toSlot},
+                             settings.breedName(m.fromGenus, m.fromSlot)});
+            nameTargets.insert({m.toGenus, m.toSlot});
+        }
+    }
+    bool namesChanged = false;
+    for (const NameMove& n : names) {
+        if (!n.name.empty() && !nameTargets.count(n.from)) {
+            settings.setBreedName(n.from.genus, n.from.slot, "");
+            namesChanged = true;
+        }
+    }
+    for (const NameMove& n : names) {
+        if (!n.name.empty()) {
+            settings.setBreedName(n.to.genus, n.to.slot, n.name);
+            namesChanged = true;
+        } else if (!settings.breedName(n.to.genus, n.to.slot).empty()) {
+            settings.setBreedName(n.to.genus, n.to.slot, "");
+            namesChanged = true;
+        }
+    }
+    if (namesChanged) {
+        if (const platform::FsResult saved = settings.save(); !saved) {
+            result_.warnings.push_back("The custom breed names could not be saved (" + saved.reason + ").");
+        }
+    }
+
+    for (const auto& [key, regions] : spriteGaps_) {
+        std::string list;
+        for (BodyRegion region : regions) {
+            list += (list.empty() ? "" : ", ") + bodyRegionName(region);
+        }
+        result_.warnings.push_back("No sprites for " + list + " at " + slotLabel({key.genus, key.slot}) +
+                                   ". Those body parts will continue using their current slots.");
+    }
+    result_.warnings.insert(result_.warnings.end(), appearanceWarnings_.begin(), appearanceWarnings_.end());
+}
+
+void Reslot::rollBack() {
+    const std::size_t failed = result_.failures.size();
+    rollbackReslot(*undo_, result_.renamedFiles, changedGenomes(), result_.updatedAgents,
+                   result_.updatedCreatures, result_.updatedWorldGenomes, ds_, c3_, result_.failures);
+    const std::size_t lost = result_.failures.size() - failed;
+    result_.success = false;
+    result_.message = failed == 1 ? std::string("1 file could not be moved.")
+                                  : std::to_string(failed) + " files could not be moved.";
+    if (lost == 0) {
+        result_.message += " The breed is still in its original slot.";
+    } else {
+        result_.message += " Could not restore " + std::to_string(lost) + (lost == 1 ? " file" : " files") +
+                           " during the undo. Breed files may remain in both slots.";
+        // With backups off the undo copies are the only originals left: they stay.
+        if (!undo_->folder().empty()) {
+            undo_->keepFolder();
+            result_.warnings.push_back(
+                "The original copies of the files that could not be restored are kept in " +
+                undo_->folder().string() + ".");
+        }
+    }
+    result_.genomesChanged = 0;
+    result_.filesChanged = 0;
+    result_.agentsUpdated = 0;
+    result_.creaturesUpdated = 0;
+    result_.worldCreaturesUpdated = 0;
+    result_.renamedFiles.clear();
+    result_.updatedAgents.clear();
+    result_.updatedCreatures.clear();
+    result_.updatedWorldGenomes.clear();
+}
+
+} // namespace
+
+ReslotResult BreedReslotter::reslotBreed(std::uint8_t slot, Genus genus,
+                                         const std::vector<GenusSlotMapping>& mappings,
+                                         const GameDirectories& ds, const GameDirectories* c3,
+                                         const BackupPolicy& backup, SlotGrid& grid,
+                                         ProgressCallback progress, bool updateSavedWorlds) {
+    Reslot reslot(slot, genus, mappings, ds, c3, backup, grid, std::move(progress), updateSavedWorlds);
+    return reslot.run();
+}
+
+} // namespace quorbel

@@ -1,0 +1,213 @@
+#include "reslot/CreatureUpdates.h"
+
+#include "game/formats/BodyFiles.h"
+#include "game/formats/Genome.h"
+#include "game/formats/Pray.h"
+#include "plan/SlotRewrite.h"
+#include "platform/FileSystem.h"
+#include "platform/WindowsPaths.h"
+#include "reslot/ReslotUndo.h"
+
+#include <system_error>
+
+namespace quorbel {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// A regular file itself: links inside the game folders are not followed.
+bool isPlainFile(const fs::directory_entry& entry) {
+    std::error_code ec;
+    return entry.symlink_status(ec).type() == fs::file_type::regular && !ec;
+}
+
+bool isPlainFolder(const fs::directory_entry& entry) {
+    std::error_code ec;
+    return entry.symlink_status(ec).type() == fs::file_type::directory && !ec;
+}
+
+// Copies the file into `folder` (made as needed); empty on success, else what failed.
+std::string backUp(const fs::path& file, const fs::path& folder, std::vector<fs::path>& backups) {
+    if (const platform::FsResult made = platform::createDirectories(folder); !made) {
+        return "create_directories: " + made.error;
+    }
+    const fs::path copy = folder / file.filename();
+    if (const platform::FsResult copied = platform::copyFile(file, copy); !copied) {
+        return "copy_file: " + copied.error;
+    }
+    backups.push_back(copy);
+    return {};
+}
+
+bool movesSlotOf(const GenomeInfo& genome, const std::vector<GenusSlotMapping>& mappings) {
+    for (const AppearanceGene& gene : genome.genes) {
+        for (const GenusSlotMapping& m : mappings) {
+            const bool identity = m.fromGenus == m.toGenus && m.fromSlot == m.toSlot;
+            if (!identity && m.fromGenus == gene.genus && m.fromSlot == gene.slot) {
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
+} // namespace
+
+std::uint64_t updateExportedCreatures(const fs::path& folder, const std::vector<GenusSlotMapping>& mappings,
+                                      const fs::path& backupRoot, const std::string& label,
+                                      std::vector<fs::path>& backups, std::vector<fs::path>& changed,
+                                      ReslotUndo& undo, std::vector<std::string>& warnings) {
+    if (folder.empty()) {
+        return 0;
+    }
+    std::uint64_t count = 0;
+    std::error_code ec;
+    fs::directory_iterator it(folder, ec);
+    for (const fs::directory_iterator end; !ec && it != end; it.increment(ec)) {
+        if (!isPlainFile(*it)) {
+            continue;
+        }
+        const fs::path path = it->path();
+        const std::string ext = lowerExtension(path.filename().string());
+        if (ext != ".exp" && ext != ".creature") {
+            continue;
+        }
+        const std::string name = path.filename().string();
+        PrayFile file = readPrayFile(path);
+        if (!file.ok) {
+            warnings.push_back(name + " could not be read (" +
+                               (file.error.empty() ? std::string("not a readable export") : file.error) +
+                               ") and was not updated.");
+            continue;
+        }
+        if (file.truncated) {
+            warnings.push_back(name + " is damaged (" + file.error + ") and was not updated.");
+            continue;
+        }
+        if (!file.unreadable.empty()) {
+            warnings.push_back(name + " contains " + describeUnreadableBlocks(file) +
+                               ". The file was left unchanged.");
+            continue;
+        }
+        std::vector<PrayBlock> blocks = file.blocks;
+        BlockRewriteReport report;
+        try {
+            report = reslotCreatureBlocks(blocks, mappings);
+        } catch (const std::exception& e) {
+            warnings.push_back(name + " could not be updated (" + e.what() +
+                               ") and still uses the old slot.");
+            continue;
+        }
+        if (report.changedBlocks == 0 && report.complete()) {
+            continue;
+        }
+        if (!report.complete()) {
+            // Writing would leave the creature half on the old slot: it stays as it was.
+            warnings.push_back(name + " could not be updated and still uses the old slot.");
+            continue;
+        }
+        if (!backupRoot.empty()) {
+            if (const std::string failed = backUp(path, backupRoot / label, backups); !failed.empty()) {
+                warnings.push_back(name + " was not updated because a backup could not be created (" +
+                                   failed + ").");
+                continue;
+            }
+        }
+        if (std::string error; !undo.keepCopy(path, error)) {
+            warnings.push_back(name + " was not updated because a backup could not be created (" + error +
+                               ").");
+            continue;
+        }
+        if (writePrayFile(path, blocks)) {
+            changed.push_back(path);
+            ++count;
+        } else {
+            warnings.push_back(name + " could not be updated and still uses the old slot.");
+        }
+    }
+    if (ec) {
+        warnings.push_back(folder.string() + " could not be fully read (" +
+                           platform::systemErrorText(ec.value()) +
+                           "). Some exported creatures may still use the old slot.");
+    }
+    return count;
+}
+
+std::uint64_t updateWorldGenomes(const fs::path& worlds, const std::string& geneticsName,
+                                 const std::vector<GenusSlotMapping>& mappings, const fs::path& backupRoot,
+                                 const std::string& label, std::vector<fs::path>& backups,
+                                 std::vector<fs::path>& changed, ReslotUndo& undo,
+                                 std::vector<std::string>& warnings) {
+    std::error_code ec;
+    if (worlds.empty() || geneticsName.empty()) {
+        return 0;
+    }
+    if (const fs::file_status status = fs::status(worlds, ec); ec || !fs::exists(status)) {
+        return 0;
+    }
+    std::uint64_t count = 0;
+    fs::directory_iterator it(worlds, ec);
+    for (const fs::directory_iterator end; !ec && it != end; it.increment(ec)) {
+        if (!isPlainFolder(*it)) {
+            continue;
+        }
+        const std::string world = it->path().filename().string();
+        // The games' platform matches the folder name ignoring case.
+        const fs::path genetics = platform::findEntryIgnoringCase(it->path(), geneticsName);
+        std::error_code gec;
+        if (genetics.empty() || fs::symlink_status(genetics, gec).type() != fs::file_type::directory) {
+            continue;
+        }
+        fs::directory_iterator git(genetics, gec);
+        for (const fs::directory_iterator gend; !gec && git != gend; git.increment(gec)) {
+            if (!isPlainFile(*git) || lowerExtension(git->path().filename().string()) != ".gen") {
+                continue;
+            }
+            const fs::path path = git->path();
+            const std::string name = path.filename().string();
+            const GenomeInfo genome = readGenomeFile(path);
+            if (!genome.ok) {
+                warnings.push_back(world + ": " + name + " could not be read and was not updated.");
+                continue;
+            }
+            if (!movesSlotOf(genome, mappings)) {
+                continue;
+            }
+            if (!backupRoot.empty()) {
+                if (const std::string failed = backUp(path, backupRoot / label / world, backups);
+                    !failed.empty()) {
+                    warnings.push_back(world + ": " + name +
+                                       " was not updated because a backup could not be created (" + failed +
+                                       ").");
+                    continue;
+                }
+            }
+            if (std::string error; !undo.keepCopy(path, error)) {
+                warnings.push_back(world + ": " + name +
+                                   " was not updated because a backup could not be created (" + error + ").");
+                continue;
+            }
+            const GenomeRewriteResult rewritten = rewriteGenomeFile(path, mappings);
+            if (!rewritten.ok) {
+                warnings.push_back(world + ": " + name + " could not be updated (" + rewritten.error + ").");
+            } else if (rewritten.changedGenes > 0) {
+                changed.push_back(path);
+                ++count;
+            }
+        }
+        if (gec) {
+            warnings.push_back(world + ": Genetics could not be fully read (" +
+                               platform::systemErrorText(gec.value()) +
+                               "). Some creatures may still use the old slot.");
+        }
+    }
+    if (ec) {
+        warnings.push_back(worlds.string() + " could not be fully read (" +
+                           platform::systemErrorText(ec.value()) +
+                           "). Some worlds may not have been updated.");
+    }
+    return count;
+}
+
+} // namespace quorbel

@@ -1,0 +1,36 @@
+#pragma once
+// Bringing exported creatures and the genomes of saved worlds along when a breed moves to other
+// slots. Every file is backed up (when there is a backup folder) and kept in the undo store before
+// it is rewritten; each problem becomes one warning and the next file follows.
+
+#include "game/formats/Types.h"
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace quorbel {
+
+class ReslotUndo;
+
+// Rewrites the ".exp" and ".creature" files of one exported-creatures folder (not its sub-folders)
+// whose genes or "Head Gallery" tags use a moved slot. Backups go to backupRoot / label. Returns
+// the number of files rewritten.
+std::uint64_t updateExportedCreatures(const std::filesystem::path& folder,
+                                      const std::vector<GenusSlotMapping>& mappings,
+                                      const std::filesystem::path& backupRoot, const std::string& label,
+                                      std::vector<std::filesystem::path>& backups,
+                                      std::vector<std::filesystem::path>& changed, ReslotUndo& undo,
+                                      std::vector<std::string>& warnings);
+
+// Rewrites the ".gen" files in the `geneticsName` folder of every saved world below `worlds` that
+// draw on a moved slot. Backups go to backupRoot / label / <world>. Returns the files rewritten.
+std::uint64_t updateWorldGenomes(const std::filesystem::path& worlds, const std::string& geneticsName,
+                                 const std::vector<GenusSlotMapping>& mappings,
+                                 const std::filesystem::path& backupRoot, const std::string& label,
+                                 std::vector<std::filesystem::path>& backups,
+                                 std::vector<std::filesystem::path>& changed, ReslotUndo& undo,
+                                 std::vector<std::string>& warnings);
+
+} // namespace quorbel

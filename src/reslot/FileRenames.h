@@ -1,0 +1,27 @@
+#pragma once
+// Renaming one art folder's breed files from their old-slot names to their new-slot names. Every
+// file steps aside to a ".qrl-moving" name first and only then takes its new name, so names that
+// cross in a swap or a chain never meet; a file that does not belong to the breed is never
+// overwritten, and a folder in which anything failed is put back as it was.
+
+#include "game/formats/Types.h"
+#include "reslot/ReslotResult.h"
+
+#include <cstdint>
+#include <filesystem>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace quorbel {
+
+// Renames the listed files; each problem is a failure of `result` (where = `label`), and every
+// rename of a folder that completed is appended to result.renamedFiles. Returns the number of
+// files renamed: all planned ones, or 0 when the folder was left (or put back) as it was.
+// `taken`, when given, holds the lower-cased names of the folder's files of the target slots as
+// listed before (the folder is then not listed again).
+std::uint64_t renameFolderFiles(const std::vector<GenusSlotMapping>& mappings, ReslotResult& result,
+                                const std::filesystem::path& folder, const std::vector<std::string>& files,
+                                const std::string& label, const std::set<std::string>* taken = nullptr);
+
+} // namespace quorbel

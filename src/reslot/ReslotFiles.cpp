@@ -1,0 +1,54 @@
+#include "reslot/ReslotFiles.h"
+
+#include "platform/AsciiCase.h"
+#include "platform/FileSystem.h"
+
+#include <system_error>
+
+namespace quorbel::reslot {
+
+namespace fs = std::filesystem;
+
+PathState entryState(const fs::path& path) {
+    std::error_code ec;
+    const fs::file_status status = fs::symlink_status(path, ec);
+    if (status.type() == fs::file_type::not_found) {
+        return {};
+    }
+    if (ec) {
+        return {false, platform::systemErrorText(ec.value())};
+    }
+    return {true, {}};
+}
+
+fs::path freeWorkingName(const fs::path& base, std::string_view suffix) {
+    fs::path candidate = base;
+    candidate += std::string(suffix);
+    for (unsigned long long n = 2; entryState(candidate).exists; ++n) {
+        candidate = base;
+        candidate += std::string(suffix) + "-" + std::to_string(n);
+    }
+    return candidate;
+}
+
+std::set<std::string> lowerNamesIn(const fs::path& folder, bool* ok) {
+    std::set<std::string> names;
+    std::error_code ec;
+    fs::directory_iterator it(folder, ec);
+    for (const fs::directory_iterator end; !ec && it != end; it.increment(ec)) {
+        names.insert(toLowerAscii(it->path().filename().string()));
+    }
+    if (ok) {
+        *ok = !ec;
+    }
+    return names;
+}
+
+bool nameTakenIgnoringCase(const fs::path& folder, std::string_view name) {
+    if (entryState(folder / std::string(name)).exists) {
+        return true;
+    }
+    return lowerNamesIn(folder).count(toLowerAscii(name)) != 0;
+}
+
+} // namespace quorbel::reslot

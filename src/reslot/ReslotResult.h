@@ -1,0 +1,67 @@
+#pragma once
+// The record a reslot and a delete return: what was changed, what could not be handled, the
+// copies that were made, and whether the install records followed.
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace quorbel {
+
+// One file an operation could not handle. `where` is a folder label or record category
+// ("DS/Images", "Genetics", "My Agents"; empty for an operation-wide failure) and `reason` a
+// clause that reads after the file's name.
+struct FileFailure {
+    std::string file;
+    std::string where;
+    std::string reason;
+
+    friend bool operator==(const FileFailure&, const FileFailure&) = default;
+};
+
+// The line a report shows for a failure: "file (where): reason", without the parentheses when
+// `where` is empty.
+std::string failureLine(const FileFailure& failure);
+
+// One breed file a reslot renamed; `folder` is the art folder's label ("DS/Images", ...), by which
+// a rollback finds the file again.
+struct RenamedFile {
+    std::string oldName;
+    std::string newName;
+    std::string folder;
+
+    friend bool operator==(const RenamedFile&, const RenamedFile&) = default;
+};
+
+// Shared by the reslot and the delete; a fresh record reports nothing done and no success.
+struct ReslotResult {
+    bool success = false;
+    std::string message; // the reason when success is false
+
+    std::uint64_t genomesChanged = 0; // reslot: rewritten; delete: removed
+    std::uint64_t filesChanged = 0;   // reslot: breed files renamed; delete: removed
+    std::uint64_t agentsUpdated = 0;
+    std::uint64_t agentsRemoved = 0;
+    std::uint64_t creaturesUpdated = 0;
+    std::uint64_t worldCreaturesUpdated = 0; // saved-world genome files rewritten
+    std::uint64_t eggImagesRemoved = 0;
+
+    std::vector<RenamedFile> renamedFiles; // in the order of renaming
+    std::vector<FileFailure> failures;     // those of an undo included
+    std::vector<std::string> warnings;
+    std::vector<std::filesystem::path> backupFiles; // every copy put into the backup folder
+    std::vector<std::filesystem::path> updatedAgents;
+    std::vector<std::filesystem::path> updatedCreatures;
+    std::vector<std::filesystem::path> updatedWorldGenomes;
+    std::vector<std::filesystem::path> removedAgents;
+    std::vector<std::filesystem::path> removedEggImages;
+    std::vector<std::filesystem::path> restoredFiles; // overwritten files put back from record copies
+    std::vector<std::filesystem::path> removedExtras;
+
+    // Reslot: the install records were moved (false without a backup folder, when a fresh record
+    // was written, or when the reslot stopped before that step). Delete: the breed's record loaded.
+    bool installRecordHandled = false;
+};
+
+} // namespace quorbel

@@ -1,0 +1,503 @@
+#include "reslot/BreedReslotter.h"
+
+#include "ReslotFixture.h"
+#include "game/formats/Genome.h"
+#include "game/formats/Pray.h"
+#include "platform/FaultSeam.h"
+#include "records/InstallRecord.h"
+#include "settings/AppSettings.h"
+#include "support/FaultLoop.h"
+#include "support/MemoryLimit.h"
+#include "support/PrayBuilder.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+namespace quorbel {
+namespace {
+
+using test::Game;
+using test::GameFolder;
+using test::GenomeBuilder;
+using test::PrayBuilder;
+namespace fs = std::filesystem;
+
+GenusSlotMapping shift(std::uint8_t from, std::uint8_t to) {
+    return {Genus::Norn, from, Genus::Norn, to, {}};
+}
+
+std::vector<std::pair<Genus, std::uint8_t>> geneSlots(const std::vector<AppearanceGene>& genes) {
+    std::vector<std::pair<Genus, std::uint8_t>> out;
+    for (const AppearanceGene& gene : genes) {
+        out.emplace_back(gene.genus, gene.slot);
+    }
+    return out;
+}
+
+struct Progress {
+    std::string text;
+    int step;
+    int total;
+    friend bool operator==(const Progress&, const Progress&) = default;
+};
+
+std::ostream& operator<<(std::ostream& out, const Progress& p) {
+    return out << "(" << p.text << ", " << p.step << "/" << p.total << ")";
+}
+
+class BreedReslotterTest : public ::testing::Test {
+protected:
+    ~BreedReslotterTest() override { AppSettings::instance().resetForTesting(); }
+
+    // The breed at Norn 40 ("28") with its genome and notes, sprites and body data, an egg agent
+    // carrying a sprite of the slot, an exported creature, a saved world's genome and an install record.
+    void addFullBreed() {
+        BreedInfo& breed = fx_.addBreed(Genus::Norn, 40, "mover");
+        fx_.game.addGno(Game::Ds, "mover.gen");
+        breed.agents.push_back({"mover.agents", "Mover", true, true});
+        fx_.game.addFile(Game::Ds, GameFolder::Agents, "mover.agents",
+                         PrayBuilder().plain("FILE", "a0028.c16", "carried head").bytes());
+        fx_.game.addFile(
+            Game::Ds, GameFolder::Exports, "moe.exp",
+            PrayBuilder().plain("GENE", "moe", GenomeBuilder::forBreed(Genus::Norn, 40).bytes()).bytes());
+        fx_.game.addFile(Game::Ds, GameFolder::Worlds, "Albia/Genetics/w.gen",
+                         GenomeBuilder::forBreed(Genus::Norn, 40).bytes());
+        InstallRecord record;
+        record.loaded = true;
+        record.source = "mover.agents";
+        record.installed = "2024-01-01_00-00-00";
+        record.slots = {{Genus::Norn, 40}};
+        record.files = {{"Genetics", "mover.gen", "", false, "", "", ""},
+                        {"Images", "a0028.c16", "", false, "", "", ""}};
+        ASSERT_TRUE(writeInstallRecord(record, fx_.policy, Genus::Norn, 40));
+    }
+
+    ReslotResult reslot(const std::vector<GenusSlotMapping>& mappings, bool worlds = true,
+                        std::uint8_t slot = 40) {
+        progress_.clear();
+        return BreedReslotter::reslotBreed(
+            slot, Genus::Norn, mappings, fx_.game.ds(), fx_.game.c3(), fx_.policy, fx_.grid,
+            [&](const std::string& text, int step, int total) {
+                progress_.push_back({text, step, total});
+            },
+            worlds);
+    }
+
+    fs::path dsFile(GameFolder folder, const std::string& name) const {
+        return fx_.game.folder(Game::Ds, folder) / name;
+    }
+
+    test::ReslotFixture fx_;
+    std::vector<Progress> progress_;
+};
+
+TEST_F(BreedReslotterTest, RefusalsChangeNothing) {
+    fx_.addBreed(Genus::Norn, 40, "mover");
+    fx_.addBreed(Genus::Norn, 26, "neighbour");
+    fx_.addBreed(Genus::Norn, 30, "stranger");
+    BreedInfo official;
+    official.kind = BreedKind::Official;
+    fx_.grid.put(Genus::Norn, 1, official);
+    struct Case {
+        std::vector<GenusSlotMapping> mappings;
+        std::uint8_t slot;
+        std::string message;
+    };
+    const Case cases[] = {
+        {{}, 40, "No slot mappings provided"},
+        {{shift(40, 255)}, 40, "This package uses reserved slot FF and cannot be installed."},
+        {{shift(255, 41)}, 40, "This package uses reserved slot FF and cannot be installed."},
+        {{shift(40, 41)}, 41, "Source slot does not contain a third-party breed"},
+        {{shift(1, 41)}, 1, "Source slot does not contain a third-party breed"},
+        {{shift(40, 2)}, 40, "Cannot reslot to an official breed slot: C (2)"},
+        {{shift(40, 26)}, 40, "Target slot is occupied: 1A (26)"},
+        {{shift(40, 41), shift(30, 42)},
+         40,
+         "Cannot move Norn 1E (30). It is referenced by this breed but belongs to another breed."},
+        // However it is called, the engine never moves an official breed's files.
+        {{shift(40, 41), shift(1, 42)}, 40, "Cannot move an official breed slot: B (1)"},
+    };
+    const test::Snapshot before = test::snapshotOf(fx_.game.installFolder(Game::Ds));
+    for (const Case& c : cases) {
+        const ReslotResult result = reslot(c.mappings, true, c.slot);
+        EXPECT_FALSE(result.success);
+        EXPECT_EQ(result.message, c.message);
+        EXPECT_TRUE(result.backupFiles.empty());
+        EXPECT_TRUE(progress_.empty());
+    }
+    EXPECT_FALSE(reslot({shift(40, 41), shift(26, 41)}).message.empty()); // two sources, one target
+    EXPECT_EQ(test::snapshotOf(fx_.game.installFolder(Game::Ds)), before);
+    EXPECT_TRUE(fx_.grid.cell(Genus::Norn, 40));
+    EXPECT_FALSE(fx_.grid.cell(Genus::Norn, 41));
+}
+
+TEST_F(BreedReslotterTest, MovesEverythingOfTheBreed) {
+    addFullBreed();
+    AppSettings::instance().setBreedName(Genus::Norn, 40, "Mover");
+    AppSettings::instance().setBreedName(Genus::Norn, 41, "Stale");
+    const ReslotResult result = reslot({shift(40, 41)});
+    ASSERT_TRUE(result.success) << result.message
+                                << (result.failures.empty() ? "" : failureLine(result.failures[0]));
+    EXPECT_EQ(progress_, (std::vector<Progress>{{"Creating backup...", 0, 6},
+                                                {"Modifying genome files...", 1, 6},
+                                                {"Renaming breed files...", 2, 6},
+                                                {"Renaming C3 files...", 3, 6},
+                                                {"Updating agent files...", 4, 6},
+                                                {"Updating saved worlds...", 5, 6},
+                                                {"Updating slot grid...", 5, 6},
+                                                {"Complete", 6, 6}}));
+    EXPECT_EQ(result.genomesChanged, 1u);
+    EXPECT_EQ(result.filesChanged, 8u); // parts a and b, both sexes, sprite and body data
+    EXPECT_EQ(result.agentsUpdated, 1u);
+    EXPECT_EQ(result.creaturesUpdated, 1u);
+    EXPECT_EQ(result.worldCreaturesUpdated, 1u);
+    EXPECT_TRUE(result.failures.empty());
+    EXPECT_TRUE(result.installRecordHandled);
+
+    // On disk: the files carry slot 29, the genomes name it.
+    EXPECT_TRUE(fs::exists(dsFile(GameFolder::Images, "a0029.c16")));
+    EXPECT_FALSE(fs::exists(dsFile(GameFolder::Images, "a0028.c16")));
+    EXPECT_TRUE(fs::exists(dsFile(GameFolder::BodyData, "b4029.att")));
+    for (const auto& [genus, slot] :
+         geneSlots(readGenomeFile(dsFile(GameFolder::Genetics, "mover.gen")).genes)) {
+        EXPECT_EQ(slot, 41);
+    }
+    EXPECT_EQ(readGenomeFile(dsFile(GameFolder::Worlds, "Albia/Genetics/w.gen")).genes.at(0).slot, 41);
+    const PrayFile agent = readPrayFile(dsFile(GameFolder::Agents, "mover.agents"));
+    EXPECT_EQ(agent.blocks.at(0).name(), "a0029.c16");
+    EXPECT_TRUE(test::workingNamesIn(fx_.games()).empty());
+
+    // The model: the record moved with its genes, the install record and the names followed.
+    EXPECT_FALSE(fx_.grid.cell(Genus::Norn, 40));
+    ASSERT_TRUE(fx_.grid.cell(Genus::Norn, 41));
+    EXPECT_EQ(fx_.grid.cell(Genus::Norn, 41)->slot, 41);
+    EXPECT_EQ(geneSlots(fx_.grid.cell(Genus::Norn, 41)->genes),
+              (std::vector<std::pair<Genus, std::uint8_t>>{{Genus::Norn, 41}, {Genus::Norn, 41}}));
+    const InstallRecord record = readInstallRecord(fx_.policy, Genus::Norn, 41);
+    ASSERT_TRUE(record.loaded);
+    EXPECT_EQ(record.files.at(1).name, "a0029.c16");
+    EXPECT_FALSE(fs::exists(installRecordPath(fx_.policy.folder, Genus::Norn, 40)));
+    EXPECT_EQ(AppSettings::instance().breedName(Genus::Norn, 41), "Mover");
+    EXPECT_EQ(AppSettings::instance().breedName(Genus::Norn, 40), "");
+    EXPECT_FALSE(result.backupFiles.empty());
+}
+
+TEST(BreedReslotterC3, BothGamesMoveAndADsAgentIsNeverLookedForInC3) {
+    test::ReslotFixture fx(true);
+    BreedInfo& breed = fx.addBreed(Genus::Norn, 40, "mover");
+    breed.c3Genome = "mover3.gen";
+    fx.game.addGenome(Game::C3, "mover3.gen", GenomeBuilder::forBreed(Genus::Norn, 40));
+    fx.game.addBreedArt(Game::C3, test::ReslotFixture::artOf(Genus::Norn, 40));
+    // The DS agent folder is unset; a file of the same name in C3 is another game's file.
+    breed.agents.push_back({"mover.agents", "Mover", true, true});
+    fx.game.dirs(Game::Ds).resourceFiles.clear();
+    const auto c3Agent = PrayBuilder().plain("FILE", "a0028.c16", "C3's own").bytes();
+    const fs::path c3AgentPath = fx.game.addFile(Game::C3, GameFolder::Agents, "mover.agents", c3Agent);
+
+    const ReslotResult result = BreedReslotter::reslotBreed(40, Genus::Norn, {shift(40, 41)}, fx.game.ds(),
+                                                            fx.game.c3(), fx.policy, fx.grid, {}, false);
+    ASSERT_TRUE(result.success) << result.message;
+    EXPECT_EQ(result.genomesChanged, 2u);
+    EXPECT_EQ(result.agentsUpdated, 0u);
+    EXPECT_EQ(test::readBytes(c3AgentPath), c3Agent);
+    EXPECT_TRUE(fs::exists(fx.game.folder(Game::C3, GameFolder::Images) / "a0029.c16"));
+    EXPECT_TRUE(fs::exists(fx.game.folder(Game::C3, GameFolder::BodyData) / "b4029.att"));
+    EXPECT_EQ(readGenomeFile(fx.game.folder(Game::C3, GameFolder::Genetics) / "mover3.gen").genes.at(0).slot,
+              41);
+    bool c3Renamed = false;
+    for (const RenamedFile& file : result.renamedFiles) {
+        c3Renamed = c3Renamed || file.folder == "C3/Images";
+    }
+    EXPECT_TRUE(c3Renamed);
+    AppSettings::instance().resetForTesting();
+}
+
+TEST_F(BreedReslotterTest, OwnSlotAndLinkedSlotTradePlaces) {
+    BreedInfo& breed = fx_.addBreed(Genus::Norn, 40, "mover");
+    breed.links.push_back({Genus::Norn, 41, true, false});
+    BreedInfo& linked = fx_.addBreed(Genus::Norn, 41, "mover-part");
+    linked.primary = false;
+    linked.links.push_back({Genus::Norn, 40, true, false});
+    const std::string head40 = test::readText(dsFile(GameFolder::Images, "a0028.c16"));
+    const std::string head41 = test::readText(dsFile(GameFolder::Images, "a0029.c16"));
+    AppSettings::instance().setBreedName(Genus::Norn, 41, "Part");
+    // An agent of the breed that names none of the moved slots is neither copied nor written.
+    breed.agents.push_back({"plain.agents", "", true, false});
+    const fs::path plain = fx_.game.addFile(Game::Ds, GameFolder::Agents, "plain.agents",
+                                            PrayBuilder().plain("FILE", "a001e.c16", "slot 30").bytes());
+    const auto plainTime = fs::last_write_time(plain);
+
+    const ReslotResult result = reslot({shift(40, 41), shift(41, 40)}, false);
+    ASSERT_TRUE(result.success) << result.message;
+    EXPECT_EQ(result.agentsUpdated, 0u);
+    EXPECT_EQ(fs::last_write_time(plain), plainTime);
+    EXPECT_EQ(test::readText(dsFile(GameFolder::Images, "a0029.c16")), head40);
+    EXPECT_EQ(test::readText(dsFile(GameFolder::Images, "a0028.c16")), head41);
+    ASSERT_TRUE(fx_.grid.cell(Genus::Norn, 41) && fx_.grid.cell(Genus::Norn, 40));
+    EXPECT_EQ(fx_.grid.cell(Genus::Norn, 41)->name, "mover");
+    EXPECT_TRUE(fx_.grid.cell(Genus::Norn, 41)->primary);
+    EXPECT_EQ(fx_.grid.cell(Genus::Norn, 41)->links.at(0).slot, 40);
+    EXPECT_EQ(fx_.grid.cell(Genus::Norn, 40)->name, "mover-part");
+    EXPECT_EQ(AppSettings::instance().breedName(Genus::Norn, 40), "Part");
+    EXPECT_EQ(AppSettings::instance().breedName(Genus::Norn, 41), "");
+    EXPECT_EQ(std::count(progress_.begin(), progress_.end(), Progress{"Updating saved worlds...", 5, 6}), 0);
+}
+
+TEST_F(BreedReslotterTest, HeadGenesWithoutHeadSpritesStayAndAreNamed) {
+    BreedInfo& breed = fx_.addBreed(Genus::Norn, 40, "mover");
+    (void)breed;
+    fs::remove(dsFile(GameFolder::Images, "a0028.c16"));
+    fs::remove(dsFile(GameFolder::Images, "a4028.c16"));
+    const ReslotResult result = reslot({shift(40, 41)}, false);
+    ASSERT_TRUE(result.success) << result.message;
+    EXPECT_EQ(geneSlots(readGenomeFile(dsFile(GameFolder::Genetics, "mover.gen")).genes),
+              (std::vector<std::pair<Genus, std::uint8_t>>{{Genus::Norn, 40}, {Genus::Norn, 41}}));
+    ASSERT_FALSE(result.warnings.empty());
+    EXPECT_EQ(
+        result.warnings[0],
+        "No sprites for Head at Norn 28 (40). Those body parts will continue using their current slots.");
+}
+
+TEST_F(BreedReslotterTest, ADamagedAgentRollsEverythingBack) {
+    addFullBreed();
+    const auto whole = PrayBuilder().plain("FILE", "a0028.c16", "carried head").plain("AGNT", "x", "agent");
+    fx_.game.addFile(Game::Ds, GameFolder::Agents, "mover.agents", whole.cutBy(3));
+    const test::Snapshot before = fx_.games();
+    const test::Snapshot records = fx_.records();
+
+    const ReslotResult result = reslot({shift(40, 41)});
+    EXPECT_FALSE(result.success);
+    EXPECT_EQ(result.message, "1 file could not be moved. The breed is still in its original slot.");
+    ASSERT_EQ(result.failures.size(), 1u);
+    EXPECT_EQ(result.failures[0].file, "mover.agents");
+    EXPECT_EQ(result.failures[0].where, "My Agents");
+    EXPECT_EQ(result.failures[0].reason.rfind("is damaged (", 0), 0u) << result.failures[0].reason;
+    EXPECT_EQ(result.genomesChanged + result.filesChanged + result.agentsUpdated + result.creaturesUpdated +
+                  result.worldCreaturesUpdated,
+              0u);
+    EXPECT_TRUE(result.renamedFiles.empty());
+    EXPECT_FALSE(result.backupFiles.empty());
+    EXPECT_FALSE(result.installRecordHandled);
+
+    test::Snapshot after = fx_.games();
+    for (auto it = after.begin(); it != after.end();) {
+        it = it->first.rfind("Backups/", 0) == 0 && it->first.rfind("Backups/manifests", 0) != 0 &&
+                     !before.count(it->first)
+                 ? after.erase(it)
+                 : std::next(it);
+    }
+    EXPECT_EQ(after, before);
+    EXPECT_EQ(fx_.records(), records);
+    EXPECT_TRUE(fx_.grid.cell(Genus::Norn, 40));
+    EXPECT_FALSE(fx_.grid.cell(Genus::Norn, 41));
+    EXPECT_TRUE(test::listTree(fx_.tmp()).empty()); // the undo folder went with the store
+}
+
+TEST_F(BreedReslotterTest, AgentsThatCannotBeRewrittenWholeAreNeverWritten) {
+    struct Case {
+        const char* name;
+        std::vector<std::uint8_t> bytes;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"not pray", test::bytesOf("junk"), "Invalid PRAY file"},
+        // A tag block that names the slot but does not decode: writing would keep the old slot in it.
+        {"undecodable tags", PrayBuilder().plain("FILE", "a0028.c16", "x").plain("AGNT", "x", "").bytes(),
+         "some of its blocks could not be rewritten"},
+    };
+    for (const Case& c : cases) {
+        test::ReslotFixture fx;
+        fx.addBreed(Genus::Norn, 40, "mover").agents.push_back({"mover.agents", "", true, true});
+        const fs::path agent = fx.game.addFile(Game::Ds, GameFolder::Agents, "mover.agents", c.bytes);
+        const ReslotResult result = BreedReslotter::reslotBreed(
+            40, Genus::Norn, {shift(40, 41)}, fx.game.ds(), nullptr, fx.policy, fx.grid, {}, false);
+        EXPECT_FALSE(result.success) << c.name;
+        ASSERT_EQ(result.failures.size(), 1u) << c.name;
+        EXPECT_NE(result.failures[0].reason.find(c.reason), std::string::npos) << result.failures[0].reason;
+        EXPECT_EQ(test::readBytes(agent), c.bytes) << c.name;
+        EXPECT_TRUE(fs::exists(fx.game.folder(Game::Ds, GameFolder::Images) / "a0028.c16")) << c.name;
+    }
+}
+
+TEST_F(BreedReslotterTest, AForeignFileAtTheTargetStopsTheReslot) {
+    fx_.addBreed(Genus::Norn, 40, "mover");
+    fx_.game.addFile(Game::Ds, GameFolder::BodyData, "A0029.ATT", "left behind by someone else");
+    const test::Snapshot before = test::snapshotOf(fx_.game.installFolder(Game::Ds));
+    const ReslotResult result = reslot({shift(40, 41)}, false);
+    EXPECT_FALSE(result.success);
+    ASSERT_EQ(result.failures.size(), 1u);
+    EXPECT_EQ(result.failures[0],
+              (FileFailure{"a0028.att", "DS/Body Data",
+                           "a file named a0029.att is already there and does not belong to this breed"}));
+    EXPECT_EQ(result.message, "1 file could not be moved. The breed is still in its original slot.");
+    // The Images folder had been renamed already; the rollback brought it back.
+    EXPECT_EQ(test::snapshotOf(fx_.game.installFolder(Game::Ds)), before);
+    EXPECT_TRUE(fx_.grid.cell(Genus::Norn, 40));
+}
+
+TEST_F(BreedReslotterTest, RunningOutOfMemoryOnAnAgentIsAFailureNotAThrow) {
+    fx_.addBreed(Genus::Norn, 40, "mover").agents.push_back({"mover.agents", "", true, true});
+    fx_.game.addFile(Game::Ds, GameFolder::Agents, "mover.agents",
+                     PrayBuilder().plain("FILE", "a0028.c16", std::string(4 << 20, 'x')).bytes());
+    const test::Snapshot before = test::snapshotOf(fx_.game.installFolder(Game::Ds));
+    ReslotResult result;
+    {
+        const test::ScopedMemoryLimit limit(1 << 20); // the agent's bytes cannot be held
+        EXPECT_NO_THROW(result = reslot({shift(40, 41)}, false));
+    }
+    EXPECT_FALSE(result.success);
+    EXPECT_FALSE(result.failures.empty());
+    EXPECT_EQ(test::snapshotOf(fx_.game.installFolder(Game::Ds)), before);
+    EXPECT_TRUE(fx_.grid.cell(Genus::Norn, 40));
+}
+
+TEST_F(BreedReslotterTest, AFolderThatCannotBeListedStopsEveryRename) {
+    fx_.addBreed(Genus::Norn, 40, "mover");
+    fx_.policy.enabled = false; // with backups on, the backup step would meet the folder first
+    GameDirectories& ds = fx_.game.dirs(Game::Ds);
+    fs::remove_all(ds.overlayData);
+    std::ofstream(ds.overlayData) << "a file where a folder should be";
+    const test::Snapshot before = fx_.games();
+    const ReslotResult result = reslot({shift(40, 41)}, false);
+    EXPECT_FALSE(result.success);
+    ASSERT_EQ(result.failures.size(), 1u) << result.message;
+    EXPECT_EQ(result.failures[0].where, "DS/Overlay Data");
+    EXPECT_EQ(result.failures[0].reason.rfind("Could not read the entire folder: ", 0), 0u);
+    EXPECT_EQ(result.message, "1 file could not be moved. The breed is still in its original slot.");
+    test::Snapshot after = fx_.games();
+    std::erase_if(after, [&](const auto& entry) { return !before.count(entry.first); }); // the backup copies
+    EXPECT_EQ(after, before);
+}
+
+// Every file step of a reslot fails in turn. Afterwards the reslot is complete, or every game file
+// is as it was, the grid, records and names are unchanged and no working name is left; a run that
+// reports success after a fault says what it left undone.
+void faultLoop(bool backups) {
+    std::unique_ptr<test::ReslotFixture> fx;
+    test::Snapshot gamesBefore;
+    test::Snapshot recordsBefore;
+    ReslotResult result;
+    auto installFolders = [&] {
+        test::Snapshot shot = test::snapshotOf(fx->game.installFolder(Game::Ds));
+        return shot;
+    };
+    const auto loop = test::failEachStep(
+        [&] {
+            fx.reset();
+            fx = std::make_unique<test::ReslotFixture>();
+            fx->policy.enabled = backups;
+            fx->artLetters = "a"; // one sprite and one body-data file per slot keep the loop short
+            fx->artSexes = {0};
+            BreedInfo& breed = fx->addBreed(Genus::Norn, 40, "mover");
+            breed.links.push_back({Genus::Norn, 41, true, false});
+            fx->addBreed(Genus::Norn, 41, "mover-part").primary = false;
+            breed.agents.push_back({"mover.agents", "Mover", true, true});
+            fx->game.addFile(Game::Ds, GameFolder::Agents, "mover.agents",
+                             PrayBuilder().plain("FILE", "a0028.c16", "carried").bytes());
+            fx->game.addFile(
+                Game::Ds, GameFolder::Exports, "moe.exp",
+                PrayBuilder().plain("GENE", "moe", GenomeBuilder::forBreed(Genus::Norn, 40).bytes()).bytes());
+            fx->game.addFile(Game::Ds, GameFolder::Worlds, "Albia/Genetics/w.gen",
+                             GenomeBuilder::forBreed(Genus::Norn, 41).bytes());
+            InstallRecord record;
+            record.loaded = true;
+            record.source = "mover.agents";
+            record.slots = {{Genus::Norn, 40}, {Genus::Norn, 41}};
+            record.files = {{"Images", "a0028.c16", "", false, "", "", ""}};
+            writeInstallRecord(record, fx->policy, Genus::Norn, 40);
+            AppSettings::instance().resetForTesting();
+            AppSettings::instance().setBreedName(Genus::Norn, 40, "Mover");
+            gamesBefore = installFolders();
+            recordsBefore = fx->records();
+        },
+        [&] {
+            result = BreedReslotter::reslotBreed(40, Genus::Norn, {shift(40, 42), shift(41, 43)},
+                                                 fx->game.ds(), nullptr, fx->policy, fx->grid, {}, true);
+            return result.success;
+        },
+        [&](int step) {
+            const std::string failed = platform::FaultSeam::lastFailedStep();
+            SCOPED_TRACE("step " + std::to_string(step) + " (" + failed + ")");
+            EXPECT_TRUE(test::workingNamesIn(installFolders()).empty());
+            EXPECT_TRUE(test::workingNamesIn(fx->records()).empty());
+            if (result.success) {
+                // Complete: the breed's files and model moved; anything left undone is a warning.
+                EXPECT_TRUE(fs::exists(fx->game.folder(Game::Ds, GameFolder::Images) / "a002a.c16"));
+                EXPECT_TRUE(fs::exists(fx->game.folder(Game::Ds, GameFolder::Images) / "a002b.c16"));
+                EXPECT_FALSE(fs::exists(fx->game.folder(Game::Ds, GameFolder::Images) / "a0028.c16"));
+                EXPECT_TRUE(fx->grid.cell(Genus::Norn, 42) && fx->grid.cell(Genus::Norn, 43));
+                EXPECT_TRUE(!result.warnings.empty() || failed == "remove all") << "success without a word";
+                EXPECT_TRUE(result.failures.empty());
+            } else {
+                EXPECT_EQ(installFolders(), gamesBefore);
+                test::Snapshot records = fx->records();
+                // The write probe of the record folder is not ours to clean up after a fault.
+                records.erase(".write-test");
+                EXPECT_EQ(records, recordsBefore);
+                EXPECT_TRUE(fx->grid.cell(Genus::Norn, 40) && fx->grid.cell(Genus::Norn, 41));
+                EXPECT_FALSE(fx->grid.cell(Genus::Norn, 42));
+                EXPECT_EQ(AppSettings::instance().breedName(Genus::Norn, 40), "Mover");
+                EXPECT_FALSE(result.message.empty());
+                EXPECT_EQ(result.genomesChanged + result.filesChanged + result.agentsUpdated, 0u);
+            }
+        });
+    EXPECT_GT(loop.steps, 40);
+    fx.reset();
+    AppSettings::instance().resetForTesting();
+}
+
+TEST(BreedReslotterFaults, EveryFailedStepLeavesTheGameAsItWasOrTheReslotComplete) {
+    faultLoop(true);
+    faultLoop(false);
+}
+
+// A reslot that must roll back (its agent is damaged) meets a fault in its own undo: the message
+// says so, and with backups off the undo folder, holding the only originals, stays and is named.
+TEST(BreedReslotterFaults, AnUndoThatFailsKeepsTheOriginalsAndSaysWhere) {
+    std::unique_ptr<test::ReslotFixture> fx;
+    test::Snapshot before;
+    ReslotResult result;
+    int lostRuns = 0;
+    test::failEachStep(
+        [&] {
+            fx.reset();
+            fx = std::make_unique<test::ReslotFixture>();
+            fx->policy.enabled = false;
+            fx->artLetters = "a";
+            fx->artSexes = {0};
+            fx->addBreed(Genus::Norn, 40, "mover").agents.push_back({"mover.agents", "Mover", true, true});
+            fx->game.addFile(Game::Ds, GameFolder::Agents, "mover.agents",
+                             PrayBuilder().plain("FILE", "a0028.c16", "carried").cutBy(2));
+            before = test::snapshotOf(fx->game.installFolder(Game::Ds));
+        },
+        [&] {
+            result = BreedReslotter::reslotBreed(40, Genus::Norn, {shift(40, 42)}, fx->game.ds(), nullptr,
+                                                 fx->policy, fx->grid, {}, false);
+            return result.success;
+        },
+        [&](int step) {
+            SCOPED_TRACE("step " + std::to_string(step) + " (" + platform::FaultSeam::lastFailedStep() + ")");
+            EXPECT_FALSE(result.success);
+            if (result.message.find("Could not restore") == std::string::npos) {
+                EXPECT_EQ(test::snapshotOf(fx->game.installFolder(Game::Ds)), before);
+                // The undo folder goes with the store, unless removing it is the step that failed.
+                EXPECT_TRUE(test::listTree(fx->tmp()).empty() ||
+                            platform::FaultSeam::lastFailedStep() == "remove all");
+                return;
+            }
+            ++lostRuns;
+            ASSERT_FALSE(result.warnings.empty());
+            const std::string& warning = result.warnings.back();
+            const std::string prefix =
+                "The original copies of the files that could not be restored are kept in ";
+            ASSERT_EQ(warning.rfind(prefix, 0), 0u) << warning;
+            const fs::path kept = warning.substr(prefix.size(), warning.size() - prefix.size() - 1);
+            EXPECT_EQ(kept.parent_path(), fx->tmp());
+            EXPECT_FALSE(test::listTree(kept).empty());
+        });
+    EXPECT_GT(lostRuns, 0);
+}
+
+} // namespace
+} // namespace quorbel

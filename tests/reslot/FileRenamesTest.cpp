@@ -1,0 +1,111 @@
+#include "reslot/FileRenames.h"
+
+#include "ReslotFixture.h"
+#include "platform/FaultSeam.h"
+#include "support/FaultLoop.h"
+#include "support/TempDir.h"
+
+#include <gtest/gtest.h>
+
+namespace quorbel {
+namespace {
+
+using test::readText;
+using test::TempDir;
+namespace fs = std::filesystem;
+
+GenusSlotMapping shift(std::uint8_t from, std::uint8_t to) {
+    return {Genus::Norn, from, Genus::Norn, to, {}};
+}
+
+class FileRenamesTest : public ::testing::Test {
+protected:
+    fs::path folder() const { return dir_.path() / "Images"; }
+    void put(const std::string& name) const { dir_.write("Images/" + name, "content of " + name); }
+    TempDir dir_;
+};
+
+TEST_F(FileRenamesTest, SwapPassesThroughWorkingNames) {
+    // Slots f (5) and g (6) trade places: each new name is the other file's old name.
+    put("a00f.c16");
+    put("a00g.c16");
+    put("a00f.c16.qrl-moving"); // left over from an earlier run: never touched
+    ReslotResult result;
+    const auto n = renameFolderFiles({shift(5, 6), shift(6, 5)}, result, folder(), {"a00f.c16", "a00g.c16"},
+                                     "DS/Images");
+    EXPECT_EQ(n, 2u);
+    EXPECT_TRUE(result.failures.empty());
+    EXPECT_EQ(readText(folder() / "a00g.c16"), "content of a00f.c16");
+    EXPECT_EQ(readText(folder() / "a00f.c16"), "content of a00g.c16");
+    EXPECT_EQ(readText(folder() / "a00f.c16.qrl-moving"), "content of a00f.c16.qrl-moving");
+    EXPECT_EQ(result.renamedFiles, (std::vector<RenamedFile>{{"a00f.c16", "a00g.c16", "DS/Images"},
+                                                             {"a00g.c16", "a00f.c16", "DS/Images"}}));
+}
+
+TEST_F(FileRenamesTest, AForeignFileInTheWayBlocksTheWholeFolder) {
+    // The games see names that differ only in case as one file.
+    for (const char* foreign : {"a00g.c16", "A00G.C16"}) {
+        TempDir dir;
+        const fs::path images = dir.path() / "Images";
+        dir.write("Images/a00f.c16", "mine");
+        dir.write("Images/b00f.c16", "mine too");
+        dir.write(std::string("Images/") + foreign, "someone else's");
+        const test::Snapshot before = test::snapshotOf(images);
+        ReslotResult result;
+        EXPECT_EQ(renameFolderFiles({shift(5, 6)}, result, images, {"a00f.c16", "b00f.c16"}, "DS/Images"),
+                  0u);
+        EXPECT_EQ(test::snapshotOf(images), before) << foreign;
+        ASSERT_EQ(result.failures.size(), 1u);
+        EXPECT_EQ(result.failures[0],
+                  (FileFailure{"a00f.c16", "DS/Images",
+                               "a file named a00g.c16 is already there and does not belong to this breed"}));
+        EXPECT_TRUE(result.renamedFiles.empty());
+    }
+}
+
+TEST_F(FileRenamesTest, QuietCases) {
+    put("a00f.c16");
+    put("a00h.c16");
+    ReslotResult result;
+    // a00e.c16 vanished before the call, a00h.c16 keeps its name; the missing folder renames nothing.
+    EXPECT_EQ(renameFolderFiles({shift(5, 6), shift(7, 7)}, result, folder(),
+                                {"a00e.c16", "a00f.c16", "a00h.c16"}, "DS/Images"),
+              1u);
+    EXPECT_EQ(renameFolderFiles({shift(5, 6)}, result, dir_.path() / "missing", {"a00f.c16"}, "DS/Images"),
+              0u);
+    EXPECT_TRUE(result.failures.empty());
+    EXPECT_EQ(test::listTree(folder()), (std::vector<std::string>{"a00g.c16", "a00h.c16"}));
+}
+
+TEST_F(FileRenamesTest, EveryFailedStepLeavesTheFolderAsItWas) {
+    // A chain f -> g -> h plus a plain move of slot i: names cross inside the folder.
+    test::Snapshot before;
+    const std::vector<std::string> names{"a00f.c16", "a00g.c16", "b00i.c16"};
+    ReslotResult result;
+    std::uint64_t renamed = 0;
+    const auto loop = test::failEachStep(
+        [&] {
+            fs::remove_all(folder());
+            for (const std::string& name : names) {
+                put(name);
+            }
+            before = test::snapshotOf(folder());
+            result = {};
+        },
+        [&] {
+            renamed = renameFolderFiles({shift(5, 6), shift(6, 7), shift(8, 9)}, result, folder(), names,
+                                        "DS/Images");
+            return renamed != 0;
+        },
+        [&](int step) {
+            EXPECT_EQ(renamed, 0u) << "step " << step;
+            EXPECT_EQ(test::snapshotOf(folder()), before) << "step " << step;
+            EXPECT_FALSE(result.failures.empty()) << "step " << step;
+            EXPECT_TRUE(result.renamedFiles.empty()) << "step " << step;
+        });
+    EXPECT_EQ(loop.steps, 6); // three files, two moves each
+    EXPECT_EQ(loop.reportedSuccessDespiteFault, 0);
+}
+
+} // namespace
+} // namespace quorbel

@@ -1,0 +1,176 @@
+#include "reslot/ReslotUndo.h"
+
+#include "platform/FaultSeam.h"
+#include "records/BackupFolders.h"
+#include "support/ScopedEnv.h"
+#include "support/TempDir.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <fstream>
+
+namespace quorbel {
+namespace {
+
+using test::readText;
+using test::TempDir;
+namespace fs = std::filesystem;
+
+class ReslotUndoTest : public ::testing::Test {
+protected:
+    ReslotUndoTest() : temp_("TMPDIR", (dir_.path() / "tmp").string()) { fs::create_directories(tmp()); }
+    fs::path tmp() const { return dir_.path() / "tmp"; }
+    fs::path game(const std::string& name, const std::string& text) const {
+        return dir_.write("game/" + name, text);
+    }
+
+    TempDir dir_;
+    test::ScopedEnv temp_;
+};
+
+TEST_F(ReslotUndoTest, KeepsEachFileOnceAndPutsItBack) {
+    const fs::path file = game("norn.gen", "before");
+    std::string error;
+    {
+        ReslotUndo undo;
+        ASSERT_TRUE(undo.keepCopy(file, error)) << error;
+        fs::path spelled = file.parent_path() / "." / file.filename();
+        std::ofstream(file) << "changed once";
+        // A second call, also under another spelling of the same path, keeps the first content.
+        ASSERT_TRUE(undo.keepCopy(spelled, error));
+        EXPECT_EQ(undo.copies().size(), 1u);
+        EXPECT_EQ(readText(undo.copies().begin()->second), "before");
+        EXPECT_EQ(undo.copies().begin()->second.filename(), "1-norn.gen");
+        EXPECT_EQ(undo.folder().parent_path(), tmp());
+        EXPECT_EQ(undo.folder().filename().string().rfind("Quorbel-undo-", 0), 0u);
+
+        std::vector<FileFailure> failures;
+        undo.restoreCopy(failures, file, "Genetics");
+        EXPECT_TRUE(failures.empty());
+        EXPECT_EQ(readText(file), "before");
+        EXPECT_EQ(test::listTree(file.parent_path()), std::vector<std::string>{"norn.gen"});
+    }
+    // The store removes its folder with the copies when it goes.
+    EXPECT_TRUE(test::listTree(tmp()).empty());
+}
+
+TEST_F(ReslotUndoTest, CaseSpellingsAreTwoKeysAndNumbersSkipFailedCopies) {
+    const fs::path a = game("a.gen", "A");
+    const fs::path b = game("B.gen", "B");
+    const fs::path c = game("c.gen", "C");
+    ReslotUndo undo;
+    std::string error;
+    ASSERT_TRUE(undo.keepCopy(a, error));
+    {
+        // The first step of the copy fails: no number is used up and no entry is made.
+        platform::ScopedFault fault(1);
+        EXPECT_FALSE(undo.keepCopy(b, error));
+        EXPECT_FALSE(error.empty());
+    }
+    ASSERT_TRUE(undo.keepCopy(b, error));
+    ASSERT_TRUE(undo.keepCopy(c, error));
+    ASSERT_TRUE(undo.keepCopy(a.parent_path() / "A.gen", error)); // does not exist: nothing kept
+    std::vector<std::string> names;
+    for (const auto& [key, copy] : undo.copies()) {
+        names.push_back(copy.filename().string());
+    }
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"1-a.gen", "2-B.gen", "3-c.gen"}));
+    EXPECT_EQ(test::listTree(undo.folder()), names); // no partial copy stays
+}
+
+TEST_F(ReslotUndoTest, UndoFolderNames) {
+    const fs::path file = game("x.gen", "x");
+    // The time stamp names the folder; retry when the second turns over between setup and use.
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        const std::string base = "Quorbel-undo-" + currentTimestamp();
+        fs::create_directory(tmp() / base);
+        fs::create_directory(tmp() / (base + "-2"));
+        ReslotUndo undo;
+        std::string error;
+        ASSERT_TRUE(undo.keepCopy(file, error)) << error;
+        if (undo.folder().filename().string().rfind(base, 0) == 0) {
+            EXPECT_EQ(undo.folder(), tmp() / (base + "-3"));
+            return;
+        }
+    }
+    FAIL() << "the clock kept turning over";
+}
+
+TEST_F(ReslotUndoTest, AFileUnderTheFolderNameIsAnErrorNotANextName) {
+    const fs::path file = game("x.gen", "x");
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        const std::string base = "Quorbel-undo-" + currentTimestamp();
+        std::ofstream(tmp() / base) << "not a folder";
+        ReslotUndo undo;
+        std::string error;
+        if (!undo.keepCopy(file, error)) {
+            EXPECT_EQ(error.rfind("a folder to hold a copy of it could not be made: ", 0), 0u) << error;
+            EXPECT_TRUE(undo.folder().empty());
+            return;
+        }
+    }
+    FAIL() << "the clock kept turning over";
+}
+
+TEST_F(ReslotUndoTest, RestoreUsesAFreeWorkingNameAndReportsMissingCopies) {
+    const fs::path file = game("norn.gen", "before");
+    const fs::path leftover = game("norn.gen.qrl-undo", "someone's");
+    ReslotUndo undo;
+    std::string error;
+    ASSERT_TRUE(undo.keepCopy(file, error));
+    std::ofstream(file) << "after";
+
+    std::vector<FileFailure> failures;
+    undo.restoreCopy(failures, file, "Genetics");
+    undo.restoreCopy(failures, file.parent_path() / "never.gen", "My Agents");
+    EXPECT_EQ(readText(file), "before");
+    EXPECT_EQ(readText(leftover), "someone's");
+    EXPECT_FALSE(fs::exists(file.string() + ".qrl-undo-2"));
+    ASSERT_EQ(failures.size(), 1u);
+    EXPECT_EQ(failures[0],
+              (FileFailure{"never.gen", "My Agents",
+                           "could not be changed back: no copy of it was made before it was changed"}));
+}
+
+TEST_F(ReslotUndoTest, EveryFailedRestoreStepLeavesTheFileAndNoWorkingCopy) {
+    const fs::path file = game("norn.gen", "before");
+    ReslotUndo undo;
+    std::string error;
+    ASSERT_TRUE(undo.keepCopy(file, error));
+    for (int step = 1;; ++step) {
+        std::ofstream(file) << "after";
+        std::vector<FileFailure> failures;
+        platform::FaultSeam::failAt(step);
+        undo.restoreCopy(failures, file, "Genetics");
+        const bool faultHit = platform::FaultSeam::operationCount() >= step;
+        platform::FaultSeam::disarm();
+        if (!faultHit) {
+            EXPECT_TRUE(failures.empty());
+            EXPECT_EQ(readText(file), "before");
+            break;
+        }
+        ASSERT_EQ(failures.size(), 1u) << "step " << step;
+        EXPECT_EQ(failures[0].reason.rfind("could not be changed back: ", 0), 0u);
+        EXPECT_EQ(readText(file), "after") << "step " << step;
+        EXPECT_EQ(test::listTree(file.parent_path()), std::vector<std::string>{"norn.gen"})
+            << "step " << step;
+    }
+}
+
+TEST_F(ReslotUndoTest, KeptFolderOutlivesTheStore) {
+    const fs::path file = game("norn.gen", "before");
+    fs::path folder;
+    {
+        ReslotUndo undo;
+        std::string error;
+        ASSERT_TRUE(undo.keepCopy(file, error));
+        undo.keepFolder();
+        folder = undo.folder();
+    }
+    EXPECT_EQ(readText(folder / "1-norn.gen"), "before");
+}
+
+} // namespace
+} // namespace quorbel
