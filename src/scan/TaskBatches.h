@@ -18,6 +18,8 @@
 namespace quorbel {
 
 inline constexpr std::size_t kTaskBatchSize = 8;
+// How far the tasks may run ahead of the results taken, in inputs.
+inline constexpr std::size_t kTaskWindow = 4 * kTaskBatchSize;
 
 // A fixed set of worker threads (at most kTaskBatchSize) that run the jobs of one `run` call side
 // by side. Workers that cannot be started are done without; with none, `run` does the jobs on the
@@ -76,7 +78,9 @@ std::vector<Result> runInBatches(TaskPool& pool, const std::vector<Input>& input
     std::vector<Result> results;
     results.reserve(inputs.size());
     const std::size_t n = inputs.size();
-    constexpr std::size_t window = 2 * kTaskBatchSize;
+    // Results are small (file data is not kept in them), so a few batches may wait behind a
+    // slow file; the running tasks stay at most kTaskBatchSize.
+    constexpr std::size_t window = kTaskWindow;
     std::vector<std::optional<Result>> waiting(window);
     pool.run(
         n, window,

@@ -71,10 +71,10 @@ TEST(RunInBatches, AThrowingTaskBecomesItsOwnFailureAndTheRestGoOn) {
 }
 
 // A slow file does not hold the workers up: the next batch starts beside it, but no further than
-// two batches ahead of the results taken, and a batch is still reported only once all of it is in.
-TEST(RunInBatches, ASlowTaskLetsTheNextBatchStartWithinTwoBatches) {
-    std::vector<int> inputs(40);
-    for (int i = 0; i < 40; ++i) {
+// the window ahead of the results taken, and a batch is still reported only once all of it is in.
+TEST(RunInBatches, ASlowTaskLetsTheNextBatchesStartWithinTheWindow) {
+    std::vector<int> inputs(56);
+    for (int i = 0; i < 56; ++i) {
         inputs[i] = i;
     }
     std::atomic<bool> firstDone{false};
@@ -100,9 +100,10 @@ TEST(RunInBatches, ASlowTaskLetsTheNextBatchStartWithinTwoBatches) {
             batchEnds.push_back(end);
         });
     EXPECT_EQ(results, inputs);
-    EXPECT_THAT(batchEnds, ElementsAre(8u, 16u, 24u, 32u, 40u));
+    EXPECT_THAT(batchEnds, ElementsAre(8u, 16u, 24u, 32u, 40u, 48u, 56u));
     EXPECT_GE(furthestBesideFirst.load(), 8) << "the second batch waited for the first";
-    EXPECT_LT(furthestBesideFirst.load(), 16) << "more than two batches of results were held";
+    EXPECT_LT(furthestBesideFirst.load(), static_cast<int>(kTaskWindow))
+        << "more results held than the window";
 }
 
 } // namespace
