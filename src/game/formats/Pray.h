@@ -3,6 +3,8 @@
 // named blocks, each stored plain or as a zlib stream. Readers never throw; they report through
 // their results.
 
+#include "platform/FileSystem.h"
+
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -73,10 +75,9 @@ using PrayKeepData = std::function<bool(std::string_view type, std::string_view 
 PrayFile readPrayFile(const std::filesystem::path& path, const PrayKeepData& keep);
 PrayFile parsePray(std::span<const std::uint8_t> bytes, const PrayKeepData& keep);
 
-// Writes the blocks to "<path>.new" and moves it over `path`; false (and `path` as it was, no
-// ".new" left) on any failure. `error`, when given, receives the reason.
-bool writePrayFile(const std::filesystem::path& path, const std::vector<PrayBlock>& blocks,
-                   std::string* error = nullptr);
+// Writes the blocks to "<path>.new" and moves it over `path`; on any failure `path` is as it was
+// and no ".new" is left.
+platform::FsResult writePrayFile(const std::filesystem::path& path, const std::vector<PrayBlock>& blocks);
 // The bytes of a PRAY file holding the blocks, as writePrayFile writes them; empty when a block
 // is too large for the format's 32-bit sizes.
 std::vector<std::uint8_t> encodePray(const std::vector<PrayBlock>& blocks);
