@@ -5,8 +5,8 @@
 //   scan_bench <folder> --memory    (one scan alone, then the peak resident memory of the process)
 //   scan_bench <folder> --phases    (the time of each phase of one scan, between its progress reports)
 
-#include "game/FileRead.h"
-#include "game/GameConfig.h"
+#include "game/formats/FileRead.h"
+#include "game/config/GameConfig.h"
 #include "scan/BreedScanner.h"
 
 #include <sys/resource.h>

@@ -66,8 +66,16 @@ function(quorbel_find_wxwidgets)
   endforeach()
 endfunction()
 
-# quorbel_library(<folder> [DEPENDS targets...]): one static library per source folder, named
-# quorbel_<folder>, from every .cpp below that folder. Headers are included as "<folder>/X.h".
+# quorbel_folder_target(<folder> <out>): the library target of a source folder: quorbel_ and the
+# folder's last component ("game/formats" gives quorbel_formats).
+function(quorbel_folder_target folder out)
+  get_filename_component(leaf ${folder} NAME)
+  set(${out} quorbel_${leaf} PARENT_SCOPE)
+endfunction()
+
+# quorbel_library(<name> [DEPENDS targets...]): one static library per source folder, named
+# quorbel_<name> after the folder's last component, from every .cpp below that folder. Headers
+# are included by their path below src, as "<folder>/X.h".
 function(quorbel_library name)
   cmake_parse_arguments(ARG "" "" "DEPENDS" ${ARGN})
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
@@ -77,7 +85,8 @@ function(quorbel_library name)
   target_link_libraries(quorbel_${name} PUBLIC ${ARG_DEPENDS})
 endfunction()
 
-# quorbel_test(<folder> [DEPENDS targets...]): one GoogleTest binary per test folder.
+# quorbel_test(<name> [DEPENDS targets...]): one GoogleTest binary per test folder, test_<name>
+# after the folder's last component, its tests prefixed "<name>.".
 function(quorbel_test name)
   cmake_parse_arguments(ARG "" "" "DEPENDS;PROPERTIES" ${ARGN})
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)

@@ -1,6 +1,6 @@
 // Genome parsing and slot rewriting on arbitrary bytes: no crash, no read or write out of bounds,
 // and the rewrite touches nothing but the slot and genus bytes of parsed appearance genes.
-#include "game/Genome.h"
+#include "game/formats/Genome.h"
 
 #include <cstdlib>
 #include <span>

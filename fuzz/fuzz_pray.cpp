@@ -1,8 +1,8 @@
 // The PRAY readers on arbitrary bytes: whole-file parse, header listing, typed reads, the egg
 // test, and a write/read round trip of whatever parsed.
 
-#include "game/Pray.h"
-#include "game/PrayTags.h"
+#include "game/formats/Pray.h"
+#include "game/formats/PrayTags.h"
 
 #include <cstdint>
 #include <cstdlib>

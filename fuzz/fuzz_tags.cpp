@@ -1,7 +1,7 @@
 // The tag-block decoder on arbitrary bytes, with its encoder round trip and the egg and
 // dependency readers on top.
 
-#include "game/PrayTags.h"
+#include "game/formats/PrayTags.h"
 
 #include <algorithm>
 #include <cstdint>

@@ -1,7 +1,7 @@
 #include "app/MainFrame.h"
 
-#include "game/GameConfig.h"
-#include "game/SlotCode.h"
+#include "game/config/GameConfig.h"
+#include "game/formats/SlotCode.h"
 #include "platform/UserFolders.h"
 #include "scan/BreedScanner.h"
 #include "settings/AppSettings.h"

@@ -4,8 +4,8 @@
 // the current slot grid and the warnings of the last scan; loading the configuration and the
 // scan run inside it, the first ones before the window is shown.
 
-#include "game/SplitInstall.h"
-#include "game/Types.h"
+#include "game/config/SplitInstall.h"
+#include "game/formats/Types.h"
 #include "ui/MainWindow.h"
 
 #include <wx/frame.h>

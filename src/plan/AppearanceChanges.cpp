@@ -1,6 +1,6 @@
 #include "plan/AppearanceChanges.h"
 
-#include "game/OfficialBreeds.h"
+#include "game/model/OfficialBreeds.h"
 #include "plan/MappingChecks.h"
 
 #include <array>
@@ -9,12 +9,21 @@
 #include <set>
 #include <string_view>
 #include <tuple>
+#include <utility>
 
 namespace quorbel {
 
 namespace {
 
-using Key = BodyFileKey; // (genus, slot)
+using Key = std::pair<std::uint8_t, std::uint8_t>; // (genus, slot)
+
+Key keyOf(SlotKey key) {
+    return {static_cast<std::uint8_t>(key.genus), key.slot};
+}
+
+SlotKey slotKeyOf(Key key) {
+    return {static_cast<Genus>(key.first), key.second};
+}
 
 std::string_view regionLetters(std::uint8_t region) {
     constexpr std::array<std::string_view, kBodyRegionCount> letters{"aop", "b", "cdefgh", "ijkl", "mn", "q"};
@@ -45,7 +54,8 @@ Key mapKey(const std::vector<GenusSlotMapping>& mappings, Key key) {
 class PartSources {
 public:
     explicit PartSources(const BodyFileIndex& index) {
-        for (const auto& [key, entry] : index) {
+        for (const auto& [slotKey, entry] : index) {
+            const Key key = keyOf(slotKey);
             if (key.first >= kGenusCount) {
                 continue;
             }
@@ -234,7 +244,7 @@ std::vector<AppearanceChange> predictAppearanceChanges(const SlotGrid& grid, con
 
     BodyFileIndex movedIndex;
     for (const auto& [key, entry] : index) {
-        BodyFileEntry& merged = movedIndex[mapKey(mappings, key)];
+        BodyFileEntry& merged = movedIndex[slotKeyOf(mapKey(mappings, keyOf(key)))];
         merged.spriteRegions.insert(entry.spriteRegions.begin(), entry.spriteRegions.end());
         merged.attachmentRegions.insert(entry.attachmentRegions.begin(), entry.attachmentRegions.end());
         merged.spriteLetters.insert(entry.spriteLetters.begin(), entry.spriteLetters.end());

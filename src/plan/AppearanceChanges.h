@@ -3,9 +3,9 @@
 // slot the game takes its sprite and its body data from before and after, and the texts that
 // describe the changes.
 
-#include "game/BodyFiles.h"
-#include "game/SlotGrid.h"
-#include "game/Types.h"
+#include "game/formats/BodyFiles.h"
+#include "game/model/SlotGrid.h"
+#include "game/formats/Types.h"
 
 #include <cstdint>
 #include <string>

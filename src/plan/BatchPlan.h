@@ -1,10 +1,10 @@
 #pragma once
 // Moving several third-party breeds of one genus into free slots of a target genus at once.
 
-#include "game/GameConfig.h"
-#include "game/SlotGrid.h"
-#include "game/Types.h"
-#include "records/SlotKey.h"
+#include "game/config/GameConfig.h"
+#include "game/model/SlotGrid.h"
+#include "game/formats/Types.h"
+#include "game/formats/SlotKey.h"
 
 #include <cstdint>
 #include <filesystem>

@@ -1,11 +1,11 @@
 #include "plan/InstallPlan.h"
 
-#include "game/OfficialBreeds.h"
-#include "game/PackageIndex.h"
-#include "game/SlotCode.h"
+#include "game/model/OfficialBreeds.h"
+#include "plan/PackageIndex.h"
+#include "game/formats/SlotCode.h"
 #include "platform/AsciiCase.h"
 #include "records/BackupFolders.h"
-#include "records/FileLookup.h"
+#include "game/model/FileLookup.h"
 #include "records/InstallRecord.h"
 #include "records/RecordQueries.h"
 
@@ -18,10 +18,6 @@ namespace quorbel {
 namespace fs = std::filesystem;
 
 namespace {
-
-SlotKey slotKeyOf(const BodyFileKey& key) {
-    return {genusFromIndex(key.first), key.second};
-}
 
 bool isEmptyCell(const SlotGrid::Cell& cell) {
     return !cell || cell->kind == BreedKind::Available;
@@ -101,7 +97,7 @@ std::vector<PackageSlot> addFileOnlySlots(std::vector<PackageSlot> slots, const 
     }
     std::vector<std::pair<std::uint64_t, PackageSlot>> added;
     for (const auto& [key, entry] : index) {
-        const SlotKey slotKey = slotKeyOf(key);
+        const SlotKey slotKey = key;
         if ((entry.spriteRegions.empty() && entry.attachmentRegions.empty()) || known.contains(slotKey)) {
             continue;
         }

@@ -1,10 +1,10 @@
 #include "plan/LinkedSlots.h"
 
-#include "game/OfficialBreeds.h"
-#include "game/Pray.h"
+#include "game/model/OfficialBreeds.h"
+#include "game/formats/Pray.h"
 #include "platform/AsciiCase.h"
 #include "records/BackupFolders.h"
-#include "records/FileLookup.h"
+#include "game/model/FileLookup.h"
 
 #include <algorithm>
 #include <optional>
@@ -16,7 +16,7 @@ namespace fs = std::filesystem;
 namespace {
 
 bool hasEntry(const BodyFileIndex& index, SlotKey key) {
-    return index.contains({static_cast<std::uint8_t>(genusIndex(key.genus)), key.slot});
+    return index.contains(key);
 }
 
 bool hasArt(const BreedInfo& breed) {

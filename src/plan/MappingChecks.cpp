@@ -1,7 +1,7 @@
 #include "plan/MappingChecks.h"
 
-#include "game/OfficialBreeds.h"
-#include "game/SlotCode.h"
+#include "game/model/OfficialBreeds.h"
+#include "game/formats/SlotCode.h"
 
 #include <map>
 #include <optional>
@@ -67,7 +67,7 @@ SlotKey targetOf(const GenusSlotMapping& m) {
 }
 
 const BodyFileEntry* entryOf(const BodyFileIndex& index, SlotKey key) {
-    const auto found = index.find({static_cast<std::uint8_t>(genusIndex(key.genus)), key.slot});
+    const auto found = index.find(key);
     return found == index.end() ? nullptr : &found->second;
 }
 

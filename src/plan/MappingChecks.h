@@ -2,10 +2,10 @@
 // Whether a set of slot mappings may be carried out, and the warnings that describe a package's
 // artwork before it is installed. Every text is ready for the user; empty means nothing is wrong.
 
-#include "game/BodyFiles.h"
-#include "game/Types.h"
-#include "records/InstallServices.h"
-#include "records/SlotKey.h"
+#include "game/formats/BodyFiles.h"
+#include "game/formats/Types.h"
+#include "game/model/InstallServices.h"
+#include "game/formats/SlotKey.h"
 
 #include <set>
 #include <string>

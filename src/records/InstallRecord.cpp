@@ -1,11 +1,11 @@
 #include "records/InstallRecord.h"
 
-#include "game/FileRead.h"
+#include "game/formats/FileRead.h"
 #include "platform/AsciiCase.h"
 #include "platform/FileSystem.h"
 #include "records/BackupFolders.h"
-#include "records/FileLookup.h"
-#include "records/InstallServices.h"
+#include "game/model/FileLookup.h"
+#include "game/model/InstallServices.h"
 
 #include <map>
 #include <new>
@@ -60,10 +60,11 @@ bool readSlotFields(std::string_view genusText, std::string_view slotText, SlotK
     }
     const std::uint32_t genus = decimalValue(genusText);
     const std::uint32_t slot = decimalValue(slotText);
-    if (genus >= static_cast<std::uint32_t>(kGenusCount) || slot >= kReservedSlot) {
+    const std::optional<SlotKey> made = SlotKey::make(genus, slot);
+    if (!made || slot >= kReservedSlot) {
         return false;
     }
-    key = {genusFromIndex(static_cast<int>(genus)), static_cast<std::uint8_t>(slot)};
+    key = *made;
     return true;
 }
 

@@ -2,8 +2,8 @@
 // Install records: one text file per genus and slot under <backup folder>/manifests that says what
 // an install put into the game folders, and which files it replaced and where their copies lie.
 
-#include "game/Types.h"
-#include "records/SlotKey.h"
+#include "game/formats/SlotKey.h"
+#include "game/formats/Types.h"
 
 #include <cstdint>
 #include <filesystem>

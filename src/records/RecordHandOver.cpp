@@ -1,8 +1,8 @@
 #include "records/RecordHandOver.h"
 
-#include "game/SlotCode.h"
+#include "game/formats/SlotKey.h"
+#include "game/model/InstallServices.h"
 #include "records/BackupFolders.h"
-#include "records/InstallServices.h"
 #include "records/RecordQueries.h"
 
 #include <map>
@@ -123,7 +123,7 @@ void reassignOverwrittenFiles(const BackupPolicy& policy, Genus genus, std::uint
 
     for (const SlotKey& key : changed) {
         if (!writeInstallRecord(others.at(key), policy, key.genus, key.slot) && unsaved) {
-            unsaved->push_back(std::string(genusName(key.genus)) + " " + slotCodeLabel(key.slot));
+            unsaved->push_back(slotLabel(key));
         }
     }
 }

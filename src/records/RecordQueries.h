@@ -3,8 +3,8 @@
 // folder each record category names. Nothing here writes a file; every query re-reads the records
 // it needs, and an empty backup folder means there are no records.
 
+#include "game/formats/SlotKey.h"
 #include "records/InstallRecord.h"
-#include "records/SlotKey.h"
 
 #include <filesystem>
 #include <map>

@@ -1,12 +1,12 @@
 #include "records/RecordQueries.h"
 
-#include "game/Digest.h"
-#include "game/GameConfig.h"
-#include "game/OfficialBreeds.h"
-#include "game/SlotCode.h"
+#include "game/formats/Digest.h"
+#include "game/config/GameConfig.h"
+#include "game/model/OfficialBreeds.h"
+#include "game/formats/SlotCode.h"
 #include "platform/AsciiCase.h"
 #include "records/BackupFolders.h"
-#include "records/FileLookup.h"
+#include "game/model/FileLookup.h"
 
 #include <array>
 #include <utility>

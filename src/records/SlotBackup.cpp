@@ -1,9 +1,9 @@
 #include "records/SlotBackup.h"
 
-#include "game/GameConfig.h"
-#include "game/Genome.h"
+#include "game/config/GameConfig.h"
+#include "game/formats/Genome.h"
 #include "records/BackupFolders.h"
-#include "records/FileLookup.h"
+#include "game/model/FileLookup.h"
 #include "records/RecordQueries.h"
 #include "records/SlotFileQueries.h"
 

@@ -3,7 +3,7 @@
 // genome (with its ".gno"), sprite, body-data, overlay and agent file of the slot goes into the
 // operation's backup folder, under the record key of the game folder it came from.
 
-#include "game/SlotGrid.h"
+#include "game/model/SlotGrid.h"
 #include "platform/FileSystem.h"
 
 #include <filesystem>

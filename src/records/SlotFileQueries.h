@@ -3,9 +3,9 @@
 // in them, the genomes that belong to or draw on the slots, and a breed's agent files. Nothing
 // here changes a file; a missing folder always counts as an empty one.
 
-#include "game/SlotGrid.h"
-#include "game/StockOverlays.h"
-#include "records/SlotKey.h"
+#include "game/formats/SlotKey.h"
+#include "game/model/SlotGrid.h"
+#include "game/model/StockOverlays.h"
 
 #include <filesystem>
 #include <functional>

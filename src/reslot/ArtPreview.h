@@ -3,10 +3,10 @@
 // the files the breed's agents carry, and the appearance warnings for a set of moves. Also the
 // small folder and existence helpers the reslot steps share.
 
-#include "game/BodyFiles.h"
-#include "game/SlotGrid.h"
-#include "game/Types.h"
-#include "records/SlotKey.h"
+#include "game/formats/BodyFiles.h"
+#include "game/model/SlotGrid.h"
+#include "game/formats/Types.h"
+#include "game/formats/SlotKey.h"
 
 #include <cstdint>
 #include <filesystem>

@@ -5,9 +5,9 @@
 // step worked do the slot grid, the install records and the custom names follow. Otherwise every
 // change is undone and the breed stays where it was.
 
-#include "game/Progress.h"
-#include "game/SlotGrid.h"
-#include "game/Types.h"
+#include "game/formats/Progress.h"
+#include "game/model/SlotGrid.h"
+#include "game/formats/Types.h"
 #include "reslot/ReslotResult.h"
 
 #include <cstdint>

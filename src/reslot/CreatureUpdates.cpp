@@ -1,9 +1,9 @@
 #include "reslot/CreatureUpdates.h"
 
-#include "game/BodyFiles.h"
-#include "game/Genome.h"
-#include "game/Pray.h"
-#include "game/SlotRewrite.h"
+#include "game/formats/BodyFiles.h"
+#include "game/formats/Genome.h"
+#include "game/formats/Pray.h"
+#include "plan/SlotRewrite.h"
 #include "platform/FileSystem.h"
 #include "platform/WindowsPaths.h"
 #include "reslot/ReslotUndo.h"

@@ -3,7 +3,7 @@
 // slots. Every file is backed up (when there is a backup folder) and kept in the undo store before
 // it is rewritten; each problem becomes one warning and the next file follows.
 
-#include "game/Types.h"
+#include "game/formats/Types.h"
 
 #include <cstdint>
 #include <filesystem>

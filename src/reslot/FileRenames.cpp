@@ -1,6 +1,6 @@
 #include "reslot/FileRenames.h"
 
-#include "game/SlotRewrite.h"
+#include "plan/SlotRewrite.h"
 #include "platform/AsciiCase.h"
 #include "platform/FileSystem.h"
 #include "reslot/ReslotFiles.h"

@@ -4,7 +4,7 @@
 // cross in a swap or a chain never meet; a file that does not belong to the breed is never
 // overwritten, and a folder in which anything failed is put back as it was.
 
-#include "game/Types.h"
+#include "game/formats/Types.h"
 #include "reslot/ReslotResult.h"
 
 #include <cstdint>

@@ -1,9 +1,9 @@
 #pragma once
 // The slot-planning checks the reslot asks before it changes anything, in one place.
 
-#include "game/BodyFiles.h"
-#include "game/SlotGrid.h"
-#include "game/Types.h"
+#include "game/formats/BodyFiles.h"
+#include "game/model/SlotGrid.h"
+#include "game/formats/Types.h"
 
 #include <string>
 #include <vector>

@@ -1,8 +1,8 @@
 #include "reslot/RecordMoves.h"
 
-#include "game/Digest.h"
-#include "game/SlotCode.h"
-#include "game/SlotRewrite.h"
+#include "game/formats/Digest.h"
+#include "game/formats/SlotCode.h"
+#include "plan/SlotRewrite.h"
 #include "platform/FileSystem.h"
 #include "records/BackupFolders.h"
 #include "records/InstallRecord.h"

@@ -3,7 +3,7 @@
 // new file names, files the breed had overwritten at the old slot are put back where they can be,
 // digests of rewritten files are refreshed, and the record is written under its new key.
 
-#include "game/Types.h"
+#include "game/formats/Types.h"
 
 #include <filesystem>
 #include <set>

@@ -1,6 +1,6 @@
 #include "reslot/ReslotRollback.h"
 
-#include "game/GameConfig.h"
+#include "game/config/GameConfig.h"
 #include "platform/FileSystem.h"
 #include "records/SlotFileQueries.h"
 #include "reslot/ReslotFiles.h"

@@ -1,8 +1,8 @@
 #include "scan/AgentAnalysis.h"
 
-#include "game/OfficialBreeds.h"
-#include "game/Pray.h"
-#include "game/SlotCode.h"
+#include "game/model/OfficialBreeds.h"
+#include "game/formats/Pray.h"
+#include "game/formats/SlotCode.h"
 #include "platform/AsciiCase.h"
 #include "scan/GenomeOwners.h"
 
@@ -56,7 +56,7 @@ bool hasWildcard(std::string_view pattern) {
 }
 
 std::string mismatchWarning(const std::string& agentName, const GenomeRecord& carried,
-                            const GenomeRecord& installed, bool artOk, const std::set<GenusSlot>& artSlots) {
+                            const GenomeRecord& installed, bool artOk, const std::set<SlotKey>& artSlots) {
     std::string text = agentName + " includes " + carried.fileName + " for " +
                        describeSlotList(carried.slots) + ". The installed genome uses " +
                        describeSlotList(installed.slots);
@@ -99,22 +99,22 @@ GenomeNameIndex buildGenomeNameIndex(const std::vector<GenomeRecord>& records) {
     return index;
 }
 
-std::string describeSlotList(const std::set<GenusSlot>& slots) {
+std::string describeSlotList(const std::set<SlotKey>& slots) {
     if (slots.empty()) {
         return "no breed slot";
     }
     std::string text;
-    for (const GenusSlot& pair : slots) {
+    for (const SlotKey& pair : slots) {
         if (!text.empty()) {
             text += ", ";
         }
-        text += genusName(pair.first) + " " + slotCodeLabel(pair.second);
+        text += slotLabel(pair);
     }
     return text;
 }
 
-std::set<GenusSlot> agentDependencySlots(const PrayTags& tags) {
-    std::set<GenusSlot> result;
+std::set<SlotKey> agentDependencySlots(const PrayTags& tags) {
+    std::set<SlotKey> result;
     for (const PrayStringTag& tag : tags.stringTags) {
         const std::string_view name = tag.name;
         if (name.size() < 10 || name.find("Dependency") == std::string_view::npos ||
@@ -133,7 +133,7 @@ std::set<GenusSlot> agentDependencySlots(const PrayTags& tags) {
 }
 
 ArtStanding AgentArtStanding::operator()(Genus genus, std::uint8_t slot, const RegionSet& regions) const {
-    const auto body = bodyIndex_->find({static_cast<std::uint8_t>(genus), slot});
+    const auto body = bodyIndex_->find(SlotKey{genus, slot});
     const BodyFileEntry* carried = body == bodyIndex_->end() ? nullptr : &body->second;
     const SlotFileSet* ds = ds_->find(genus, slot);
     const SlotFileSet* c3 = c3_->find(genus, slot);
@@ -335,13 +335,13 @@ AgentParseTask scanAgentFile(ScanFile file, const std::vector<GenomeRecord>& gen
         }
 
         std::vector<AgentEggSlot> entries;
-        for (const GenusSlot& pair : egg.slots) {
-            entries.push_back({task.path, eggName, pair.first, pair.second, egg.owner == pair});
+        for (const SlotKey& pair : egg.slots) {
+            entries.push_back({task.path, eggName, pair.genus, pair.slot, egg.owner == pair});
         }
-        const std::set<GenusSlot> dependencies = agentDependencySlots(tags);
+        const std::set<SlotKey> dependencies = agentDependencySlots(tags);
         if (entries.empty()) {
-            for (const GenusSlot& pair : dependencies) {
-                entries.push_back({task.path, eggName, pair.first, pair.second, true});
+            for (const SlotKey& pair : dependencies) {
+                entries.push_back({task.path, eggName, pair.genus, pair.slot, true});
             }
             if (entries.size() >= 2) {
                 for (AgentEggSlot& entry : entries) {

@@ -4,11 +4,11 @@
 // genome would replace an installed one of the same name that uses other slots. Reads the agent
 // (and, for a comparison, installed genomes) and changes no file.
 
-#include "game/BodyFiles.h"
-#include "game/Genome.h"
-#include "game/PrayTags.h"
-#include "game/SlotGrid.h"
-#include "game/Types.h"
+#include "game/formats/BodyFiles.h"
+#include "game/formats/Genome.h"
+#include "game/formats/PrayTags.h"
+#include "game/model/SlotGrid.h"
+#include "game/formats/Types.h"
 #include "scan/BreedScanner.h"
 #include "scan/DirectoryIndex.h"
 #include "scan/GenomePhase.h"
@@ -41,8 +41,8 @@ struct AgentParseTask {
     std::vector<AgentEggSlot> eggSlots;  // EGGS blocks in file order, slots ascending within one
     std::vector<AppearanceGene> genes;   // of every carried genome that parsed, in block order
     bool ok = false;                     // read as a PRAY file
-    std::set<GenusSlot> artSlots;        // slots of the carried sprites and body data
-    std::set<GenusSlot> dependencySlots; // non-official slots the EGGS dependencies name
+    std::set<SlotKey> artSlots;          // slots of the carried sprites and body data
+    std::set<SlotKey> dependencySlots;   // non-official slots the EGGS dependencies name
     bool incomplete = false;             // the file ends inside a block
     bool hasGenusGene = false;
     bool genusGeneConflict = false;    // two carried genomes name different genera
@@ -52,8 +52,8 @@ struct AgentParseTask {
 };
 
 struct EggGenomeSlots {
-    std::set<GenusSlot> slots;
-    std::optional<GenusSlot> owner;
+    std::set<SlotKey> slots;
+    std::optional<SlotKey> owner;
 
     friend bool operator==(const EggGenomeSlots&, const EggGenomeSlots&) = default;
 };
@@ -76,10 +76,10 @@ EggGenomeSlots resolveEggGenomeSlots(std::string_view value, const std::vector<c
                                      bool isDs);
 
 // Non-official slots of the breed files that the "Dependency N" tags of a tag block name.
-std::set<GenusSlot> agentDependencySlots(const PrayTags& tags);
+std::set<SlotKey> agentDependencySlots(const PrayTags& tags);
 
 // "Norn 1A (26), Grendel A (0)"; "no breed slot" for an empty set.
-std::string describeSlotList(const std::set<GenusSlot>& slots);
+std::string describeSlotList(const std::set<SlotKey>& slots);
 
 // The art standing of a slot for a genome carried in an agent: that of the two game indexes,
 // extended by the agent's own sprites and body data.

@@ -100,7 +100,7 @@ void mergeAgent(ScanContext& scan, const AgentParseTask& task) {
 void nameLinkedSlots(ScanContext& scan) {
     SlotGrid& grid = scan.result.grid;
     for (const LinkGroup& group : scan.linkGroups) {
-        const SlotGrid::Cell& owner = grid.cell(group.owner.first, group.owner.second);
+        const SlotGrid::Cell& owner = grid.cell(group.owner.genus, group.owner.slot);
         if (!owner) {
             continue;
         }
@@ -108,8 +108,8 @@ void nameLinkedSlots(ScanContext& scan) {
         if (name.empty()) {
             continue;
         }
-        for (const GenusSlot& pair : group.linked) {
-            SlotGrid::Cell& cell = grid.cell(pair.first, pair.second);
+        for (const SlotKey& pair : group.linked) {
+            SlotGrid::Cell& cell = grid.cell(pair.genus, pair.slot);
             if (cell && cell->name.empty()) {
                 cell->name = name;
             }

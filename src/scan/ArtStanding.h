@@ -2,8 +2,8 @@
 // How well the art on disk of a slot fits the body regions that a genome takes from it, judged
 // from the folder indexes of both games.
 
-#include "game/SlotGrid.h"
-#include "game/Types.h"
+#include "game/model/SlotGrid.h"
+#include "game/formats/Types.h"
 #include "scan/DirectoryIndex.h"
 
 #include <cstdint>

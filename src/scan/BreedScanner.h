@@ -2,10 +2,10 @@
 // The breed scan: reads the Docking Station folders and, when given, the Creatures 3 folders, and
 // builds the slot grid of every genus from the genomes, agents and art found there.
 
-#include "game/GameConfig.h"
-#include "game/Progress.h"
-#include "game/SlotGrid.h"
-#include "game/Types.h"
+#include "game/config/GameConfig.h"
+#include "game/formats/Progress.h"
+#include "game/model/SlotGrid.h"
+#include "game/formats/Types.h"
 #include "scan/DirectoryIndex.h"
 
 #include <cstdint>

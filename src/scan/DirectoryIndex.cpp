@@ -1,9 +1,9 @@
 #include "scan/DirectoryIndex.h"
 
 #include "platform/AsciiCase.h"
-#include "game/BodyFiles.h"
-#include "game/Digest.h"
-#include "game/SlotCode.h"
+#include "game/formats/BodyFiles.h"
+#include "game/formats/Digest.h"
+#include "game/formats/SlotCode.h"
 #include "platform/FileIdentity.h"
 #include "platform/FileSystem.h"
 #include "scan/BreedScanner.h"
@@ -110,7 +110,7 @@ void indexDirectoryEntry(const fs::path& folder, std::vector<std::string>& listi
         }
     }
 
-    SlotFileSet& files = index.slotFiles[slotKey(genusFromIndex(genusSex), slot)];
+    SlotFileSet& files = index.slotFiles[SlotKey{genusFromIndex(genusSex), slot}];
     const bool female = genusSex > 3;
     if (isBodyData) {
         files.addAttachment(part, age, female, name);
@@ -126,7 +126,7 @@ void indexDirectoryEntry(const fs::path& folder, std::vector<std::string>& listi
 } // namespace
 
 const SlotFileSet* DirectoryIndex::find(Genus genus, std::uint8_t slot) const {
-    const auto it = slotFiles.find(slotKey(genus, slot));
+    const auto it = slotFiles.find(SlotKey{genus, slot});
     return it == slotFiles.end() ? nullptr : &it->second;
 }
 

@@ -2,10 +2,11 @@
 // The art of one game installation by genus and slot: every breed sprite of its Images folder and
 // every body-data file of its Body Data folder, as one SlotFileSet per slot.
 
-#include "game/GameConfig.h"
-#include "game/Progress.h"
-#include "game/SlotFileSet.h"
-#include "game/Types.h"
+#include "game/config/GameConfig.h"
+#include "game/formats/Progress.h"
+#include "game/formats/SlotKey.h"
+#include "game/formats/Types.h"
+#include "game/model/SlotFileSet.h"
 
 #include <cstdint>
 #include <string>
@@ -14,15 +15,10 @@
 
 namespace quorbel {
 
-// genus << 8 | slot, genus 0-3 (the sex bit of a file name's digit dropped), slot 0-254.
-inline constexpr std::uint32_t slotKey(Genus genus, std::uint8_t slot) {
-    return static_cast<std::uint32_t>(static_cast<std::uint8_t>(genus) & 3u) << 8 | slot;
-}
-
 struct DirectoryIndex {
     // An entry for every slot of which a breed file name was met, whatever its extension; the
     // set of a name that did not fit its folder stays empty.
-    std::unordered_map<std::uint32_t, SlotFileSet> slotFiles;
+    std::unordered_map<SlotKey, SlotFileSet> slotFiles;
     // Files whose one-letter slot code is upper case and could not be changed, in the order met.
     std::vector<std::string> upperCaseSlotNames;
 

@@ -1,9 +1,9 @@
 #include "platform/AsciiCase.h"
-#include "game/BodyFiles.h"
-#include "game/Digest.h"
-#include "game/Genome.h"
-#include "game/PrayTags.h"
-#include "game/SlotCode.h"
+#include "game/formats/BodyFiles.h"
+#include "game/formats/Digest.h"
+#include "game/formats/Genome.h"
+#include "game/formats/PrayTags.h"
+#include "game/formats/SlotCode.h"
 #include "scan/BreedScanner.h"
 
 #include <algorithm>

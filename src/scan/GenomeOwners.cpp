@@ -1,8 +1,8 @@
 #include "scan/GenomeOwners.h"
 
 #include "platform/AsciiCase.h"
-#include "game/Digest.h"
-#include "game/OfficialBreeds.h"
+#include "game/formats/Digest.h"
+#include "game/model/OfficialBreeds.h"
 
 #include <algorithm>
 
@@ -12,7 +12,7 @@ void collectRecordGenomes(const InstallRecord& record, RecordGenomeOwners& owner
     if (!record.hasPrimary) {
         return;
     }
-    const GenusSlot primary{record.primaryGenus, record.primarySlot};
+    const SlotKey primary{record.primaryGenus, record.primarySlot};
     for (const InstallRecordEntry& entry : record.files) {
         bool isDs = false;
         if (entry.category == "Genetics") {
@@ -35,19 +35,19 @@ void collectRecordGenomes(const InstallRecord& record, RecordGenomeOwners& owner
 
 GenomeSlotGroups groupGenesBySlot(const std::vector<AppearanceGene>& genes, const ArtCallback& art) {
     GenomeSlotGroups groups;
-    std::set<std::pair<std::uint8_t, Genus>> pairs; // by slot, then genus
+    std::set<SlotKey, SlotFirstOrder> pairs;
     for (const AppearanceGene& gene : genes) {
         if (gene.slot != kReservedSlot) {
-            pairs.insert({gene.slot, gene.genus});
+            pairs.insert({gene.genus, gene.slot});
         }
     }
-    for (const auto& [slot, genus] : pairs) {
+    for (const auto& [genus, slot] : pairs) {
         if (!OfficialBreeds::isOfficial(genus, slot)) {
             groups.slots.push_back({genus, slot});
         }
     }
     for (const AppearanceGene& gene : genes) {
-        const GenusSlot key{gene.genus, gene.slot};
+        const SlotKey key{gene.genus, gene.slot};
         if (gene.slot == kReservedSlot || OfficialBreeds::isOfficial(gene.genus, gene.slot)) {
             continue;
         }
@@ -59,8 +59,8 @@ GenomeSlotGroups groupGenesBySlot(const std::vector<AppearanceGene>& genes, cons
         std::vector<ArtStanding> standings;
         standings.reserve(groups.slots.size());
         ArtStanding best = ArtStanding::NoArt;
-        for (const GenusSlot& pair : groups.slots) {
-            standings.push_back(art(pair.first, pair.second, groups.regions[pair]));
+        for (const SlotKey& pair : groups.slots) {
+            standings.push_back(art(pair.genus, pair.slot, groups.regions[pair]));
             best = std::max(best, standings.back());
         }
         if (best > ArtStanding::NoArt) {
@@ -74,7 +74,7 @@ GenomeSlotGroups groupGenesBySlot(const std::vector<AppearanceGene>& genes, cons
     if (groups.bestSlots.empty()) {
         groups.bestSlots = groups.slots;
     }
-    for (const GenusSlot& pair : groups.bestSlots) {
+    for (const SlotKey& pair : groups.bestSlots) {
         if (!groups.owner || groups.geneCounts[pair] > groups.geneCounts[*groups.owner]) {
             groups.owner = pair;
         }
@@ -92,7 +92,7 @@ void findGenomeOwner(GenomeSlotGroups& groups, const RecordGenomeOwners& owners,
     }
     std::string digest;
     bool digestRead = false;
-    auto lookUp = [&](const std::map<std::string, std::set<GenusSlot>>& bySha1) -> const std::set<GenusSlot>* {
+    auto lookUp = [&](const std::map<std::string, std::set<SlotKey>>& bySha1) -> const std::set<SlotKey>* {
         if (bySha1.empty()) {
             return nullptr;
         }
@@ -107,16 +107,16 @@ void findGenomeOwner(GenomeSlotGroups& groups, const RecordGenomeOwners& owners,
         return it == bySha1.end() ? nullptr : &it->second;
     };
 
-    std::set<GenusSlot> candidates;
+    std::set<SlotKey> candidates;
     if (own != owners.end()) {
-        if (const std::set<GenusSlot>* found = lookUp(own->second.bySha1)) {
+        if (const std::set<SlotKey>* found = lookUp(own->second.bySha1)) {
             candidates = *found;
         } else if (own->second.bySha1.empty()) {
             candidates = own->second.withoutSha1;
         }
     }
     if (other != owners.end()) {
-        if (const std::set<GenusSlot>* found = lookUp(other->second.bySha1)) {
+        if (const std::set<SlotKey>* found = lookUp(other->second.bySha1)) {
             candidates.insert(found->begin(), found->end());
         }
     }

@@ -2,9 +2,9 @@
 // Which breed slot a genome belongs to: its genes name many slots, and the slot with the best art
 // and the most genes is its own, unless the install records name exactly one other.
 
-#include "game/Genome.h"
-#include "game/SlotGrid.h"
-#include "game/Types.h"
+#include "game/formats/Genome.h"
+#include "game/model/SlotGrid.h"
+#include "game/formats/Types.h"
 #include "records/InstallRecord.h"
 
 #include <cstdint>
@@ -25,19 +25,19 @@ using ArtCallback = std::function<ArtStanding(Genus, std::uint8_t, const RegionS
 
 struct GenomeSlotGroups {
     // Every non-official slot (255 left out) that a gene names, once, by slot and then genus.
-    std::vector<GenusSlot> slots;
+    std::vector<SlotKey> slots;
     // The members of `slots` with the best art standing, in `slots` order.
-    std::vector<GenusSlot> bestSlots;
-    std::map<GenusSlot, std::uint64_t> geneCounts;
-    std::map<GenusSlot, RegionSet> regions;
+    std::vector<SlotKey> bestSlots;
+    std::map<SlotKey, std::uint64_t> geneCounts;
+    std::map<SlotKey, RegionSet> regions;
     // The genome's own slot; none when `slots` is empty.
-    std::optional<GenusSlot> owner;
+    std::optional<SlotKey> owner;
 };
 
 // The primary slots of the install records that list one genome file.
 struct RecordGenomeOwner {
-    std::map<std::string, std::set<GenusSlot>> bySha1; // lower-case digest
-    std::set<GenusSlot> withoutSha1;
+    std::map<std::string, std::set<SlotKey>> bySha1; // lower-case digest
+    std::set<SlotKey> withoutSha1;
 };
 
 // Key: (in the DS Genetics folder, lower-cased file name); C3 entries come first.

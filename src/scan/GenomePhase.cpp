@@ -1,6 +1,6 @@
 #include "scan/GenomePhase.h"
 
-#include "game/OfficialBreeds.h"
+#include "game/model/OfficialBreeds.h"
 #include "scan/ArtStanding.h"
 #include "scan/ScanContext.h"
 #include "scan/TaskBatches.h"
@@ -30,11 +30,12 @@ GenomeParseTask scanGenomeFile(fs::path path, bool isDs, const GnoFolderIndex* g
     if (task.genome.ok) {
         for (const AppearanceGene& gene : task.genome.genes) {
             if (gene.slot != kReservedSlot) {
-                task.referencedSlots.insert({gene.slot, gene.genus});
+                task.referencedSlots.insert({gene.genus, gene.slot});
             }
         }
-        task.usesNonOfficialSlot = std::any_of(task.referencedSlots.begin(), task.referencedSlots.end(),
-                                               [](const auto& pair) { return !OfficialBreeds::isOfficial(pair.second, pair.first); });
+        task.usesNonOfficialSlot =
+            std::any_of(task.referencedSlots.begin(), task.referencedSlots.end(),
+                        [](const auto& pair) { return !OfficialBreeds::isOfficial(pair.genus, pair.slot); });
     }
     return task;
 }
@@ -59,17 +60,17 @@ void addGenome(BreedInfo& breed, const GenomeParseTask& task, const std::string&
     }
 }
 
-void mergeIndexedFiles(const ScanContext& scan, BreedInfo& breed, const GenusSlot& pair) {
-    if (const SlotFileSet* files = scan.dsIndex.find(pair.first, pair.second)) {
+void mergeIndexedFiles(const ScanContext& scan, BreedInfo& breed, const SlotKey& pair) {
+    if (const SlotFileSet* files = scan.dsIndex.find(pair.genus, pair.slot)) {
         breed.files.merge(*files);
     }
-    if (const SlotFileSet* files = scan.c3Index.find(pair.first, pair.second)) {
+    if (const SlotFileSet* files = scan.c3Index.find(pair.genus, pair.slot)) {
         breed.files.merge(*files);
     }
 }
 
 void attachToOfficialBreeds(ScanContext& scan, const GenomeParseTask& task, const std::string& fileName) {
-    for (const auto& [slot, genus] : task.referencedSlots) {
+    for (const auto& [genus, slot] : task.referencedSlots) {
         SlotGrid::Cell& cell = scan.result.grid.cell(genus, slot);
         if (!cell || cell->kind != BreedKind::Official) {
             continue;
@@ -80,24 +81,24 @@ void attachToOfficialBreeds(ScanContext& scan, const GenomeParseTask& task, cons
 }
 
 void addToThirdPartySlot(ScanContext& scan, const GenomeParseTask& task, const std::string& fileName,
-                         const GenusSlot& pair, bool isOwner) {
-    SlotGrid::Cell& cell = scan.result.grid.cell(pair.first, pair.second);
+                         const SlotKey& pair, bool isOwner) {
+    SlotGrid::Cell& cell = scan.result.grid.cell(pair.genus, pair.slot);
     if (!cell) {
         BreedInfo breed;
-        breed.genus = pair.first;
-        breed.slot = pair.second;
+        breed.genus = pair.genus;
+        breed.slot = pair.slot;
         breed.kind = BreedKind::ThirdParty;
         if (isOwner) {
             addGenome(breed, task, fileName, true);
         }
         for (const AppearanceGene& gene : task.genome.genes) {
-            if (gene.genus == pair.first && gene.slot == pair.second) {
+            if (gene.genus == pair.genus && gene.slot == pair.slot) {
                 breed.genes.push_back(gene);
             }
         }
         mergeIndexedFiles(scan, breed, pair);
-        breed.name = AppSettings::instance().breedName(pair.first, pair.second);
-        scan.result.grid.put(pair.first, pair.second, breed);
+        breed.name = AppSettings::instance().breedName(pair.genus, pair.slot);
+        scan.result.grid.put(pair.genus, pair.slot, breed);
         return;
     }
     if (isOwner) {
@@ -131,13 +132,13 @@ void processGenome(ScanContext& scan, const GenomeParseTask& task, const ArtCall
     GenomeSlotGroups groups = groupGenesBySlot(task.genome.genes, art);
     findGenomeOwner(groups, scan.recordOwners, task.path, task.isDs);
     scan.genomeRecords.push_back({fileName, task.path, task.isDs,
-                                  std::set<GenusSlot>(groups.slots.begin(), groups.slots.end()), groups.owner});
+                                  std::set<SlotKey>(groups.slots.begin(), groups.slots.end()), groups.owner});
 
     if (!task.usesNonOfficialSlot) {
         attachToOfficialBreeds(scan, task, fileName);
         return;
     }
-    for (const GenusSlot& pair : groups.slots) {
+    for (const SlotKey& pair : groups.slots) {
         addToThirdPartySlot(scan, task, fileName, pair, groups.owner && *groups.owner == pair);
     }
     if (groups.owner) {
@@ -153,23 +154,24 @@ void takeGenesOf(BreedInfo& breed, const GenomeLink& link) {
     breed.genusGene = genusFromIndex(link.genusGene);
 }
 
-bool hasLink(const BreedInfo& breed, const GenusSlot& pair) {
-    return std::any_of(breed.links.begin(), breed.links.end(),
-                       [&](const SlotLink& link) { return link.genus == pair.first && link.slot == pair.second; });
+bool hasLink(const BreedInfo& breed, const SlotKey& pair) {
+    return std::any_of(breed.links.begin(), breed.links.end(), [&](const SlotLink& link) {
+        return link.genus == pair.genus && link.slot == pair.slot;
+    });
 }
 
 // Ties the slots of each breed spread over several slots to its own slot, leaving out slots
 // that are some genome's own and slots installed from a different package.
 void linkBreedSlots(ScanContext& scan) {
-    std::set<GenusSlot> ownerSlots;
+    std::set<SlotKey> ownerSlots;
     for (const GenomeLink& link : scan.genomeLinks) {
         ownerSlots.insert(link.owner);
     }
     SlotGrid& grid = scan.result.grid;
     for (const GenomeLink& link : scan.genomeLinks) {
         const auto ownerSource = scan.slotSources.find(link.owner);
-        std::vector<GenusSlot> kept;
-        for (const GenusSlot& pair : link.slots) {
+        std::vector<SlotKey> kept;
+        for (const SlotKey& pair : link.slots) {
             if (pair == link.owner) {
                 kept.push_back(pair);
                 continue;
@@ -186,14 +188,14 @@ void linkBreedSlots(ScanContext& scan) {
         }
 
         if (kept.size() == 1 && kept.front() == link.owner) {
-            if (SlotGrid::Cell& cell = grid.cell(link.owner.first, link.owner.second)) {
+            if (SlotGrid::Cell& cell = grid.cell(link.owner.genus, link.owner.slot)) {
                 takeGenesOf(*cell, link);
             }
             continue;
         }
-        std::vector<GenusSlot> linked;
-        for (const GenusSlot& pair : kept) {
-            SlotGrid::Cell& cell = grid.cell(pair.first, pair.second);
+        std::vector<SlotKey> linked;
+        for (const SlotKey& pair : kept) {
+            SlotGrid::Cell& cell = grid.cell(pair.genus, pair.slot);
             if (!cell) {
                 continue;
             }
@@ -208,9 +210,9 @@ void linkBreedSlots(ScanContext& scan) {
                 cell->c3Gno.clear();
                 cell->extraGenomes.clear();
             }
-            for (const GenusSlot& other : kept) {
+            for (const SlotKey& other : kept) {
                 if (other != pair && !hasLink(*cell, other)) {
-                    cell->links.push_back({other.first, other.second, false, false});
+                    cell->links.push_back({other.genus, other.slot, false, false});
                 }
             }
         }

@@ -1,9 +1,9 @@
 #pragma once
 // What the scan's genome phase reads from each genome file and hands on to the agent phase.
 
-#include "game/Genome.h"
-#include "game/SlotGrid.h"
-#include "game/Types.h"
+#include "game/formats/Genome.h"
+#include "game/model/SlotGrid.h"
+#include "game/formats/Types.h"
 
 #include <cstdint>
 #include <filesystem>
@@ -21,7 +21,7 @@ struct GenomeParseTask {
     bool isDs = true;
     GenomeInfo genome;
     // Every (slot, genus) an appearance gene names, slot 255 left out; ordered by slot, then genus.
-    std::set<std::pair<std::uint8_t, Genus>> referencedSlots;
+    std::set<SlotKey, SlotFirstOrder> referencedSlots;
     bool usesNonOfficialSlot = false;
     std::string gnoName; // the ".gno" companion's file name; empty when none
 };
@@ -31,14 +31,14 @@ struct GenomeRecord {
     std::string fileName; // case as on disk
     std::filesystem::path path;
     bool isDs = true;
-    std::set<GenusSlot> slots; // its non-official slots
-    std::optional<GenusSlot> owner;
+    std::set<SlotKey> slots; // its non-official slots
+    std::optional<SlotKey> owner;
 };
 
 // A genome that names non-official slots, kept for linking the slots of one breed.
 struct GenomeLink {
-    std::vector<GenusSlot> slots; // by slot, then genus
-    GenusSlot owner{};
+    std::vector<SlotKey> slots; // by slot, then genus
+    SlotKey owner{};
     std::vector<AppearanceGene> genes;
     bool hasGenusGene = false;
     std::uint8_t genusGene = 0;
@@ -46,8 +46,8 @@ struct GenomeLink {
 
 // One breed spread over several slots.
 struct LinkGroup {
-    GenusSlot owner{};
-    std::vector<GenusSlot> linked;
+    SlotKey owner{};
+    std::vector<SlotKey> linked;
 };
 
 // Reads one genome file; the body of each reading task. It does not throw: an unreadable file,

@@ -88,12 +88,12 @@ bool isBareThirdParty(const SlotGrid::Cell& cell) {
 
 // An egg agent with one primary slot ties that slot to the bare slots its dependencies name.
 void linkDependencySlots(ScanContext& scan) {
-    std::vector<std::pair<GenusSlot, std::set<GenusSlot>>> ties;
+    std::vector<std::pair<SlotKey, std::set<SlotKey>>> ties;
     for (const AgentParseTask& task : scan.agentResults) {
         if (!task.ok || task.dependencySlots.empty()) {
             continue;
         }
-        std::set<GenusSlot> primaries;
+        std::set<SlotKey> primaries;
         for (const AgentEggSlot& egg : task.eggSlots) {
             if (egg.primary) {
                 primaries.insert({egg.genus, egg.slot});
@@ -105,18 +105,18 @@ void linkDependencySlots(ScanContext& scan) {
     }
     SlotGrid& grid = scan.result.grid;
     for (const auto& [own, dependencies] : ties) {
-        SlotGrid::Cell& owner = grid.cell(own.first, own.second);
+        SlotGrid::Cell& owner = grid.cell(own.genus, own.slot);
         if (!isThirdParty(owner)) {
             continue;
         }
-        for (const GenusSlot& dependency : dependencies) {
+        for (const SlotKey& dependency : dependencies) {
             if (dependency == own) {
                 continue;
             }
-            SlotGrid::Cell& cell = grid.cell(dependency.first, dependency.second);
+            SlotGrid::Cell& cell = grid.cell(dependency.genus, dependency.slot);
             if (isBareThirdParty(cell)) {
-                addLink(*owner, dependency.first, dependency.second, LinkReason::Dependency);
-                addLink(*cell, own.first, own.second, LinkReason::Dependency);
+                addLink(*owner, dependency.genus, dependency.slot, LinkReason::Dependency);
+                addLink(*cell, own.genus, own.slot, LinkReason::Dependency);
             }
         }
     }

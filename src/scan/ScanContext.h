@@ -3,9 +3,9 @@
 // that reads what the earlier ones built; all of them run on the scanning thread, and only the
 // tasks that read files run elsewhere.
 
-#include "game/GameConfig.h"
-#include "game/Progress.h"
-#include "game/SlotGrid.h"
+#include "game/config/GameConfig.h"
+#include "game/formats/Progress.h"
+#include "game/model/SlotGrid.h"
 #include "scan/AgentAnalysis.h"
 #include "scan/BreedScanner.h"
 #include "scan/DirectoryIndex.h"
@@ -37,7 +37,7 @@ struct ScanContext {
     DirectoryIndex dsIndex;
     DirectoryIndex c3Index; // no entries without C3
     RecordGenomeOwners recordOwners;
-    std::map<GenusSlot, std::string> slotSources; // source of the first install record covering a slot
+    std::map<SlotKey, std::string> slotSources; // source of the first install record covering a slot
     std::vector<ScanFile> genomeFiles;
     std::vector<ScanFile> agentFiles;
 
@@ -49,7 +49,7 @@ struct ScanContext {
 
     // Agent phase.
     std::vector<AgentParseTask> agentResults; // one per agent file, in `agentFiles` order
-    std::set<GenusSlot> allAgentArtSlots;     // slots of the art that agent files carry
+    std::set<SlotKey> allAgentArtSlots;       // slots of the art that agent files carry
 
     // Reports a step out of 100 when the caller gave a callback.
     void report(const std::string& message, int step) const {

@@ -1,4 +1,4 @@
-#include "game/OfficialBreeds.h"
+#include "game/model/OfficialBreeds.h"
 #include "records/InstallRecord.h"
 #include "records/RecordQueries.h"
 #include "scan/BreedScanner.h"

@@ -1,7 +1,7 @@
-#include "game/BodyFiles.h"
-#include "game/Genome.h"
-#include "game/SlotCode.h"
-#include "game/StockOverlays.h"
+#include "game/formats/BodyFiles.h"
+#include "game/formats/Genome.h"
+#include "game/formats/SlotCode.h"
+#include "game/model/StockOverlays.h"
 #include "platform/AsciiCase.h"
 #include "records/InstallRecord.h"
 #include "records/RecordQueries.h"
@@ -36,7 +36,7 @@ bool appendUniqueOverlay(std::vector<std::string>& overlays, const std::string& 
 bool addOwnedGenomes(Genus genus, std::uint8_t slot, BreedInfo& out, const std::vector<fs::path>& genomes,
                      bool isDs, const RecordGenomeOwners& owners, const SlotArtStanding& art) {
     bool added = false;
-    const GenusSlot wanted{genus, slot};
+    const SlotKey wanted{genus, slot};
     for (const fs::path& path : genomes) {
         const GenomeInfo genome = readGenomeFile(path);
         if (!genome.ok || genome.genes.empty()) {

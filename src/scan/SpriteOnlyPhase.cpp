@@ -1,6 +1,6 @@
-#include "game/BodyFiles.h"
-#include "game/OfficialBreeds.h"
-#include "game/SlotCode.h"
+#include "game/formats/BodyFiles.h"
+#include "game/model/OfficialBreeds.h"
+#include "game/formats/SlotCode.h"
 #include "platform/AsciiCase.h"
 #include "scan/ScanContext.h"
 #include "settings/AppSettings.h"
@@ -42,8 +42,8 @@ bool appendOverlayName(std::vector<std::string>& overlays, const std::string& na
 void addSpriteOnlySlots(ScanContext& scan, const DirectoryIndex& index) {
     SlotGrid& grid = scan.result.grid;
     for (const auto& [key, files] : index.slotFiles) {
-        const Genus genus = genusFromIndex(static_cast<int>(key >> 8));
-        const auto slot = static_cast<std::uint8_t>(key & 0xFF);
+        const Genus genus = key.genus;
+        const std::uint8_t slot = key.slot;
         if (!files.hasBodyPartFiles() || OfficialBreeds::isOfficial(genus, slot)) {
             continue;
         }
@@ -69,7 +69,7 @@ void addSpriteOnlySlots(ScanContext& scan, const DirectoryIndex& index) {
 // The overlay sprites of one Overlay Data folder, by slot; links, folders and entries whose
 // status cannot be read are passed over, and a folder that fails ends its walk in silence.
 void collectOverlayFiles(const fs::path& folder, bool isDs,
-                         std::map<GenusSlot, std::vector<OverlayFile>>& found) {
+                         std::map<SlotKey, std::vector<OverlayFile>>& found) {
     std::error_code ec;
     fs::directory_iterator it(folder, ec);
     for (; !ec && it != fs::directory_iterator(); it.increment(ec)) {
@@ -90,7 +90,7 @@ void collectOverlayFiles(const fs::path& folder, bool isDs,
 }
 
 void addOverlayOnlySlots(ScanContext& scan) {
-    std::map<GenusSlot, std::vector<OverlayFile>> found;
+    std::map<SlotKey, std::vector<OverlayFile>> found;
     if (!scan.ds.overlayData.empty()) {
         collectOverlayFiles(scan.ds.overlayData, true, found);
     }
@@ -99,14 +99,14 @@ void addOverlayOnlySlots(ScanContext& scan) {
     }
     SlotGrid& grid = scan.result.grid;
     for (const auto& [pair, files] : found) {
-        SlotGrid::Cell& cell = grid.cell(pair.first, pair.second);
+        SlotGrid::Cell& cell = grid.cell(pair.genus, pair.slot);
         if (!cell || cell->kind == BreedKind::Available) {
-            BreedInfo breed = newThirdPartyBreed(pair.first, pair.second, true);
+            BreedInfo breed = newThirdPartyBreed(pair.genus, pair.slot, true);
             for (const OverlayFile& file : files) {
                 appendOverlayName(breed.files.overlays, file.name);
                 (file.isDs ? breed.inDs : breed.inC3) = true;
             }
-            grid.put(pair.first, pair.second, breed);
+            grid.put(pair.genus, pair.slot, breed);
         } else if (cell->kind == BreedKind::ThirdParty) {
             for (const OverlayFile& file : files) {
                 appendOverlayName(cell->files.overlays, file.name);
@@ -124,7 +124,7 @@ bool hasNoFiles(const SlotFileSet& files) {
 // primary egg. Links to them go with them.
 void removeEmptyBreeds(ScanContext& scan) {
     SlotGrid& grid = scan.result.grid;
-    std::set<GenusSlot> removed;
+    std::set<SlotKey> removed;
     for (int genusValue = 0; genusValue < kGenusCount; ++genusValue) {
         const Genus genus = genusFromIndex(genusValue);
         for (int slotValue = 0; slotValue < kSlotCount; ++slotValue) {
@@ -146,8 +146,8 @@ void removeEmptyBreeds(ScanContext& scan) {
     if (removed.empty()) {
         return;
     }
-    for (const GenusSlot& pair : removed) {
-        grid.erase(pair.first, pair.second);
+    for (const SlotKey& pair : removed) {
+        grid.erase(pair.genus, pair.slot);
     }
     for (int genusValue = 0; genusValue < kGenusCount; ++genusValue) {
         for (int slotValue = 0; slotValue < kSlotCount; ++slotValue) {

@@ -1,6 +1,6 @@
 #include "settings/AppSettings.h"
 
-#include "game/OfficialBreeds.h"
+#include "game/model/OfficialBreeds.h"
 #include "platform/UserFolders.h"
 
 #include <wx/app.h>
@@ -35,7 +35,7 @@ fs::path toPath(const wxString& text) {
 
 // A breed-name key as written: decimal genus 0-3, "-", decimal slot 0-254, nothing else. Names
 // from elsewhere (" 2-7", "2-7x", "+1-5") are not ours and are skipped.
-std::optional<std::pair<std::uint8_t, std::uint8_t>> parseBreedKey(std::string_view name) {
+std::optional<SlotKey> parseBreedKey(std::string_view name) {
     auto number = [&](std::size_t& pos, unsigned limit) -> std::optional<unsigned> {
         const std::size_t start = pos;
         unsigned value = 0;
@@ -60,7 +60,7 @@ std::optional<std::pair<std::uint8_t, std::uint8_t>> parseBreedKey(std::string_v
     if (!slot || pos != name.size()) {
         return std::nullopt;
     }
-    return std::make_pair(static_cast<std::uint8_t>(*genus), static_cast<std::uint8_t>(*slot));
+    return SlotKey::make(*genus, *slot);
 }
 
 // An integer key; none when it is missing, not a number or beyond 32 bits.
@@ -187,7 +187,8 @@ platform::FsResult AppSettings::save() {
     config.Write("/UI/GridCellSize", static_cast<long>(gridCellSize));
     config.DeleteGroup("/BreedNames");
     for (const auto& [key, name] : breedNames) {
-        config.Write(wxString::Format("/BreedNames/%u-%u", unsigned{key.first}, unsigned{key.second}),
+        config.Write(wxString::Format("/BreedNames/%u-%u", static_cast<unsigned>(genusIndex(key.genus)),
+                                      unsigned{key.slot}),
                      toWx(std::string_view(name)));
     }
     return flush();
@@ -217,7 +218,7 @@ std::string AppSettings::breedName(Genus genus, std::uint8_t slot) const {
     if (std::string official = OfficialBreeds::name(genus, slot); !official.empty()) {
         return official;
     }
-    const auto it = breedNames.find({static_cast<std::uint8_t>(genus), slot});
+    const auto it = breedNames.find(SlotKey{genus, slot});
     return it == breedNames.end() ? std::string() : it->second;
 }
 
@@ -225,7 +226,7 @@ void AppSettings::setBreedName(Genus genus, std::uint8_t slot, const std::string
     if (OfficialBreeds::isOfficial(genus, slot)) {
         return;
     }
-    const std::pair key{static_cast<std::uint8_t>(genus), slot};
+    const SlotKey key{genus, slot};
     if (name.empty()) {
         breedNames.erase(key);
     } else {

@@ -4,7 +4,8 @@
 // per-user settings folder. One process-wide store; whoever changes a field that must persist
 // calls save().
 
-#include "game/Types.h"
+#include "game/formats/SlotKey.h"
+#include "game/formats/Types.h"
 #include "platform/FileSystem.h"
 
 #include <cstdint>
@@ -30,7 +31,7 @@ struct SettingsValues {
     bool backupEnabled = true;             // "/Backup/Enabled"
     std::filesystem::path backupDirectory; // "/Backup/Directory"; empty: not set
     // "/BreedNames/<genus>-<slot>": custom names (UTF-8) by (genus, slot).
-    std::map<std::pair<std::uint8_t, std::uint8_t>, std::string> breedNames;
+    std::map<SlotKey, std::string> breedNames;
     // "/Window/...": passed through load and save unchanged.
     std::int32_t windowX = -1;
     std::int32_t windowY = -1;

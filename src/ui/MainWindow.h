@@ -3,8 +3,8 @@
 // itself lives with the application and implements this; the views hold a pointer to it, read the
 // grid and the folders directly and call back its operations.
 
-#include "game/GameConfig.h"
-#include "game/SlotGrid.h"
+#include "game/config/GameConfig.h"
+#include "game/model/SlotGrid.h"
 
 namespace quorbel {
 

@@ -1,6 +1,6 @@
 #include "ui/SettingsDialog.h"
 
-#include "game/GameConfig.h"
+#include "game/config/GameConfig.h"
 #include "platform/FileSystem.h"
 #include "platform/Shell.h"
 #include "settings/AppSettings.h"

@@ -1,6 +1,6 @@
 #include "ui/SlotGridPanel.h"
 
-#include "game/SlotCode.h"
+#include "game/formats/SlotCode.h"
 #include "settings/AppSettings.h"
 #include "ui/GuiText.h"
 #include "ui/MainWindow.h"

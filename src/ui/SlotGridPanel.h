@@ -4,7 +4,7 @@
 // header band, 14 columns wide. Geometry is recomputed from the client width and the settings at
 // every paint and hit test, so a change of cell size or label mode shows at the next paint.
 
-#include "game/Types.h"
+#include "game/formats/Types.h"
 
 #include <wx/scrolwin.h>
 

@@ -1,7 +1,7 @@
 #include "plan/EggGenomeConflicts.h"
 
 #include "PlanFixtures.h"
-#include "game/Digest.h"
+#include "game/formats/Digest.h"
 #include "records/InstallRecord.h"
 #include "support/GenomeBuilder.h"
 #include "support/PrayBuilder.h"

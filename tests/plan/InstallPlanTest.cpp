@@ -1,8 +1,8 @@
 #include "plan/InstallPlan.h"
 
 #include "PlanFixtures.h"
-#include "game/Digest.h"
-#include "game/OfficialBreeds.h"
+#include "game/formats/Digest.h"
+#include "game/model/OfficialBreeds.h"
 #include "records/InstallRecord.h"
 #include "support/FakeInstallation.h"
 #include "support/TempDir.h"

@@ -2,7 +2,7 @@
 #include "plan/BatchPlan.h"
 
 #include "PlanFixtures.h"
-#include "game/Digest.h"
+#include "game/formats/Digest.h"
 #include "records/BackupFolders.h"
 #include "records/InstallRecord.h"
 #include "support/FakeInstallation.h"

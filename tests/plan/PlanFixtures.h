@@ -1,9 +1,9 @@
 #pragma once
 // Small grids and body-file indexes for the planning tests.
 
-#include "game/BodyFiles.h"
-#include "game/SlotGrid.h"
-#include "game/Types.h"
+#include "game/formats/BodyFiles.h"
+#include "game/model/SlotGrid.h"
+#include "game/formats/Types.h"
 #include "support/BreedFiles.h"
 
 #include <cstdint>

@@ -1,6 +1,6 @@
 #include "records/InstallRecord.h"
 #include "records/BackupFolders.h"
-#include "records/InstallServices.h"
+#include "game/model/InstallServices.h"
 
 #include "platform/FaultSeam.h"
 #include "support/FaultLoop.h"

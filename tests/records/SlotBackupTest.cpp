@@ -2,7 +2,7 @@
 #include "records/BackupFolders.h"
 #include "records/InstallRecord.h"
 
-#include "game/GameConfig.h"
+#include "game/config/GameConfig.h"
 #include "platform/FaultSeam.h"
 #include "support/BreedFiles.h"
 #include "support/FaultLoop.h"

@@ -2,7 +2,7 @@
 #include "records/BackupFolders.h"
 #include "records/InstallRecord.h"
 
-#include "game/GameConfig.h"
+#include "game/config/GameConfig.h"
 #include "support/GenomeBuilder.h"
 #include "support/TempDir.h"
 

@@ -38,7 +38,7 @@ TEST(AgentCarriedFiles, SpritesInsideTheBreedsAgentsCount) {
     fx.grid.put(Genus::Norn, 40, breed);
     const BodyFileIndex index =
         agentCarriedFiles(breed, {{Genus::Norn, 40}}, fx.grid, fx.game.ds(), nullptr, fx.policy);
-    const BodyFileEntry& entry = index.at({0, 40});
+    const BodyFileEntry& entry = index.at(SlotKey{Genus::Norn, 40});
     EXPECT_EQ(entry.spriteRegions, (RegionSet{BodyRegion::Head, BodyRegion::Body}));
     EXPECT_EQ(entry.fileCount, 2u);
 }
@@ -55,8 +55,8 @@ TEST(AgentCarriedFiles, AnImagesFolderThatIsALinkIsRead) {
     breed.slot = 40;
     const BodyFileIndex index =
         agentCarriedFiles(breed, {{Genus::Norn, 40}}, fx.grid, ds, nullptr, fx.policy);
-    ASSERT_TRUE(index.count({0, 40}));
-    EXPECT_EQ(index.at({0, 40}).spriteRegions, RegionSet{BodyRegion::Head});
+    ASSERT_TRUE(index.count(SlotKey{Genus::Norn, 40}));
+    EXPECT_EQ(index.at(SlotKey{Genus::Norn, 40}).spriteRegions, RegionSet{BodyRegion::Head});
 }
 
 TEST(ReslotArtWarnings, NothingForAnEmptyCellOrNoMappings) {

@@ -1,8 +1,8 @@
 #include "reslot/BreedReslotter.h"
 
 #include "ReslotFixture.h"
-#include "game/Genome.h"
-#include "game/Pray.h"
+#include "game/formats/Genome.h"
+#include "game/formats/Pray.h"
 #include "platform/FaultSeam.h"
 #include "records/InstallRecord.h"
 #include "settings/AppSettings.h"

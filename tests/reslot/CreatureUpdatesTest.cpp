@@ -1,7 +1,7 @@
 #include "reslot/CreatureUpdates.h"
 
 #include "ReslotFixture.h"
-#include "game/Pray.h"
+#include "game/formats/Pray.h"
 #include "platform/FaultSeam.h"
 #include "reslot/ReslotUndo.h"
 #include "support/PrayBuilder.h"

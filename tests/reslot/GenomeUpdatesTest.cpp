@@ -1,7 +1,7 @@
 #include "reslot/GenomeUpdates.h"
 
 #include "ReslotFixture.h"
-#include "game/GameConfig.h"
+#include "game/config/GameConfig.h"
 #include "platform/FaultSeam.h"
 #include "reslot/ReslotUndo.h"
 

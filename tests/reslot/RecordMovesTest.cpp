@@ -1,14 +1,14 @@
 #include "reslot/RecordMoves.h"
 
 #include "ReslotFixture.h"
-#include "game/Digest.h"
+#include "game/formats/Digest.h"
 #include "platform/FaultSeam.h"
 #include "records/InstallRecord.h"
 #include "support/FaultLoop.h"
 
 #include <gtest/gtest.h>
 
-#include "game/SlotCode.h"
+#include "game/formats/SlotCode.h"
 #include <fstream>
 
 namespace quorbel {

@@ -2,9 +2,9 @@
 // A fake installation with breeds put into the slot grid by hand, and snapshots of every file
 // below it, for the reslot tests.
 
-#include "game/GameConfig.h"
-#include "game/Genome.h"
-#include "game/SlotGrid.h"
+#include "game/config/GameConfig.h"
+#include "game/formats/Genome.h"
+#include "game/model/SlotGrid.h"
 #include "records/BackupFolders.h"
 #include "support/FakeInstallation.h"
 #include "support/ScopedEnv.h"

@@ -14,16 +14,16 @@ using test::GenomeBuilder;
 using test::PrayBuilder;
 using test::TagBuilder;
 
-constexpr GenusSlot kNorn1A{Genus::Norn, 26};
-constexpr GenusSlot kNorn1B{Genus::Norn, 27};
-constexpr GenusSlot kNorn1C{Genus::Norn, 28};
+constexpr SlotKey kNorn1A{Genus::Norn, 26};
+constexpr SlotKey kNorn1B{Genus::Norn, 27};
+constexpr SlotKey kNorn1C{Genus::Norn, 28};
 
 // Installed genomes and agent files in a temporary folder, analysed against empty art indexes
 // unless a test fills them.
 class AgentAnalysisTest : public ::testing::Test {
 protected:
     // An installed genome as the genome phase leaves it: the file and its record.
-    void install(const std::string& name, const GenomeBuilder& genome, GenusSlot owner, bool isDs = true) {
+    void install(const std::string& name, const GenomeBuilder& genome, SlotKey owner, bool isDs = true) {
         GenomeRecord record;
         record.fileName = name;
         record.path = test::writeGenome(dir / (isDs ? "ds" : "c3"), name, genome);
@@ -38,8 +38,8 @@ protected:
         return scanAgentFile({path, isDs}, records, buildGenomeNameIndex(records), dsIndex, c3Index);
     }
 
-    static std::vector<GenusSlot> eggSlotsOf(const AgentParseTask& task) {
-        std::vector<GenusSlot> slots;
+    static std::vector<SlotKey> eggSlotsOf(const AgentParseTask& task) {
+        std::vector<SlotKey> slots;
         for (const AgentEggSlot& egg : task.eggSlots) {
             slots.push_back({egg.genus, egg.slot});
         }
@@ -80,16 +80,16 @@ TEST_F(AgentAnalysisTest, CutShortFileKeepsBlocksBeforeTheCut) {
     EXPECT_TRUE(task.ok);
     EXPECT_TRUE(task.incomplete);
     EXPECT_EQ(task.error, "The archive ends before 'fancy.gen' is complete");
-    EXPECT_EQ(eggSlotsOf(task), std::vector<GenusSlot>{kNorn1A});
+    EXPECT_EQ(eggSlotsOf(task), std::vector<SlotKey>{kNorn1A});
 }
 
 struct CarriedCase {
     const char* what;
-    GenusSlot installedOwner;
-    GenusSlot carriedOwner;
+    SlotKey installedOwner;
+    SlotKey carriedOwner;
     std::vector<std::string> art; // FILE blocks besides the genome
     std::string warning;          // empty: none
-    GenusSlot eggResolvesTo;
+    SlotKey eggResolvesTo;
 };
 
 TEST_F(AgentAnalysisTest, CarriedGenomeAgainstTheInstalledOneOfItsName) {
@@ -113,12 +113,12 @@ TEST_F(AgentAnalysisTest, CarriedGenomeAgainstTheInstalledOneOfItsName) {
     for (const CarriedCase& c : cases) {
         SCOPED_TRACE(c.what);
         records.clear();
-        install("fancy.gen", GenomeBuilder::forBreed(c.installedOwner.first, c.installedOwner.second),
+        install("fancy.gen", GenomeBuilder::forBreed(c.installedOwner.genus, c.installedOwner.slot),
                 c.installedOwner);
         PrayBuilder agent;
         agent.compressed("EGGS", "Fancy", egg("fancy"));
         agent.compressed("FILE", "fancy.gen",
-                         GenomeBuilder::forBreed(c.carriedOwner.first, c.carriedOwner.second).bytes());
+                         GenomeBuilder::forBreed(c.carriedOwner.genus, c.carriedOwner.slot).bytes());
         for (const std::string& file : c.art) {
             agent.plain("FILE", file, "sprite");
         }
@@ -144,7 +144,7 @@ TEST_F(AgentAnalysisTest, IdenticalGenomeResolvesToTheInstalledRecordAndNewOnesA
                                             .plain("FILE", "a041c.c16", "art elsewhere")
                                             .bytes());
     EXPECT_TRUE(same.warnings.empty());
-    EXPECT_EQ(eggSlotsOf(same), (std::vector<GenusSlot>{kNorn1B, kNorn1C}));
+    EXPECT_EQ(eggSlotsOf(same), (std::vector<SlotKey>{kNorn1B, kNorn1C}));
 
     const AgentParseTask fresh =
         analyse(PrayBuilder()
@@ -153,7 +153,7 @@ TEST_F(AgentAnalysisTest, IdenticalGenomeResolvesToTheInstalledRecordAndNewOnesA
                     .plain("FILE", "a041c.c16", "art elsewhere")
                     .bytes());
     EXPECT_TRUE(fresh.warnings.empty());
-    EXPECT_EQ(eggSlotsOf(fresh), std::vector<GenusSlot>{kNorn1A});
+    EXPECT_EQ(eggSlotsOf(fresh), std::vector<SlotKey>{kNorn1A});
 }
 
 TEST_F(AgentAnalysisTest, TwoDifferingInstalledCopiesGiveOneWarningNamingTheFirst) {
@@ -175,9 +175,9 @@ TEST_F(AgentAnalysisTest, EggGeneticsTagsAndTheirFallBack) {
     struct Case {
         const char* what;
         TagBuilder tags;
-        std::vector<GenusSlot> slots;
+        std::vector<SlotKey> slots;
     };
-    const GenusSlot depSlot{Genus::Norn, 25};
+    const SlotKey depSlot{Genus::Norn, 25};
     const Case cases[] = {
         {"mother and father agree",
          TagBuilder().string("Mother Genetics File", "a").string("Father Genetics File", "A"),
@@ -227,22 +227,22 @@ TEST_F(AgentAnalysisTest, DependenciesGiveSlotsAndPrimaryOnlyWhenAlone) {
     one.string("Dependency 3", "a01a.c16"); // an official slot
     const AgentParseTask single = analyse(PrayBuilder().plain("EGGS", "Egg", one.bytes()).bytes());
     ASSERT_EQ(single.eggSlots.size(), 1u);
-    EXPECT_EQ(eggSlotsOf(single)[0], (GenusSlot{Genus::Norn, 25}));
+    EXPECT_EQ(eggSlotsOf(single)[0], (SlotKey{Genus::Norn, 25}));
     EXPECT_TRUE(single.eggSlots[0].primary);
-    EXPECT_EQ(single.dependencySlots, (std::set<GenusSlot>{{Genus::Norn, 25}}));
+    EXPECT_EQ(single.dependencySlots, (std::set<SlotKey>{{Genus::Norn, 25}}));
 
     TagBuilder two = one;
     two.string("Dependency 2", "a441b.c16");
     const AgentParseTask pair = analyse(PrayBuilder().plain("EGGS", "Egg", two.bytes()).bytes());
-    EXPECT_EQ(eggSlotsOf(pair), (std::vector<GenusSlot>{{Genus::Norn, 25}, kNorn1B}));
+    EXPECT_EQ(eggSlotsOf(pair), (std::vector<SlotKey>{{Genus::Norn, 25}, kNorn1B}));
     EXPECT_FALSE(pair.eggSlots[0].primary || pair.eggSlots[1].primary);
 
     // Dependencies of an egg that its genome resolves still count for the agent.
     install("a.gen", GenomeBuilder::forBreed(Genus::Norn, 26), kNorn1A);
     two.string("Genetics File", "a");
     const AgentParseTask resolved = analyse(PrayBuilder().plain("EGGS", "Egg", two.bytes()).bytes());
-    EXPECT_EQ(eggSlotsOf(resolved), std::vector<GenusSlot>{kNorn1A});
-    EXPECT_EQ(resolved.dependencySlots, (std::set<GenusSlot>{{Genus::Norn, 25}, kNorn1B}));
+    EXPECT_EQ(eggSlotsOf(resolved), std::vector<SlotKey>{kNorn1A});
+    EXPECT_EQ(resolved.dependencySlots, (std::set<SlotKey>{{Genus::Norn, 25}, kNorn1B}));
 }
 
 TEST_F(AgentAnalysisTest, ArtSlotsAndGenusGenes) {
@@ -256,7 +256,7 @@ TEST_F(AgentAnalysisTest, ArtSlotsAndGenusGenes) {
                     .plain("FILE", "two.gen", GenomeBuilder().genusGene(Genus::Ettin).bytes())
                     .plain("FILE", "three.gen", "not a genome")
                     .bytes());
-    EXPECT_EQ(task.artSlots, (std::set<GenusSlot>{{Genus::Norn, 0}, {Genus::Norn, 25}}));
+    EXPECT_EQ(task.artSlots, (std::set<SlotKey>{{Genus::Norn, 0}, {Genus::Norn, 25}}));
     EXPECT_TRUE(task.hasGenusGene);
     EXPECT_EQ(task.genusGene, 1);
     EXPECT_TRUE(task.genusGeneConflict);

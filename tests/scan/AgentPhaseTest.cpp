@@ -101,7 +101,7 @@ TEST_F(AgentPhase, CarriedGenomesMakeBreedsWithTheirGenesAndGenus) {
     EXPECT_FALSE(own.inDs); // the carried art is not on disk
     // The borrowed Ettin slot has no files and no primary egg: the scan drops it again.
     EXPECT_FALSE(result.grid.cell(Genus::Ettin, 50).has_value());
-    EXPECT_EQ(result.grid.referenced, (std::set<GenusSlot>{{Genus::Norn, 40}, {Genus::Ettin, 50}}));
+    EXPECT_EQ(result.grid.referenced, (std::set<SlotKey>{{Genus::Norn, 40}, {Genus::Ettin, 50}}));
     EXPECT_TRUE(result.warnings.empty());
 }
 

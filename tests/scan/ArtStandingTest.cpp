@@ -8,7 +8,7 @@ namespace {
 // Puts one file into a slot's set as the directory index would.
 void addFile(DirectoryIndex& index, Genus genus, std::uint8_t slot, char part, const std::string& ext,
              bool overlay = false) {
-    SlotFileSet& files = index.slotFiles[slotKey(genus, slot)];
+    SlotFileSet& files = index.slotFiles[SlotKey{genus, slot}];
     const std::string name = std::string(overlay ? "over_" : "") + part + "01b." + ext;
     if (overlay) {
         files.overlays.push_back(name);

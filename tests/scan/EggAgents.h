@@ -1,7 +1,7 @@
 #pragma once
 // Egg agents and install records for the scan tests.
 
-#include "game/Types.h"
+#include "game/formats/Types.h"
 #include "records/InstallRecord.h"
 #include "support/BreedFiles.h"
 #include "support/PrayBuilder.h"

@@ -1,4 +1,4 @@
-#include "game/Digest.h"
+#include "game/formats/Digest.h"
 #include "scan/BreedScanner.h"
 #include "scan/GenomeOwners.h"
 #include "support/BreedFiles.h"
@@ -63,12 +63,12 @@ TEST(GroupGenesBySlot, OrdersSlotsBySlotThenGenusAndCountsGenesAndRegions) {
                                                             {BodyRegion::Arms, 40, Genus::Norn},
                                                             {BodyRegion::Head, 1, Genus::Norn}}),
                                                      {});
-    const std::vector<GenusSlot> expected{{Genus::Ettin, 30}, {Genus::Norn, 40}, {Genus::Geat, 40}};
+    const std::vector<SlotKey> expected{{Genus::Ettin, 30}, {Genus::Norn, 40}, {Genus::Geat, 40}};
     EXPECT_EQ(groups.slots, expected);
     EXPECT_EQ(groups.bestSlots, expected);
     EXPECT_EQ(groups.geneCounts.at({Genus::Norn, 40}), 2u);
     EXPECT_EQ(groups.regions.at({Genus::Norn, 40}), (RegionSet{BodyRegion::Body, BodyRegion::Arms}));
-    EXPECT_EQ(groups.owner, (GenusSlot{Genus::Norn, 40}));
+    EXPECT_EQ(groups.owner, (SlotKey{Genus::Norn, 40}));
 }
 
 TEST(GroupGenesBySlot, ArtStandingComesBeforeGeneCountAndTiesGoToTheFirstSlot) {
@@ -83,18 +83,18 @@ TEST(GroupGenesBySlot, ArtStandingComesBeforeGeneCountAndTiesGoToTheFirstSlot) {
         return headArt ? ArtStanding::MatchingArt : ArtStanding::NoArt;
     };
     const GenomeSlotGroups withArt = groupGenesBySlot(list, art);
-    EXPECT_THAT(withArt.bestSlots, ElementsAre(GenusSlot{Genus::Norn, k1B}));
-    EXPECT_EQ(withArt.owner, (GenusSlot{Genus::Norn, k1B}));
+    EXPECT_THAT(withArt.bestSlots, ElementsAre(SlotKey{Genus::Norn, k1B}));
+    EXPECT_EQ(withArt.owner, (SlotKey{Genus::Norn, k1B}));
     EXPECT_THAT(asked, ElementsAre(RegionSet{BodyRegion::Legs}, RegionSet{BodyRegion::Head}));
 
-    EXPECT_EQ(groupGenesBySlot(list, {}).owner, (GenusSlot{Genus::Norn, k1A}));
+    EXPECT_EQ(groupGenesBySlot(list, {}).owner, (SlotKey{Genus::Norn, k1A}));
     const ArtCallback noArt = [](Genus, std::uint8_t, const RegionSet&) { return ArtStanding::NoArt; };
     EXPECT_EQ(groupGenesBySlot(list, noArt).bestSlots.size(), 2u);
 
     std::vector<AppearanceGene> tie = repeated(BodyRegion::Legs, k1B, 2);
     const auto tail = repeated(BodyRegion::Tail, k1A, 2);
     tie.insert(tie.end(), tail.begin(), tail.end());
-    EXPECT_EQ(groupGenesBySlot(tie, {}).owner, (GenusSlot{Genus::Norn, k1A}));
+    EXPECT_EQ(groupGenesBySlot(tie, {}).owner, (SlotKey{Genus::Norn, k1A}));
 
     // Of two slots with other art, the one with more genes.
     const ArtCallback otherArtFor1B = [](Genus, std::uint8_t slot, const RegionSet&) {
@@ -105,7 +105,7 @@ TEST(GroupGenesBySlot, ArtStandingComesBeforeGeneCountAndTiesGoToTheFirstSlot) {
     const auto c = repeated(BodyRegion::Head, k1C, 3);
     three.insert(three.end(), b.begin(), b.end());
     three.insert(three.end(), c.begin(), c.end());
-    EXPECT_EQ(groupGenesBySlot(three, otherArtFor1B).owner, (GenusSlot{Genus::Norn, k1C}));
+    EXPECT_EQ(groupGenesBySlot(three, otherArtFor1B).owner, (SlotKey{Genus::Norn, k1C}));
 }
 
 InstallRecordEntry recordFile(const std::string& category, const std::string& name, const std::string& sha1) {
@@ -116,12 +116,12 @@ InstallRecordEntry recordFile(const std::string& category, const std::string& na
     return entry;
 }
 
-InstallRecord recordOf(GenusSlot primary, std::vector<InstallRecordEntry> files) {
+InstallRecord recordOf(SlotKey primary, std::vector<InstallRecordEntry> files) {
     InstallRecord record;
     record.loaded = true;
     record.hasPrimary = true;
-    record.primaryGenus = primary.first;
-    record.primarySlot = primary.second;
+    record.primaryGenus = primary.genus;
+    record.primarySlot = primary.slot;
     record.files = std::move(files);
     return record;
 }
@@ -142,9 +142,9 @@ TEST(CollectRecordGenomes, KeysGenomesOfTheGeneticsFoldersByGameAndLowerCaseName
     ASSERT_EQ(owners.size(), 2u);
     EXPECT_EQ(owners.begin()->first, (RecordGenomeKey{false, "b.gen"})); // C3 first
     const RecordGenomeOwner& ds = owners.at({true, "b.gen"});
-    EXPECT_THAT(ds.bySha1.at("abcdef"), ElementsAre(GenusSlot{Genus::Norn, k1C}));
+    EXPECT_THAT(ds.bySha1.at("abcdef"), ElementsAre(SlotKey{Genus::Norn, k1C}));
     EXPECT_THAT(ds.withoutSha1, IsEmpty());
-    EXPECT_THAT(owners.at({false, "b.gen"}).withoutSha1, ElementsAre(GenusSlot{Genus::Norn, k1C}));
+    EXPECT_THAT(owners.at({false, "b.gen"}).withoutSha1, ElementsAre(SlotKey{Genus::Norn, k1C}));
 }
 
 TEST(FindGenomeOwner, InstallRecordsOverruleTheGenesOnlyWhenTheyNameOneSlotOfTheGenome) {
@@ -173,14 +173,14 @@ TEST(FindGenomeOwner, InstallRecordsOverruleTheGenesOnlyWhenTheyNameOneSlotOfThe
         findGenomeOwner(groups, owners, genome, isDs);
         return *groups.owner;
     };
-    const GenusSlot genes{Genus::Norn, k1A};
-    const GenusSlot slot1C{Genus::Norn, k1C};
+    const SlotKey genes{Genus::Norn, k1A};
+    const SlotKey slot1C{Genus::Norn, k1C};
 
     struct Case {
         const char* what;
         std::vector<InstallRecord> records;
         bool isDs;
-        GenusSlot expected;
+        SlotKey expected;
     };
     const std::vector<Case> cases = {
         {"no record", {}, true, genes},

@@ -1,8 +1,8 @@
 #pragma once
 // One line of text per filled cell of a scanned grid, so that a test can state a whole grid.
 
-#include "game/SlotCode.h"
-#include "game/SlotGrid.h"
+#include "game/formats/SlotCode.h"
+#include "game/model/SlotGrid.h"
 
 #include <string>
 #include <vector>

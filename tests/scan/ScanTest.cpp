@@ -1,4 +1,4 @@
-#include "game/SlotCode.h"
+#include "game/formats/SlotCode.h"
 #include "records/InstallRecord.h"
 #include "scan/BreedScanner.h"
 #include "settings/AppSettings.h"
@@ -92,7 +92,7 @@ TEST_F(Scan, GenomeProblemsBecomeWarningsAndTheScanGoesOn) {
                     "reserved.gen references reserved slot FF. Creatures reads those references as slot 00. "
                     "Reslotting skips them."));
     EXPECT_THAT(describe(result.grid), ElementsAre("Norn 28 (40) Third-Party ds=reserved.gen inDs primary genes=3"));
-    EXPECT_EQ(result.grid.referenced, (std::set<GenusSlot>{{Genus::Norn, 40}}));
+    EXPECT_EQ(result.grid.referenced, (std::set<SlotKey>{{Genus::Norn, 40}}));
 }
 
 TEST_F(Scan, GenomeResultsKeepTheListingOrderAcrossBatches) {
@@ -131,7 +131,7 @@ TEST_F(Scan, GenomesOfOfficialSlotsJoinTheOfficialBreeds) {
     EXPECT_THAT(describe(result.grid),
                 ElementsAre("Norn A (0) Official 'Bruin' ds=mix.gen c3=mix.gen+mix.gno inDs inC3",
                             "Norn B (1) Official 'Bengal' ds=mix.gen c3=mix.gen+mix.gno inDs inC3 art=1"));
-    EXPECT_EQ(result.grid.referenced, (std::set<GenusSlot>{{Genus::Norn, 0}, {Genus::Norn, 1}}));
+    EXPECT_EQ(result.grid.referenced, (std::set<SlotKey>{{Genus::Norn, 0}, {Genus::Norn, 1}}));
 
     // A second genome of the same official slots becomes an extra genome, once per game.
     game.addGenome(Game::Ds, "other.gen", official);
@@ -319,8 +319,9 @@ TEST_F(Scan, FixtureInstallationOfDsAlone) {
                             "Grendel 1E (30) Third-Party ds=grendel.gen inDs primary genes=6 genus=Grendel"));
     EXPECT_THAT(result.warnings, ElementsAre("Failed to parse genome: " + (game.ds().genetics / "broken.gen").string() +
                                              " (File too small to be a valid genome)"));
-    EXPECT_EQ(result.grid.referenced, (std::set<GenusSlot>{{Genus::Norn, 1}, {Genus::Norn, 6}, {Genus::Norn, 40},
-                                                           {Genus::Grendel, 30}}));
+    EXPECT_EQ(
+        result.grid.referenced,
+        (std::set<SlotKey>{{Genus::Norn, 1}, {Genus::Norn, 6}, {Genus::Norn, 40}, {Genus::Grendel, 30}}));
     EXPECT_TRUE(fs::exists(game.ds().images / "a00g.c16"));
     EXPECT_FALSE(fs::exists(game.ds().images / "a00G.c16"));
 }

@@ -89,12 +89,12 @@ TEST_F(SettingsTest, SavedFileReloadsToTheSameValues) {
     s.showNameInGrid = false;
     s.showScanWarnings = true;
     s.gridCellSize = 2;
-    const std::map<std::pair<std::uint8_t, std::uint8_t>, std::string> names{
-        {{0, 6}, "Silly \"Quoted\" = Norn; #1"},
-        {{0, 200}, "  padded  "},
-        {{1, 3}, "$HOME and %USERPROFILE% and ${PATH}"},
-        {{2, 40}, "Sch\xC3\xB6n \\ back\\slash"},
-        {{3, 254}, "line\nbreak\ttab"},
+    const std::map<SlotKey, std::string> names{
+        {{Genus::Norn, 6}, "Silly \"Quoted\" = Norn; #1"},
+        {{Genus::Norn, 200}, "  padded  "},
+        {{Genus::Grendel, 3}, "$HOME and %USERPROFILE% and ${PATH}"},
+        {{Genus::Ettin, 40}, "Sch\xC3\xB6n \\ back\\slash"},
+        {{Genus::Geat, 254}, "line\nbreak\ttab"},
     };
     s.breedNames = names;
     ASSERT_TRUE(s.save());
@@ -173,8 +173,10 @@ TEST_F(SettingsTest, OnlyWellFormedBreedNameKeysAreRead) {
              "4-10=genus\n0-255=slot\n-1-5=negative\nabc=word\n2-7x=tail\n+1-5=sign\n1-5-6=three\n"
              "1-=half\n-5=half\n0-99999999999999999999=huge\n"
              "0-5=first\n00-05=second\n");
-    const std::map<std::pair<std::uint8_t, std::uint8_t>, std::string> expected{
-        {{0, 5}, "second"}, {{0, 30}, ""}, {{2, 40}, "Kept"}, {{3, 254}, "Last slot"}};
+    const std::map<SlotKey, std::string> expected{{{Genus::Norn, 5}, "second"},
+                                                  {{Genus::Norn, 30}, ""},
+                                                  {{Genus::Ettin, 40}, "Kept"},
+                                                  {{Genus::Geat, 254}, "Last slot"}};
     EXPECT_EQ(store().breedNames, expected);
     EXPECT_EQ(store().breedName(Genus::Norn, 30), "");
     // The skipped entries are gone after the next save; the group is rewritten whole.
@@ -193,14 +195,14 @@ TEST_F(SettingsTest, OfficialSlotsAlwaysShowTheirGameName) {
     EXPECT_EQ(store().breedName(Genus::Geat, 0), "");
     store().setBreedName(Genus::Grendel, 1, "Renamed Banshee");
     store().setBreedName(Genus::Norn, 0, "");
-    EXPECT_EQ(store().breedNames.count({1, 1}), 0u);
-    EXPECT_EQ(store().breedNames.at({0, 0}), "Custom Bruin"); // official slots are left alone
+    EXPECT_EQ(store().breedNames.count({Genus::Grendel, 1}), 0u);
+    EXPECT_EQ(store().breedNames.at({Genus::Norn, 0}), "Custom Bruin"); // official slots are left alone
     store().setBreedName(Genus::Geat, 9, "Geat Nine");
     EXPECT_EQ(store().breedName(Genus::Geat, 9), "Geat Nine");
     store().setBreedName(Genus::Geat, 9, "");
     store().setBreedName(Genus::Geat, 10, "");
-    EXPECT_EQ(store().breedNames.count({3, 9}), 0u);
-    EXPECT_EQ(store().breedNames.count({3, 10}), 0u);
+    EXPECT_EQ(store().breedNames.count({Genus::Geat, 9}), 0u);
+    EXPECT_EQ(store().breedNames.count({Genus::Geat, 10}), 0u);
 }
 
 TEST_F(SettingsTest, UnknownKeysSurviveASave) {

@@ -6,7 +6,7 @@
 //   game.addBreedArt(Game::C3, {.genus = 0, .slot = 40});
 //   BreedScanner::scan(game.ds(), game.c3(), {}, game.backupDir());
 
-#include "game/GameConfig.h"
+#include "game/config/GameConfig.h"
 #include "support/BreedFiles.h"
 #include "support/GenomeBuilder.h"
 

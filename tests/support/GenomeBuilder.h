@@ -3,7 +3,7 @@
 //   GenomeBuilder().genusGene(Genus::Norn).appearance(BodyRegion::Head, 26, Genus::Norn).bytes()
 // gives "dna3", the genes in the order added, then the end marker "gend".
 
-#include "game/Types.h"
+#include "game/formats/Types.h"
 
 #include <array>
 #include <cstdint>

@@ -1,0 +1,142 @@
+#include "game/formats/BodyFiles.h"
+
+#include "platform/AsciiCase.h"
+#include "game/formats/SlotCode.h"
+
+namespace quorbel {
+
+namespace {
+
+// Lower-cased, with a leading '.' unless empty: the one form the extension tests compare.
+std::string normalisedExtension(std::string_view ext) {
+    std::string out = toLowerAscii(ext);
+    if (!out.empty() && out.front() != '.') out.insert(out.begin(), '.');
+    return out;
+}
+
+bool inList(const std::vector<std::string>& list, std::string_view ext) {
+    if (ext.empty()) return false;
+    const std::string normal = normalisedExtension(ext);
+    for (const std::string& entry : list)
+        if (entry == normal) return true;
+    return false;
+}
+
+} // namespace
+
+std::string bodyRegionName(BodyRegion region) {
+    switch (region) {
+    case BodyRegion::Head: return "Head";
+    case BodyRegion::Body: return "Body";
+    case BodyRegion::Legs: return "Legs";
+    case BodyRegion::Arms: return "Arms";
+    case BodyRegion::Tail: return "Tail";
+    case BodyRegion::Hair: return "Hair";
+    }
+    return "Unknown";
+}
+
+std::optional<BodyRegion> regionOfPartLetter(char letter) {
+    // Indexed by letter - 'a' for a-q.
+    static constexpr BodyRegion regions[17] = {
+        BodyRegion::Head, BodyRegion::Body, BodyRegion::Legs, BodyRegion::Legs, BodyRegion::Legs, BodyRegion::Legs,
+        BodyRegion::Legs, BodyRegion::Legs, BodyRegion::Arms, BodyRegion::Arms, BodyRegion::Arms, BodyRegion::Arms,
+        BodyRegion::Tail, BodyRegion::Tail, BodyRegion::Head, BodyRegion::Head, BodyRegion::Hair,
+    };
+    if (letter < 'a' || letter > 'q') return std::nullopt;
+    return regions[letter - 'a'];
+}
+
+const std::vector<std::string>& spriteExtensions() {
+    static const std::vector<std::string> list{".c16", ".s16", ".s32"};
+    return list;
+}
+
+const std::vector<std::string>& regionSpriteExtensions() {
+    static const std::vector<std::string> list{".s32", ".c16"};
+    return list;
+}
+
+std::string lowerExtension(std::string_view name) {
+    const std::size_t dot = name.rfind('.');
+    if (dot == std::string_view::npos) return {};
+    return toLowerAscii(name.substr(dot));
+}
+
+std::string stemOf(std::string_view name) {
+    const std::size_t dot = name.rfind('.');
+    return std::string(dot == std::string_view::npos ? name : name.substr(0, dot));
+}
+
+bool isSpriteExtension(std::string_view ext) { return inList(spriteExtensions(), ext); }
+
+bool isRegionSpriteExtension(std::string_view ext) { return inList(regionSpriteExtensions(), ext); }
+
+bool isAttachmentFile(std::string_view ext) { return !ext.empty() && normalisedExtension(ext) == ".att"; }
+
+std::uint8_t spriteFormatIndex(std::string_view ext) {
+    const std::string normal = normalisedExtension(ext);
+    if (normal == ".s16") return 1;
+    if (normal == ".s32") return 2;
+    return 0;
+}
+
+bool wildcardMatch(std::string_view pattern, std::string_view text) {
+    std::size_t p = 0;
+    std::size_t t = 0;
+    std::size_t star = std::string_view::npos;
+    std::size_t mark = 0;
+    while (t < text.size()) {
+        if (p < pattern.size() && (pattern[p] == '?' || toLowerAscii(pattern[p]) == toLowerAscii(text[t]))) {
+            ++p;
+            ++t;
+        } else if (p < pattern.size() && pattern[p] == '*') {
+            star = p;
+            mark = t;
+            ++p;
+        } else if (star != std::string_view::npos) {
+            ++mark;
+            t = mark;
+            p = star + 1;
+        } else {
+            return false;
+        }
+    }
+    while (p < pattern.size() && pattern[p] == '*') ++p;
+    return p == pattern.size();
+}
+
+void indexBodyFile(BodyFileIndex& index, std::string_view name) {
+    const std::string ext = lowerExtension(name);
+    if (!isSpriteExtension(ext) && !isAttachmentFile(ext)) return;
+    const std::optional<SlotFileName> parsed = parseSlotFileName(name);
+    if (!parsed) return;
+    BodyFileEntry& entry = index[SlotKey{genusFromIndex(parsed->genusSex), parsed->slot}];
+    ++entry.fileCount;
+    if (!parsed->prefix.empty()) return;
+    const char letter = toLowerAscii(parsed->part);
+    const std::optional<BodyRegion> region = regionOfPartLetter(letter);
+    if (!region) return;
+    if (ext == ".att") {
+        entry.attachmentRegions.insert(*region);
+        entry.attachmentLetters.insert(letter);
+    } else if (isRegionSpriteExtension(ext)) {
+        entry.spriteRegions.insert(*region);
+        entry.spriteLetters.insert(letter);
+    }
+}
+
+void appendUniqueName(std::vector<std::string>& list, std::set<std::string>& seen, std::string_view name) {
+    if (seen.insert(toLowerAscii(name)).second) list.emplace_back(name);
+}
+
+std::string renamedName(const std::map<std::string, std::string>& renames, std::string_view name) {
+    const auto found = renames.find(toLowerAscii(name));
+    return found != renames.end() ? found->second : std::string(name);
+}
+
+bool containsName(const std::set<std::string>& lowerNames, std::string_view name) {
+    return lowerNames.count(toLowerAscii(name)) != 0;
+}
+
+} // namespace quorbel
