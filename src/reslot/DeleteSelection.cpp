@@ -87,65 +87,103 @@ std::uint64_t stageDeletedGenomes(DeleteState& state) {
 }
 
 std::uint64_t stageDeletedBreedFiles(DeleteState& state) {
-    std::uint64_t total = 0;
     const std::vector<ArtFolder> table = artFolders(state.ds, state.c3);
-    for (const SlotKey& q : state.deletedSlots) {
-        const std::set<std::string> overlays = state.records.overlayFilesOf({q});
-        for (const ArtFolder& art : table) {
-            const std::set<std::string> keep = installedNamesIn(state.record.files, art.recordKey);
-            const std::string folderName = art.folder.filename().string();
-            std::error_code ec;
-            const fs::file_status status = fs::status(art.folder, ec);
-            if (status.type() == fs::file_type::not_found) {
+    const std::vector<SlotKey>& slots = state.deletedSlots;
+    std::vector<std::set<std::string>> overlays;
+    for (const SlotKey& q : slots) {
+        overlays.push_back(state.records.overlayFilesOf({q}));
+    }
+    // Names whose stem does not end in a deleted slot's code are passed over before any parsing:
+    // the art folders hold every breed's files.
+    std::vector<std::string> codes;
+    for (const SlotKey& q : slots) {
+        codes.push_back(slotCode(q.slot, false));
+    }
+    auto mayBeOfTheSlots = [&](std::string_view name) {
+        const std::size_t dot = name.rfind('.');
+        const std::string_view stem = name.substr(0, dot == std::string_view::npos ? name.size() : dot);
+        return std::any_of(codes.begin(), codes.end(), [&](const std::string& code) {
+            return stem.size() >= code.size() &&
+                   equalsIgnoreAsciiCase(stem.substr(stem.size() - code.size()), code);
+        });
+    };
+    // Each folder is listed once for all deleted slots; its candidates are kept per slot.
+    std::vector<std::vector<std::vector<fs::path>>> candidates(
+        table.size(), std::vector<std::vector<fs::path>>(slots.size()));
+    std::vector<bool> readable(table.size(), false);
+    for (std::size_t f = 0; f < table.size(); ++f) {
+        const ArtFolder& art = table[f];
+        const std::set<std::string> keep = installedNamesIn(state.record.files, art.recordKey);
+        const std::string folderName = art.folder.filename().string();
+        std::error_code ec;
+        const fs::file_status status = fs::status(art.folder, ec);
+        if (status.type() == fs::file_type::not_found) {
+            continue;
+        }
+        if (ec) {
+            // A folder whose state is unknown may hold the slots' files: rather than leave them
+            // silently, the delete rolls back.
+            state.result.failures.push_back(
+                {folderName, art.label,
+                 "the folder could not be read: " + platform::systemErrorText(ec.value())});
+            continue;
+        }
+        bool visited = false;
+        std::string error;
+        const bool listed = forEachFileIn(
+            art.folder,
+            [&](const fs::directory_entry& entry) {
+                visited = true;
+                const std::string& full = entry.path().native();
+                const std::size_t slash = full.rfind('/');
+                if (!mayBeOfTheSlots(
+                        std::string_view(full).substr(slash == std::string::npos ? 0 : slash + 1))) {
+                    return;
+                }
+                const std::string name = entry.path().filename().string();
+                const std::optional<SlotFileName> parsed = parseSlotFileName(name);
+                if (!parsed) {
+                    return;
+                }
+                const auto q = std::find(slots.begin(), slots.end(), SlotKey{parsed->genus(), parsed->slot});
+                if (q == slots.end()) {
+                    return;
+                }
+                const std::string ext = toLowerAscii("." + parsed->extension);
+                if (std::find(art.extensions.begin(), art.extensions.end(), ext) == art.extensions.end()) {
+                    return;
+                }
+                const std::string lower = toLowerAscii(name);
+                const std::size_t index = static_cast<std::size_t>(q - slots.begin());
+                if (art.isOverlay && StockOverlays::isStockOverlay(name, art.game) &&
+                    !overlays[index].contains(lower)) {
+                    return; // the game's own overlay, not brought by an install
+                }
+                if (keep.contains(lower)) {
+                    return; // there before the install, with this content
+                }
+                candidates[f][index].push_back(entry.path());
+            },
+            error);
+        if (!listed) {
+            state.result.failures.push_back(
+                {folderName, art.label,
+                 (visited ? "Could not read the entire folder: " : "the folder could not be read: ") +
+                     error});
+            continue;
+        }
+        readable[f] = true;
+    }
+    std::uint64_t total = 0;
+    for (std::size_t index = 0; index < slots.size(); ++index) {
+        for (std::size_t f = 0; f < table.size(); ++f) {
+            if (!readable[f]) {
                 continue;
             }
-            if (ec) {
-                // A folder whose state is unknown may hold the slot's files: not deleting them
-                // silently, the delete rolls back.
-                state.result.failures.push_back(
-                    {folderName, art.label,
-                     "the folder could not be read: " + platform::systemErrorText(ec.value())});
-                continue;
-            }
-            std::vector<fs::path> candidates;
-            bool visited = false;
-            std::string error;
-            const bool listed = forEachFileIn(
-                art.folder,
-                [&](const fs::directory_entry& entry) {
-                    visited = true;
-                    const std::string name = entry.path().filename().string();
-                    const std::optional<SlotFileName> parsed = parseSlotFileName(name);
-                    if (!parsed || SlotKey{parsed->genus(), parsed->slot} != q) {
-                        return;
-                    }
-                    const std::string ext = toLowerAscii("." + parsed->extension);
-                    if (std::find(art.extensions.begin(), art.extensions.end(), ext) ==
-                        art.extensions.end()) {
-                        return;
-                    }
-                    const std::string lower = toLowerAscii(name);
-                    if (art.isOverlay && StockOverlays::isStockOverlay(name, art.game) &&
-                        !overlays.contains(lower)) {
-                        return; // the game's own overlay, not brought by an install
-                    }
-                    if (keep.contains(lower)) {
-                        return;
-                    }
-                    candidates.push_back(entry.path());
-                },
-                error);
-            if (!listed) {
-                state.result.failures.push_back(
-                    {folderName, art.label,
-                     (visited ? "Could not read the entire folder: " : "the folder could not be read: ") +
-                         error});
-                continue;
-            }
-            for (const fs::path& file : candidates) {
+            for (const fs::path& file : candidates[f][index]) {
                 std::string stageError;
                 if (stageForRemoval(state.staged, file, stageError) == StageOutcome::Failed) {
-                    state.result.failures.push_back({file.filename().string(), art.label, stageError});
+                    state.result.failures.push_back({file.filename().string(), table[f].label, stageError});
                 } else {
                     ++total; // staged, or gone since the listing
                 }
