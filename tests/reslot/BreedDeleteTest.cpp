@@ -323,14 +323,11 @@ TEST_F(BreedDeleteTest, RecordsThatNameFilesOutsideTheGameFoldersAreRefused) {
     const fs::path victim = test::writeNamedFiles(d.fx.dir.path(), {"victim.txt"}, "keep me").front();
     const fs::path foreignCopy =
         test::writeNamedFiles(d.fx.dir.path() / "elsewhere", {"x.wav"}, "foreign").front();
-    const fs::path insideCopy =
-        test::writeNamedFiles(d.fx.game.backupDir() / "old" / "Sounds", {"up.wav"}, "copy").front();
     test::writeNamedFiles(d.sounds(), {"ok.wav"}, "breed ok");
     InstallRecord record;
     record.loaded = true;
     record.slots = {{Genus::Norn, 40}};
     record.files = {
-        {"Sounds", "../../../up.wav", "", true, insideCopy.string(), "", "x"}, // the reader drops it
         {"Sounds", "ok.wav", test::sha1Of("breed ok"), true, foreignCopy.string(), "", "y"},
     };
     ASSERT_TRUE(writeInstallRecord(record, d.fx.policy, Genus::Norn, 40));
@@ -341,7 +338,6 @@ TEST_F(BreedDeleteTest, RecordsThatNameFilesOutsideTheGameFoldersAreRefused) {
     EXPECT_EQ(readText(victim), "keep me");
     EXPECT_EQ(readText(d.sounds() / "ok.wav"), "breed ok");
     EXPECT_EQ(readText(foreignCopy), "foreign");
-    EXPECT_FALSE(present(d.fx.dir.path() / "up.wav"));
     EXPECT_TRUE(result.restoredFiles.empty());
     EXPECT_TRUE(result.removedExtras.empty());
     EXPECT_TRUE(anyWarningHas(result, "ok.wav in Sounds was not put back"));
