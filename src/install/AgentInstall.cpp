@@ -181,9 +181,10 @@ InstallResult BreedInstaller::installFromPray(const fs::path& path, const GameDi
     if (std::string problem = validateMappings(mappings); !problem.empty()) {
         return refused(std::move(result), std::move(problem));
     }
-    if (std::string reason; !installRecordFolderWritable(policy, reason)) {
+    if (const platform::FsResult probe = installRecordFolderWritable(policy); !probe) {
         return refused(std::move(result),
-                       "Cannot install because the install-record folder is not writable (" + reason + ").");
+                       "Cannot install because the install-record folder is not writable (" + probe.reason +
+                           ").");
     }
 
     report(progress, "Parsing PRAY file...", 0);
@@ -226,8 +227,8 @@ InstallResult BreedInstaller::installFromPray(const fs::path& path, const GameDi
 
     report(progress, "Installing files...", 1);
     fs::path backupFolder;
-    if (std::string error; !createBackupFolder(policy, backupFolder, error)) {
-        return refused(std::move(result), std::move(error));
+    if (platform::FsResult made = createBackupFolder(policy, backupFolder); !made) {
+        return refused(std::move(result), std::move(made.error));
     }
     const Genus genus = mappings.front().toGenus;
     const std::uint8_t slot = mappings.front().toSlot;

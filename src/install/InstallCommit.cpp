@@ -102,7 +102,7 @@ bool finishInstall(InstallResult& result, InstallWriter& writer, const std::stri
                 record.slots.insert({mapping.toGenus, mapping.toSlot});
             }
             record.mergeMappings(mappings);
-            committed = writeInstallRecord(record, policy, result.genus, result.slot);
+            committed = writeInstallRecord(record, policy, result.genus, result.slot).ok;
             if (!committed) {
                 result.failures.push_back({packageName, "", "the install record could not be saved"});
             }

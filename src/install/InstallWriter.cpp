@@ -69,7 +69,11 @@ bool restoreFileCopy(const std::string& copy, const fs::path& target) {
 
 FileWriter prayBlocksWriter(const std::vector<PrayBlock>& blocks) {
     return [&blocks](const fs::path& target, std::string& error) {
-        return writePrayFile(target, blocks, &error);
+        const platform::FsResult written = writePrayFile(target, blocks);
+        if (!written) {
+            error = written.reason.empty() ? written.error : written.reason;
+        }
+        return written.ok;
     };
 }
 
