@@ -79,23 +79,13 @@ void warnGenomesWithoutAppearance(const std::vector<PrayBlock>& blocks, const In
     }
 }
 
-InstallResult refused(InstallResult result, std::string message) {
-    result.message = std::move(message);
-    return result;
-}
-
-} // namespace
-
 // Writes the egg agent, rewritten for the new slots, into My Agents. False when it was not written
 // (the failure is listed).
 bool placeEggAgent(const std::vector<PrayBlock>& blocks, const std::vector<GenusSlotMapping>& mappings,
                    const GenomeConflictResult& conflicts, const fs::path& myAgents,
-                   const std::string& fileName, InstallWriter& writer, std::vector<std::string>& warnings,
-                   std::vector<PrayBlock>* rewrittenOut) {
+                   const std::string& fileName, InstallWriter& writer, std::vector<std::string>& warnings) {
     try {
-        std::vector<PrayBlock> local;
-        std::vector<PrayBlock>& rewritten = rewrittenOut ? *rewrittenOut : local;
-        rewritten = blocks;
+        std::vector<PrayBlock> rewritten = blocks;
         const BlockRewriteReport rewrite = reslotPackageBlocks(rewritten, mappings, &conflicts);
         if (!rewrite.tooLongNames.empty()) {
             writer.failures.push_back({fileName, "My Agents", agentNameTooLongMessage(rewrite.tooLongNames)});
@@ -139,6 +129,13 @@ bool placeEggAgent(const std::vector<PrayBlock>& blocks, const std::vector<Genus
     }
     return false;
 }
+
+InstallResult refused(InstallResult result, std::string message) {
+    result.message = std::move(message);
+    return result;
+}
+
+} // namespace
 
 std::string eggAgentConflictMessage(const EggAgentOwner& owner) {
     if (!owner.inMyAgents || !owner.owned || owner.allOwnersAreTargets) {
@@ -186,7 +183,8 @@ InstallResult BreedInstaller::installFromPray(const fs::path& path, const GameDi
     }
     if (const platform::FsResult probe = installRecordFolderWritable(policy); !probe) {
         return refused(std::move(result),
-                       "Cannot install because the install-record folder is not writable (" + probe.reason + ").");
+                       "Cannot install because the install-record folder is not writable (" + probe.reason +
+                           ").");
     }
 
     report(progress, "Parsing PRAY file...", 0);
@@ -229,8 +227,8 @@ InstallResult BreedInstaller::installFromPray(const fs::path& path, const GameDi
 
     report(progress, "Installing files...", 1);
     fs::path backupFolder;
-    if (const platform::FsResult made = createBackupFolder(policy, backupFolder); !made) {
-        return refused(std::move(result), made.error);
+    if (platform::FsResult made = createBackupFolder(policy, backupFolder); !made) {
+        return refused(std::move(result), std::move(made.error));
     }
     const Genus genus = mappings.front().toGenus;
     const std::uint8_t slot = mappings.front().toSlot;
