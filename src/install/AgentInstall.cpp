@@ -186,7 +186,8 @@ InstallResult BreedInstaller::installFromPray(const fs::path& path, const GameDi
     }
     if (const platform::FsResult probe = installRecordFolderWritable(policy); !probe) {
         return refused(std::move(result),
-                       "Cannot install because the install-record folder is not writable (" + probe.reason + ").");
+                       "Cannot install because the install-record folder is not writable (" + probe.reason +
+                           ").");
     }
 
     report(progress, "Parsing PRAY file...", 0);
@@ -229,8 +230,8 @@ InstallResult BreedInstaller::installFromPray(const fs::path& path, const GameDi
 
     report(progress, "Installing files...", 1);
     fs::path backupFolder;
-    if (const platform::FsResult made = createBackupFolder(policy, backupFolder); !made) {
-        return refused(std::move(result), made.error);
+    if (platform::FsResult made = createBackupFolder(policy, backupFolder); !made) {
+        return refused(std::move(result), std::move(made.error));
     }
     const Genus genus = mappings.front().toGenus;
     const std::uint8_t slot = mappings.front().toSlot;

@@ -1,8 +1,6 @@
 #include "install/InstallCommit.h"
 
-#include "game/formats/Digest.h"
 #include "install/WorkingFiles.h"
-#include "platform/FileIdentity.h"
 #include "platform/FileSystem.h"
 #include "records/InstallRecord.h"
 
@@ -16,37 +14,6 @@ std::string countedFiles(std::size_t count, const char* one, const char* many) {
     return std::to_string(count) + (count == 1 ? one : many);
 }
 
-// Undoes one written file; a file that could not be undone adds a failure.
-void undoEntry(InstallWriter& writer, std::size_t index, std::vector<FileFailure>& failures) {
-    const InstallRecordEntry& entry = writer.entries[index];
-    const fs::path& target = writer.writtenPaths[index];
-    const std::string& copy = entry.backupPath.empty() ? writer.tempCopies[index] : entry.backupPath;
-
-    const platform::EntryIdentity status = platform::entryIdentity(target);
-    if (status.exists && !entry.sha1.empty() && fileSha1(target) != entry.sha1) {
-        return; // changed by someone else since the install wrote it: theirs now
-    }
-    if (!copy.empty()) {
-        if (!restoreFileCopy(copy, target)) {
-            failures.push_back({entry.name, entry.category, "could not put the original file back"});
-            return;
-        }
-        if (!entry.backupPath.empty()) {
-            writer.discardBackup(entry.backupPath);
-        }
-        return;
-    }
-    if (entry.replaced) {
-        return; // there before the install, with the content it had then
-    }
-    if (!status.exists && status.missing()) {
-        return;
-    }
-    if (!status.exists || !platform::removeFile(target)) {
-        failures.push_back({entry.name, entry.category, "could not remove the file this install wrote"});
-    }
-}
-
 } // namespace
 
 void rollBackInstall(InstallResult& result, InstallWriter& writer, const std::string& packageName) {
@@ -54,8 +21,8 @@ void rollBackInstall(InstallResult& result, InstallWriter& writer, const std::st
         result.failures.push_back({packageName, "", "the package contained no files to install"});
     }
     const std::size_t before = result.failures.size();
-    for (std::size_t i = writer.entries.size(); i-- > 0;) {
-        undoEntry(writer, i, result.failures);
+    for (FileFailure& failure : writer.undo.rollback()) {
+        result.failures.push_back(std::move(failure));
     }
     writer.entries.clear();
     writer.writtenPaths.clear();
@@ -108,6 +75,7 @@ bool finishInstall(InstallResult& result, InstallWriter& writer, const std::stri
             }
         }
         if (committed) {
+            writer.undo.commit();
             result.success = true;
             result.message.clear();
             result.backups = writer.backupsMade;

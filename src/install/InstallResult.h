@@ -4,6 +4,7 @@
 #include "game/formats/Genome.h"
 #include "game/formats/Types.h"
 #include "game/model/SlotGrid.h"
+#include "platform/FileFailure.h"
 
 #include <cstdint>
 #include <filesystem>
@@ -12,16 +13,6 @@
 #include <vector>
 
 namespace quorbel {
-
-// One file that an operation could not handle. The dialogs show it as one line:
-// file ("where"): reason.
-struct FileFailure {
-    std::string file;  // the file's name, or a folder's own name for a folder error
-    std::string where; // folder label or record category ("Images", "My Agents"); empty for the whole install
-    std::string reason; // a clause that reads after the file's name
-
-    friend bool operator==(const FileFailure&, const FileFailure&) = default;
-};
 
 using NamedFile = std::pair<std::string, std::string>; // (file name, destination label)
 

@@ -69,9 +69,10 @@ bool restoreFileCopy(const std::string& copy, const fs::path& target) {
 
 FileWriter prayBlocksWriter(const std::vector<PrayBlock>& blocks) {
     return [&blocks](const fs::path& target, std::string& error) {
-        const platform::FsResult written = writePrayFile(target, blocks);
-        if (!written)
-            error = written.reason.empty() ? written.error : written.reason;
+        const FsResult written = writePrayFile(target, blocks);
+        if (!written) {
+            error = written.reason;
+        }
         return written.ok;
     };
 }
@@ -80,6 +81,8 @@ InstallWriter::InstallWriter(fs::path backupFolderIn, std::vector<FileFailure>& 
     : backupFolder(std::move(backupFolderIn)), failures(failuresIn) {}
 
 InstallWriter::~InstallWriter() {
+    // An install that ended without finishInstall is undone while the copies are still there.
+    std::vector<FileFailure> ignored = undo.rollback();
     if (!tempCopyFolder.empty()) {
         removeInstallTempFolder(tempCopyFolder);
         tempCopyFolder.clear();
@@ -177,8 +180,19 @@ bool InstallWriter::place(const fs::path& folder, const std::string& category, c
     const std::string previousSha1 =
         recorded == entryIndex.end() ? contentBefore : entries[recorded->second].previousSha1;
 
+    // The undo of this file is known before it is written; it finds the file's entry, if any, when
+    // it runs.
+    const bool firstWrite = recorded == entryIndex.end();
+    if (firstWrite) {
+        undo.record([this, key](std::vector<FileFailure>& undoFailures) {
+            if (const auto found = entryIndex.find(key); found != entryIndex.end()) {
+                undoWrite(found->second, undoFailures);
+            }
+        });
+    }
     std::string error;
-    if (!writer(target, error)) {
+    const bool wrote = writer(target, error);
+    if (!wrote) {
         if (copied) {
             if (restoreFileCopy(backupPath.empty() ? tempCopy : backupPath, target)) {
                 if (!backupPath.empty()) {
@@ -192,6 +206,9 @@ bool InstallWriter::place(const fs::path& folder, const std::string& category, c
             }
         }
         fail(name, category, error.empty() ? std::string("write failed") : error);
+        if (firstWrite && !entryIndex.contains(key)) {
+            undo.dropLast(); // the file is as it was: nothing to undo
+        }
         return false;
     }
 
@@ -261,6 +278,36 @@ void InstallWriter::discardBackup(const std::string& backupPath) {
     const fs::path path(backupPath);
     platform::removeFile(path);
     std::erase_if(backupsMade, [&](const fs::path& made) { return made == path; });
+}
+
+void InstallWriter::undoWrite(std::size_t index, std::vector<FileFailure>& undoFailures) {
+    const InstallRecordEntry& entry = entries[index];
+    const fs::path& target = writtenPaths[index];
+    const std::string& copy = entry.backupPath.empty() ? tempCopies[index] : entry.backupPath;
+
+    const platform::EntryIdentity status = platform::entryIdentity(target);
+    if (status.exists && !entry.sha1.empty() && fileSha1(target) != entry.sha1) {
+        return; // changed by someone else since the install wrote it: theirs now
+    }
+    if (!copy.empty()) {
+        if (!restoreFileCopy(copy, target)) {
+            undoFailures.push_back({entry.name, entry.category, "could not put the original file back"});
+            return;
+        }
+        if (!entry.backupPath.empty()) {
+            discardBackup(entry.backupPath);
+        }
+        return;
+    }
+    if (entry.replaced) {
+        return; // there before the install, with the content it had then
+    }
+    if (!status.exists && status.missing()) {
+        return;
+    }
+    if (!status.exists || !platform::removeFile(target)) {
+        undoFailures.push_back({entry.name, entry.category, "could not remove the file this install wrote"});
+    }
 }
 
 void InstallWriter::recordFile(const std::string& key, const std::string& category, const std::string& name,

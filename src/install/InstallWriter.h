@@ -8,6 +8,7 @@
 #include "game/formats/Pray.h"
 #include "game/model/InstallServices.h"
 #include "install/InstallResult.h"
+#include "platform/UndoLog.h"
 #include "records/InstallRecord.h"
 
 #include <cstdint>
@@ -83,6 +84,14 @@ public:
     std::filesystem::path tempCopyFolder;           // made on first need when backups are off
     std::map<std::string, std::size_t> entryIndex;  // record key -> index into entries
     std::map<std::string, std::map<std::string, std::string>> nameCache; // folder -> lower-cased -> on disk
+    // How to undo each file written, newest last; finishInstall commits or rolls it back, and a
+    // writer destroyed before that rolls it back itself.
+    UndoLog undo;
+
+    // Undoes the file of entry `index`: left alone when someone changed it since, its copy put
+    // back when it replaced a file, removed when it was new, and never removed when it was there
+    // before. A file that could not be undone adds a failure.
+    void undoWrite(std::size_t index, std::vector<FileFailure>& undoFailures);
 
 private:
     void fail(const std::string& name, const std::string& category, std::string reason);

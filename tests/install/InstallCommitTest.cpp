@@ -155,6 +155,20 @@ TEST_F(CommitFixture, NeverRemovesAFileThatWasThereBeforeTheInstall) {
     EXPECT_TRUE(result.backups.empty());
 }
 
+TEST_F(CommitFixture, AWriterDroppedBeforeTheEndUndoesItsFiles) {
+    // An install that returns early, without committing or rolling back, leaves nothing behind.
+    dir.write("Images/a07a.c16", "original");
+    std::vector<FileFailure> failures;
+    {
+        InstallWriter writer(backupFolder, failures);
+        ASSERT_TRUE(writer.writeBytes(images, "Images", "a07a.c16", bytes("new")));
+        ASSERT_TRUE(writer.writeBytes(images, "Images", "b07a.c16", bytes("new")));
+    }
+    EXPECT_EQ(listTree(images), (std::vector<std::string>{"a07a.c16"}));
+    EXPECT_EQ(readText(images / "a07a.c16"), "original");
+    EXPECT_TRUE(listTree(backupFolder / "Images").empty());
+}
+
 // An install of five files: two replace files of the player, one with identical content, two
 // are new. Each of its file steps fails in turn.
 class FiveFileInstall : public CommitFixture, public ::testing::WithParamInterface<bool> {
