@@ -79,13 +79,23 @@ void warnGenomesWithoutAppearance(const std::vector<PrayBlock>& blocks, const In
     }
 }
 
+InstallResult refused(InstallResult result, std::string message) {
+    result.message = std::move(message);
+    return result;
+}
+
+} // namespace
+
 // Writes the egg agent, rewritten for the new slots, into My Agents. False when it was not written
 // (the failure is listed).
 bool placeEggAgent(const std::vector<PrayBlock>& blocks, const std::vector<GenusSlotMapping>& mappings,
                    const GenomeConflictResult& conflicts, const fs::path& myAgents,
-                   const std::string& fileName, InstallWriter& writer, std::vector<std::string>& warnings) {
+                   const std::string& fileName, InstallWriter& writer, std::vector<std::string>& warnings,
+                   std::vector<PrayBlock>* rewrittenOut) {
     try {
-        std::vector<PrayBlock> rewritten = blocks;
+        std::vector<PrayBlock> local;
+        std::vector<PrayBlock>& rewritten = rewrittenOut ? *rewrittenOut : local;
+        rewritten = blocks;
         const BlockRewriteReport rewrite = reslotPackageBlocks(rewritten, mappings, &conflicts);
         if (!rewrite.tooLongNames.empty()) {
             writer.failures.push_back({fileName, "My Agents", agentNameTooLongMessage(rewrite.tooLongNames)});
@@ -129,13 +139,6 @@ bool placeEggAgent(const std::vector<PrayBlock>& blocks, const std::vector<Genus
     }
     return false;
 }
-
-InstallResult refused(InstallResult result, std::string message) {
-    result.message = std::move(message);
-    return result;
-}
-
-} // namespace
 
 std::string eggAgentConflictMessage(const EggAgentOwner& owner) {
     if (!owner.inMyAgents || !owner.owned || owner.allOwnersAreTargets) {

@@ -10,6 +10,9 @@
 #include "game/model/SlotGrid.h"
 #include "install/EggAgentOwnership.h"
 #include "install/InstallResult.h"
+#include "install/InstallWriter.h"
+#include "plan/GenomeConflictResult.h"
+#include "plan/VariantSelection.h"
 #include "records/BackupFolders.h"
 
 #include <filesystem>
@@ -30,6 +33,24 @@ public:
                                          SlotGrid& grid, const std::vector<GenusSlotMapping>& mappings,
                                          const ProgressCallback& progress, bool includeCreatures,
                                          BreedNames* names = nullptr);
+
+    // Installs from a folder of loose breed files (or an unpacked archive), taking only the chosen
+    // copies of `variantGroups` (found anew when empty); its agent files are written with their
+    // FILE blocks and, rewritten, into My Agents. `sourcePath` is what the user picked (empty:
+    // `folder`). Progress reports have total 3. Never throws.
+    static InstallResult installFromDirectory(
+        const std::filesystem::path& folder, const GameDirectories& dirs, const GameDirectories* secondDirs,
+        const BackupPolicy& policy, SlotGrid& grid, const std::vector<GenusSlotMapping>& mappings,
+        const ProgressCallback& progress, const std::vector<VariantGroup>& variantGroups,
+        const std::filesystem::path& sourcePath, bool includeCreatures, BreedNames* names = nullptr);
+
+    // Writes only the agent file, rewritten for the mappings, into My Agents; the game unpacks the
+    // breed's files from the egg. Into an occupied first target the agent is added to that breed.
+    // Never throws.
+    static InstallResult installAgentOnly(const std::filesystem::path& path, const GameDirectories& dirs,
+                                          const GameDirectories* secondDirs, const BackupPolicy& policy,
+                                          SlotGrid& grid, const std::vector<GenusSlotMapping>& mappings,
+                                          BreedNames* names = nullptr);
 };
 
 // The refusal of an install that would overwrite another breed's egg agent, or empty.
@@ -39,6 +60,13 @@ std::string replacedAgentWarning(const EggAgentOwner& owner);
 // The folders of `dirs`, then of `secondDirs` (when given), that are set.
 std::vector<std::filesystem::path> myAgentsFolders(const GameDirectories& dirs,
                                                    const GameDirectories* secondDirs);
+// Writes the egg agent, its blocks rewritten for the mappings (and the genome renames), into
+// My Agents as `fileName`; false when it was not written (the failure is listed). With
+// `rewrittenOut`, the rewritten blocks are left there.
+bool placeEggAgent(const std::vector<PrayBlock>& blocks, const std::vector<GenusSlotMapping>& mappings,
+                   const GenomeConflictResult& conflicts, const std::filesystem::path& myAgents,
+                   const std::string& fileName, InstallWriter& writer, std::vector<std::string>& warnings,
+                   std::vector<PrayBlock>* rewrittenOut = nullptr);
 std::vector<std::filesystem::path> geneticsFolders(const GameDirectories& dirs,
                                                    const GameDirectories* secondDirs);
 
