@@ -5,8 +5,9 @@
 //   scan_bench <folder> --memory    (one scan alone, then the peak resident memory of the process)
 //   scan_bench <folder> --phases    (the time of each phase of one scan, between its progress reports)
 
-#include "game/formats/FileRead.h"
 #include "game/config/GameConfig.h"
+#include "game/formats/FileRead.h"
+#include "game/model/BreedNames.h"
 #include "scan/BreedScanner.h"
 
 #include <sys/resource.h>
@@ -141,6 +142,8 @@ int main(int argc, char** argv) {
     const GameDirectories ds = dirsOf(root / "Docking Station");
     const GameDirectories c3 = dirsOf(root / "Creatures 3");
     const fs::path backups = root / "Backups";
+    // No custom names: the settings store of a player is not the benchmark's.
+    BreedNameMap names;
     if (argc > 2 && std::strcmp(argv[2], "--phases") == 0) {
         // The time of each phase (from its first progress report to the next phase's) of the second
         // of two scans; the batch reports of one phase are summed.
@@ -150,8 +153,8 @@ int main(int argc, char** argv) {
                 marks.emplace_back(message, Clock::now());
             }
         };
-        BreedScanner::scan(ds, &c3, {}, backups);
-        BreedScanner::scan(ds, &c3, progress, backups);
+        BreedScanner::scan(ds, &c3, {}, backups, names);
+        BreedScanner::scan(ds, &c3, progress, backups, names);
         for (std::size_t i = 0; i + 1 < marks.size(); ++i) {
             std::printf("  %-30s %8.1f ms\n", marks[i].first.c_str(),
                         std::chrono::duration<double>(marks[i + 1].second - marks[i].second).count() *
@@ -161,7 +164,7 @@ int main(int argc, char** argv) {
     }
     if (argc > 2 && std::strcmp(argv[2], "--memory") == 0) {
         const double before = peakMiB();
-        const BreedScanResult result = BreedScanner::scan(ds, &c3, {}, backups);
+        const BreedScanResult result = BreedScanner::scan(ds, &c3, {}, backups, names);
         std::printf("  scan found %zu third-party breeds\n", thirdPartyBreeds(result.grid));
         std::printf("  peak resident memory %.1f MiB (%.1f MiB before the scan)\n", peakMiB(), before);
         return 0;
@@ -170,12 +173,12 @@ int main(int argc, char** argv) {
 
     // One untimed pass of each brings the files into the page cache for both.
     const Baseline baseline = runBaseline({ds, c3});
-    BreedScanResult result = BreedScanner::scan(ds, &c3, {}, backups);
+    BreedScanResult result = BreedScanner::scan(ds, &c3, {}, backups, names);
     const std::size_t breeds = thirdPartyBreeds(result.grid);
 
     const double baselineSeconds = bestSeconds(repeats, [&] { runBaseline({ds, c3}); });
     const double scanSeconds =
-        bestSeconds(repeats, [&] { result = BreedScanner::scan(ds, &c3, {}, backups); });
+        bestSeconds(repeats, [&] { result = BreedScanner::scan(ds, &c3, {}, backups, names); });
 
     std::printf("installation: %s\n", root.string().c_str());
     std::printf("  %llu folder entries, %.1f MiB of genomes and agents read, %.1f MiB inflated\n",

@@ -1,21 +1,17 @@
 #include "app/CrashReport.h"
+#include "app/TestHooks.h"
 
 #include "platform/CrashSignals.h"
 #include "platform/FileSystem.h"
 #include "platform/MessageBox.h"
 
-#include <atomic>
 #include <cerrno>
-#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <cxxabi.h>
 #include <fstream>
 #include <iterator>
-#include <stdexcept>
 #include <string>
-#include <sys/mman.h>
-#include <thread>
 #include <unistd.h>
 
 #ifndef QUORBEL_CONTACT_ADDRESS
@@ -341,120 +337,6 @@ __attribute__((constructor(102), used)) void crashMessageMode(int argc, char** a
 
 } // namespace
 
-// ---- Crashes on purpose, for the tests -------------------------------------------------------
-// Not static, so that the names show in the reports' call stacks.
-namespace crash_test {
-
-volatile int neverEqual = -1;
-
-[[gnu::noinline]] void readAddressZero() {
-#if defined(__x86_64__)
-    int value = 0;
-    const int* address = nullptr;
-    __asm__ volatile("movl (%1), %0" : "=r"(value) : "r"(address) : "memory");
-    (void)value;
-#else
-    ::raise(SIGSEGV);
-#endif
-}
-
-[[gnu::noinline]] void writeAddressZero() {
-#if defined(__x86_64__)
-    int* address = nullptr;
-    __asm__ volatile("movl $1, (%0)" : : "r"(address) : "memory");
-#else
-    ::raise(SIGSEGV);
-#endif
-}
-
-[[gnu::noinline]] int recurseForever(int depth) {
-    volatile char frame[512];
-    frame[depth % 512] = static_cast<char>(depth);
-    if (depth == neverEqual) {
-        return 0;
-    }
-    return recurseForever(depth + 1) + frame[0];
-}
-
-[[gnu::noinline]] void divideByZero() {
-#if defined(__x86_64__)
-    __asm__ volatile("xorl %%edx, %%edx\n\tmovl $1, %%eax\n\txorl %%ecx, %%ecx\n\tidivl %%ecx"
-                     :
-                     :
-                     : "eax", "ecx", "edx", "cc");
-#else
-    ::raise(SIGFPE);
-#endif
-}
-
-[[gnu::noinline]] void executeInvalidInstruction() {
-#if defined(__x86_64__)
-    __asm__ volatile("ud2");
-#else
-    ::raise(SIGILL);
-#endif
-}
-
-[[gnu::noinline]] void readBeyondFileEnd() {
-    // A shared mapping of an empty file: touching it is a bus error.
-    const int fd = ::memfd_create("quorbel-crash-test", MFD_CLOEXEC);
-    void* page = fd < 0 ? MAP_FAILED : ::mmap(nullptr, 4096, PROT_READ, MAP_SHARED, fd, 0);
-    if (page == MAP_FAILED) {
-        ::raise(SIGBUS);
-        return;
-    }
-    (void)*static_cast<volatile const char*>(page);
-}
-
-[[gnu::noinline]] void throwFromThread() {
-    throw std::runtime_error("crash test");
-}
-
-[[gnu::noinline]] void crashOnTwoThreads() {
-    std::atomic<int> ready{0};
-    auto crash = [&ready] {
-        ready.fetch_add(1);
-        while (ready.load() < 2) {
-        }
-        readAddressZero();
-    };
-    std::thread first(crash);
-    std::thread second(crash);
-    first.join();
-    second.join();
-}
-
-void crashIfAsked() {
-    const char* kind = std::getenv("QUORBEL_TEST_CRASH");
-    if (kind == nullptr) {
-        return;
-    }
-    const std::string_view k(kind);
-    if (k == "segv") {
-        readAddressZero();
-    } else if (k == "write") {
-        writeAddressZero();
-    } else if (k == "stack") {
-        recurseForever(0);
-    } else if (k == "thread-stack") {
-        std::thread([] { recurseForever(0); }).join();
-    } else if (k == "fpe") {
-        divideByZero();
-    } else if (k == "ill") {
-        executeInvalidInstruction();
-    } else if (k == "bus") {
-        readBeyondFileEnd();
-    } else if (k == "abort") {
-        std::abort();
-    } else if (k == "throw") {
-        std::thread(throwFromThread).join();
-    } else if (k == "threads") {
-        crashOnTwoThreads();
-    }
-}
-
-} // namespace crash_test
-
 fs::path crashFallbackFolder() {
     return platform::temporaryDirectory();
 }
@@ -467,7 +349,9 @@ void installCrashHandler(std::string_view programName, std::string_view version,
     const ssize_t n = ::readlink("/proc/self/exe", programPath, sizeof programPath - 1);
     programPath[n > 0 ? n : 0] = '\0';
     platform::installCrashSignals(writeCrashReport);
-    crash_test::crashIfAsked();
+    if (test_hooks::crashOnPurpose != nullptr) {
+        test_hooks::crashOnPurpose();
+    }
 }
 
 } // namespace quorbel

@@ -15,10 +15,7 @@ namespace quorbel {
 // is empty or cannot be made, or the report cannot be created there, into crashFallbackFolder().
 // Call once, early in start-up; the application object calls it with "Quorbel", "1.0.1" and the
 // settings folder.
-//
-// Test only: when the environment variable QUORBEL_TEST_CRASH names a kind of crash (segv, write,
-// stack, thread-stack, fpe, ill, bus, abort, throw, threads), the process crashes that way right
-// after installing the handler.
+// A test build may crash on purpose right after installing the handler (app/TestHooks.h).
 void installCrashHandler(std::string_view programName, std::string_view version,
                          const std::filesystem::path& reportFolder);
 

@@ -1,10 +1,11 @@
 #include "app/MainFrame.h"
 
 #include "game/config/GameConfig.h"
+#include "game/config/GameFolders.h"
 #include "game/formats/SlotCode.h"
-#include "platform/UserFolders.h"
 #include "scan/BreedScanner.h"
 #include "settings/AppSettings.h"
+#include "ui/DetailsPanel.h"
 #include "ui/GuiText.h"
 #include "ui/SettingsDialog.h"
 #include "ui/SlotGridPanel.h"
@@ -27,7 +28,6 @@
 #include <algorithm>
 #include <cstdint>
 #include <exception>
-#include <system_error>
 
 #ifndef QUORBEL_WEBSITE_URL
 #error "QUORBEL_WEBSITE_URL must be set by the build"
@@ -43,17 +43,6 @@ constexpr std::size_t kWarningsListed = 20;
 
 void warn(const wxString& title, const wxString& text) { wxMessageBox(text, title, wxOK | wxICON_WARNING); }
 
-// Whether a folder exists; a failure other than "not found" is reported through `error`.
-bool folderExists(const fs::path& folder, std::string& error) {
-    std::error_code ec;
-    const fs::file_status status = fs::status(folder, ec);
-    if (ec && status.type() != fs::file_type::not_found) {
-        error = ec.message();
-        return false;
-    }
-    return fs::exists(status);
-}
-
 // The folder that holds the Genetics folder: its last element and trailing separators removed.
 fs::path gameFolderOf(const fs::path& genetics) {
     std::string text = genetics.native();
@@ -61,17 +50,6 @@ fs::path gameFolderOf(const fs::path& genetics) {
         text.pop_back();
     }
     return fs::path(text).parent_path();
-}
-
-void defaultWorldsFolder(GameDirectories& dirs, const fs::path& gameFolder) {
-    if (!dirs.worlds.empty() || gameFolder.empty()) {
-        return;
-    }
-    std::error_code ec;
-    const fs::path worlds = gameFolder / "My Worlds";
-    if (fs::is_directory(worlds, ec)) {
-        dirs.worlds = worlds;
-    }
 }
 
 } // namespace
@@ -99,9 +77,6 @@ MainFrame::MainFrame(const wxString& title)
     auto* installMenu = new wxMenu;
     installMenu->Append(ID_INSTALL_FILE, "From &File...", "Install a breed from an agent file or ZIP archive");
     installMenu->Append(ID_INSTALL_FOLDER, "From &Folder...", "Install a breed from a folder");
-    // Installing is not available in this build yet.
-    installMenu->Enable(ID_INSTALL_FILE, false);
-    installMenu->Enable(ID_INSTALL_FOLDER, false);
     auto* helpMenu = new wxMenu;
     helpMenu->Append(wxID_ABOUT, "&About...", "About Quorbel");
     auto* menuBar = new wxMenuBar;
@@ -140,6 +115,9 @@ MainFrame::MainFrame(const wxString& title)
     }
     mainSizer->Add(notebook, 1, wxEXPAND | wxALL, 5);
 
+    detailsPanel = new DetailsPanel(mainPanel, this);
+    mainSizer->Add(detailsPanel, 0, wxEXPAND | wxALL, 5);
+
     auto* legend = new wxBoxSizer(wxHORIZONTAL);
     const char* legendLabels[] = {"Official", "Third-Party", "Available"};
     for (std::size_t i = 0; i < legendSwatches.size(); ++i) {
@@ -159,8 +137,11 @@ MainFrame::MainFrame(const wxString& title)
     Bind(wxEVT_MENU, &MainFrame::OnRefresh, this, ID_REFRESH);
     Bind(wxEVT_MENU, &MainFrame::OnExit, this, wxID_EXIT);
     Bind(wxEVT_MENU, &MainFrame::OnSettings, this, wxID_PREFERENCES);
+    Bind(wxEVT_MENU, &MainFrame::OnInstallMenu, this, ID_INSTALL_FILE);
+    Bind(wxEVT_MENU, &MainFrame::OnInstallMenu, this, ID_INSTALL_FOLDER);
     Bind(wxEVT_MENU, &MainFrame::OnAbout, this, wxID_ABOUT);
     Bind(wxEVT_MENU, &MainFrame::OnFocusSearch, this, ID_FOCUS_SEARCH);
+    Bind(wxEVT_TEXT, &MainFrame::OnSearchChanged, this, ID_SEARCH);
     Bind(wxEVT_BUTTON, &MainFrame::OnRefresh, this, ID_REFRESH_BUTTON);
     Bind(wxEVT_BUTTON, &MainFrame::OnSettings, this, ID_SETTINGS_BUTTON);
     Bind(wxEVT_SYS_COLOUR_CHANGED, &MainFrame::OnSysColourChanged, this);
@@ -208,89 +189,25 @@ void MainFrame::OnSysColourChanged(wxSysColourChangedEvent& event) {
 
 bool MainFrame::LoadConfiguration() {
     AppSettings& settings = AppSettings::instance();
-    const fs::path dsFolder = settings.dsDirectory;
-    if (dsFolder.empty()) {
-        return false;
+    const GameFolders folders =
+        loadGameFolders({settings.dsDirectory, settings.c3Directory, settings.backupDirectory, {}});
+    for (const std::string& warning : folders.warnings) {
+        warn("Configuration Warning", toGui(warning));
     }
-    std::string error;
-    if (!folderExists(dsFolder, error)) {
-        if (!error.empty()) {
-            warn("Configuration Error", "The Docking Station directory could not be read: " + toGui(error));
+    if (!folders.loaded) {
+        if (!folders.error.empty()) {
+            warn("Configuration Error", toGui(folders.error));
         }
         return false;
     }
-    fs::path cfgPath;
-    try {
-        cfgPath = machineCfgPath(dsFolder);
-    } catch (const fs::filesystem_error& failure) {
-        warn("Configuration Error", "machine.cfg could not be looked up in the Docking Station directory: " +
-                                        toGui(failure.code().message()));
-        return false;
-    }
-    if (cfgPath.empty()) {
-        warn("Configuration Error", "machine.cfg not found in the Docking Station directory.");
-        return false;
-    }
-    const MachineConfig dsConfig = readMachineCfg(cfgPath);
-    if (!dsConfig.ok) {
-        warn("Configuration Error", "Failed to parse machine.cfg: " + toGui(dsConfig.error));
-        return false;
-    }
-    dsDirs = dsConfig.dirs;
-    c3Dirs = GameDirectories{};
-
-    bool c3Loaded = false;
-    const fs::path c3Folder = settings.c3Directory;
-    if (!c3Folder.empty()) {
-        error.clear();
-        const bool exists = folderExists(c3Folder, error);
-        if (!error.empty()) {
-            warn("Configuration Warning",
-                 "Creatures 3 machine.cfg could not be read. Creatures 3 will be unavailable: " + toGui(error));
-        } else if (exists) {
-            fs::path c3Cfg;
-            try {
-                c3Cfg = machineCfgPath(c3Folder);
-            } catch (const fs::filesystem_error& failure) {
-                error = failure.code().message();
-            }
-            if (!error.empty()) {
-                warn("Configuration Warning",
-                     "Creatures 3 machine.cfg could not be read. Creatures 3 will be unavailable: " + toGui(error));
-            } else if (c3Cfg.empty()) {
-                warn("Configuration Warning",
-                     "Creatures 3 machine.cfg was not found. Creatures 3 will be unavailable.\n\n" + toGui(c3Folder));
-            } else {
-                const MachineConfig c3Config = readMachineCfg(c3Cfg);
-                if (c3Config.ok) {
-                    c3Dirs = c3Config.dirs;
-                    c3Loaded = true;
-                } else {
-                    warn("Configuration Warning",
-                         "Creatures 3 machine.cfg could not be read. Creatures 3 will be unavailable: " +
-                             toGui(c3Config.error));
-                }
-            }
-        }
-    }
-    if (!c3Loaded) {
-        if (const auto docked = dsConfig.dockedCreatures3()) {
-            c3Dirs = *docked;
-        }
-    }
-
-    defaultWorldsFolder(dsDirs, dsFolder);
-    defaultWorldsFolder(c3Dirs, c3Folder);
-    if (settings.backupDirectory.empty()) {
-        settings.backupDirectory = dsFolder / "Backups";
-    }
-
-    dsSplit = detectSplitInstall(dsFolder, dsConfig.gameName, dsDirs, platform::documentsFolderFor(dsFolder));
+    dsDirs = folders.dsDirs;
+    c3Dirs = folders.c3Dirs;
+    // Saved with the store's next save (the scan that follows saves it).
+    settings.backupDirectory = folders.backupDirectory;
+    dsSplit = folders.dsSplit;
+    c3Split = folders.c3Split;
     if (dsSplit.split) {
-        c3Split = detectSplitInstall(c3Folder, "Creatures 3", c3Dirs, platform::documentsFolderFor(c3Folder));
         ShowPerUserDataNotice();
-    } else {
-        c3Split = SplitInstall{};
     }
     return true;
 }
@@ -330,7 +247,7 @@ std::vector<fs::path> MainFrame::SplitExportRoots() const {
 }
 
 void MainFrame::ScanBreeds() {
-    const AppSettings& settings = AppSettings::instance();
+    AppSettings& settings = AppSettings::instance();
     BreedScanResult result;
     {
         wxBusyCursor busy;
@@ -344,7 +261,7 @@ void MainFrame::ScanBreeds() {
         };
         try {
             result = BreedScanner::scan(dsDirs, c3Dirs.complete() ? &c3Dirs : nullptr, report,
-                                        settings.backupDirectory);
+                                        settings.backupDirectory, settings);
         } catch (const std::exception& failure) {
             // The scanner reports its problems as warnings; anything thrown (memory exhausted,
             // say) is this scan's failure, and the previous results stay.
@@ -422,6 +339,196 @@ void MainFrame::RefreshViews() {
             panel->Refresh(true);
         }
     }
+    if (detailsPanel == nullptr || notebook == nullptr) {
+        return;
+    }
+    const int page = notebook->GetSelection();
+    if (page < 0 || page >= kGenusCount) {
+        return;
+    }
+    const SlotGridPanel* panel = gridPanels[static_cast<std::size_t>(page)];
+    if (panel != nullptr && panel->primarySlot() >= 0) {
+        // With the grid's selection, so that a refresh does not collapse what the panel counts.
+        detailsPanel->ShowSlot(genusFromIndex(page), static_cast<std::uint8_t>(panel->primarySlot()),
+                               &panel->selection());
+    }
+}
+
+namespace {
+
+// A third-party breed the game has not yet extracted from its agent: no genome, no body-part file.
+bool isAgentOnly(const BreedInfo& breed) {
+    return breed.dsGenome.empty() && breed.c3Genome.empty() && breed.extraGenomes.empty() &&
+           !breed.files.hasBodyPartFiles() && !breed.agents.empty();
+}
+
+void configurationRequired() {
+    wxMessageBox("Configure game directories in Settings first.", "Configuration Required",
+                 wxOK | wxICON_WARNING);
+}
+
+std::string lowerAscii(std::string text) {
+    for (char& c : text) {
+        if (c >= 'A' && c <= 'Z') {
+            c = static_cast<char>(c - 'A' + 'a');
+        }
+    }
+    return text;
+}
+
+} // namespace
+
+void MainFrame::InstallFromFile(Genus genus, int slot) {
+    if (CheckChangesUnavailable()) {
+        return;
+    }
+    if (!dsDirs.complete()) {
+        configurationRequired();
+        return;
+    }
+    const fs::path picked = dialogs.pickPackageFile(this);
+    if (!picked.empty()) {
+        InstallPath(picked, genus, slot);
+    }
+}
+
+void MainFrame::InstallFromFolder(Genus genus, int slot) {
+    if (CheckChangesUnavailable()) {
+        return;
+    }
+    if (!dsDirs.complete()) {
+        configurationRequired();
+        return;
+    }
+    const fs::path picked = dialogs.pickPackageFolder(this);
+    if (!picked.empty()) {
+        InstallPath(picked, genus, slot);
+    }
+}
+
+void MainFrame::InstallPath(const fs::path& path, Genus genus, int slot) {
+    if (CheckChangesUnavailable()) {
+        return;
+    }
+    if (!dsDirs.complete()) {
+        configurationRequired();
+        return;
+    }
+    // A folder given with a trailing separator is still named by its last element.
+    fs::path name = path.filename();
+    if (name.empty()) {
+        name = path.parent_path().filename();
+    }
+    std::error_code ec;
+    const fs::file_status status = fs::status(path, ec);
+    if (ec || !fs::exists(status)) {
+        const std::string reason =
+            ec ? ec.message() : std::make_error_code(std::errc::no_such_file_or_directory).message();
+        wxMessageBox(wxString::Format("%s could not be read: %s.", toGui(name), toGui(reason)), "Cannot Read",
+                     wxOK | wxICON_WARNING);
+        return;
+    }
+    bool isAgentFile = false;
+    if (!fs::is_directory(status)) {
+        const std::string fileName = name.string();
+        const std::size_t dot = fileName.rfind('.');
+        const std::string extension =
+            dot == std::string::npos ? std::string() : lowerAscii(fileName.substr(dot));
+        if (extension == ".agent" || extension == ".agents") {
+            isAgentFile = true;
+        } else if (extension == ".rar") {
+            wxMessageBox("Extract the RAR archive, then choose Install > From Folder.", "RAR Archive",
+                         wxOK | wxICON_INFORMATION);
+            return;
+        } else if (extension != ".zip") {
+            wxMessageBox("Choose an .agent, .agents, or .zip file, or a folder.", "Unsupported File",
+                         wxOK | wxICON_WARNING);
+            return;
+        }
+    }
+    if (dialogs.install(*this, path, isAgentFile, genus, slot) == wxID_OK) {
+        RefreshViews();
+    }
+}
+
+void MainFrame::RereadAgentOnlyBreed(Genus genus, std::uint8_t slot) {
+    SlotGrid::Cell& cell = slotGrid.cell(genus, slot);
+    if (cell.has_value() && cell->kind == BreedKind::ThirdParty && isAgentOnly(*cell)) {
+        (void)BreedScanner::rescanSlotFiles(genus, slot, dsDirs, c3Dirs.complete() ? &c3Dirs : nullptr, *cell,
+                                            AppSettings::instance().backupDirectory);
+    }
+}
+
+void MainFrame::ReslotBreed(Genus genus, std::uint8_t slot) {
+    if (CheckChangesUnavailable()) {
+        return;
+    }
+    const SlotGrid::Cell& cell = slotGrid.cell(genus, slot);
+    if (!cell.has_value() || cell->kind != BreedKind::ThirdParty) {
+        return;
+    }
+    RereadAgentOnlyBreed(genus, slot);
+    if (dialogs.reslot(*this, genus, slot) == wxID_OK) {
+        RefreshViews();
+        if (detailsPanel != nullptr) {
+            detailsPanel->Clear();
+        }
+    }
+}
+
+void MainFrame::ReslotBreeds(Genus genus, const std::vector<std::uint8_t>& slots) {
+    if (CheckChangesUnavailable()) {
+        return;
+    }
+    if (slots.empty()) {
+        return;
+    }
+    if (slots.size() == 1) {
+        ReslotBreed(genus, slots.front());
+        return;
+    }
+    for (const std::uint8_t slot : slots) {
+        RereadAgentOnlyBreed(genus, slot);
+    }
+    if (dialogs.batchReslot(*this, genus, slots) == wxID_OK) {
+        RefreshViews();
+        if (detailsPanel != nullptr) {
+            detailsPanel->Clear();
+        }
+    }
+}
+
+void MainFrame::DoDelete(Genus genus, std::uint8_t slot) {
+    if (CheckChangesUnavailable()) {
+        return;
+    }
+    if (dialogs.deleteBreed(*this, genus, slot) == wxID_OK) {
+        RefreshViews();
+        if (detailsPanel != nullptr) {
+            detailsPanel->ShowSlot(genus, slot);
+        }
+    }
+}
+
+void MainFrame::OnInstallMenu(wxCommandEvent& event) {
+    if (event.GetId() == ID_INSTALL_FILE) {
+        InstallFromFile(currentGenus, -1);
+    } else {
+        InstallFromFolder(currentGenus, -1);
+    }
+}
+
+void MainFrame::OnSearchChanged(wxCommandEvent&) {
+    if (searchBox == nullptr) {
+        return;
+    }
+    // UTF-8, as the breed names are.
+    const std::string filter = fromGui(foldCase(searchBox->GetValue()));
+    for (SlotGridPanel* panel : gridPanels) {
+        if (panel != nullptr) {
+            panel->SetFilter(filter);
+        }
+    }
 }
 
 void MainFrame::OnClose(wxCloseEvent& event) {
@@ -436,6 +543,15 @@ void MainFrame::OnGenusPageChanged(wxBookCtrlEvent& event) {
     const int page = event.GetSelection();
     if (page >= 0 && page < kGenusCount) {
         currentGenus = genusFromIndex(page);
+        if (detailsPanel != nullptr) {
+            const SlotGridPanel* panel = gridPanels[static_cast<std::size_t>(page)];
+            if (panel != nullptr && panel->primarySlot() >= 0) {
+                detailsPanel->ShowSlot(currentGenus, static_cast<std::uint8_t>(panel->primarySlot()),
+                                       &panel->selection());
+            } else {
+                detailsPanel->Clear();
+            }
+        }
     }
     event.Skip();
 }

@@ -4,6 +4,7 @@
 // the current slot grid and the warnings of the last scan; loading the configuration and the
 // scan run inside it, the first ones before the window is shown.
 
+#include "app/OperationDialogs.h"
 #include "game/config/SplitInstall.h"
 #include "game/formats/Types.h"
 #include "ui/MainWindow.h"
@@ -45,8 +46,21 @@ public:
     explicit MainFrame(const wxString& title);
     ~MainFrame() override;
 
-    // Repaints the four slot grids.
+    // Repaints the four slot grids and shows the current grid's selected slot again.
     void RefreshViews() override;
+
+    // Entry points of the operations: each asks CheckChangesUnavailable first, checks the
+    // configuration and the package, opens its dialog and refreshes the views when the dialog
+    // reports a change. A slot of -1 means no target slot was chosen.
+    void InstallFromFile(Genus genus, int slot) override;
+    void InstallFromFolder(Genus genus, int slot) override;
+    void InstallPath(const std::filesystem::path& path, Genus genus, int slot) override;
+    void ReslotBreed(Genus genus, std::uint8_t slot) override;
+    void ReslotBreeds(Genus genus, const std::vector<std::uint8_t>& slots) override;
+    void DoDelete(Genus genus, std::uint8_t slot) override;
+
+    // The pickers and dialogs the entry points open.
+    OperationDialogs dialogs = defaultOperationDialogs();
 
     // Reads the game folders of both games from the settings and the games' machine.cfg files.
     // False, leaving the folders as they were, when Docking Station's configuration could not
@@ -79,6 +93,9 @@ private:
     // After a failed load for a new game folder: nothing of the previous game stays in force.
     void ForgetGame();
     void ApplyThemeColours();
+    // Re-reads the files of a third-party breed whose breed files the game may have extracted
+    // from its agent since the last scan.
+    void RereadAgentOnlyBreed(Genus genus, std::uint8_t slot);
 
     void OnClose(wxCloseEvent& event);
     void OnGenusPageChanged(wxBookCtrlEvent& event);
@@ -86,6 +103,8 @@ private:
     void OnExit(wxCommandEvent& event);
     void OnSettings(wxCommandEvent& event);
     void OnAbout(wxCommandEvent& event);
+    void OnInstallMenu(wxCommandEvent& event);
+    void OnSearchChanged(wxCommandEvent& event);
     void OnFocusSearch(wxCommandEvent& event);
     void OnSearchKeyDown(wxKeyEvent& event);
     void OnStatusBarDoubleClick(wxMouseEvent& event);

@@ -2,7 +2,7 @@
 
 #include "app/CrashReport.h"
 #include "app/MainFrame.h"
-#include "app/TestSeams.h"
+#include "app/TestHooks.h"
 #include "settings/AppSettings.h"
 
 namespace quorbel {
@@ -17,11 +17,15 @@ bool QuorbelApp::OnInit() {
         return false;
     }
     SetVendorName("Quorbel Project");
-    installTestDialogAnswers();
+    if (test_hooks::installDialogAnswers != nullptr) {
+        test_hooks::installDialogAnswers();
+    }
     settings.load();
     auto* frame = new MainFrame(mainWindowTitle());
     frame->Show();
-    closeAfterStartForTest(frame);
+    if (test_hooks::closeAfterStart != nullptr) {
+        test_hooks::closeAfterStart(frame);
+    }
     return true;
 }
 

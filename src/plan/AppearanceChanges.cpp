@@ -1,5 +1,6 @@
 #include "plan/AppearanceChanges.h"
 
+#include "game/formats/SlotKey.h"
 #include "game/model/OfficialBreeds.h"
 #include "plan/MappingChecks.h"
 
@@ -9,21 +10,12 @@
 #include <set>
 #include <string_view>
 #include <tuple>
-#include <utility>
 
 namespace quorbel {
 
 namespace {
 
-using Key = std::pair<std::uint8_t, std::uint8_t>; // (genus, slot)
-
-Key keyOf(SlotKey key) {
-    return {static_cast<std::uint8_t>(key.genus), key.slot};
-}
-
-SlotKey slotKeyOf(Key key) {
-    return {static_cast<Genus>(key.first), key.second};
-}
+using Key = SlotKey;
 
 std::string_view regionLetters(std::uint8_t region) {
     constexpr std::array<std::string_view, kBodyRegionCount> letters{"aop", "b", "cdefgh", "ijkl", "mn", "q"};
@@ -31,7 +23,7 @@ std::string_view regionLetters(std::uint8_t region) {
 }
 
 Key keyOf(Genus genus, std::uint8_t slot) {
-    return {static_cast<std::uint8_t>(genusIndex(genus)), slot};
+    return {genus, slot};
 }
 
 const GenusSlotMapping* firstMappingOf(const std::vector<GenusSlotMapping>& mappings, Key key) {
@@ -54,9 +46,8 @@ Key mapKey(const std::vector<GenusSlotMapping>& mappings, Key key) {
 class PartSources {
 public:
     explicit PartSources(const BodyFileIndex& index) {
-        for (const auto& [slotKey, entry] : index) {
-            const Key key = keyOf(slotKey);
-            if (key.first >= kGenusCount) {
+        for (const auto& [key, entry] : index) {
+            if (genusIndex(key.genus) >= kGenusCount) {
                 continue;
             }
             for (char c : entry.spriteLetters) {
@@ -72,7 +63,7 @@ public:
         if (part < 'a' || part > 'q') {
             return std::nullopt;
         }
-        const int g = from.first & 3;
+        const int g = genusIndex(from.genus) & 3;
         std::array<int, kGenusCount> order{};
         int n = 0;
         for (int genus = g; genus >= 0; --genus) {
@@ -86,14 +77,14 @@ public:
             if (slots.none()) {
                 continue;
             }
-            for (int s = from.second; s >= 0; --s) {
+            for (int s = from.slot; s >= 0; --s) {
                 if (slots.test(static_cast<std::size_t>(s))) {
-                    return Key{static_cast<std::uint8_t>(genus), static_cast<std::uint8_t>(s)};
+                    return Key{genusFromIndex(genus), static_cast<std::uint8_t>(s)};
                 }
             }
-            for (int s = from.second + 1; s < 256; ++s) {
+            for (int s = from.slot + 1; s < 256; ++s) {
                 if (slots.test(static_cast<std::size_t>(s))) {
-                    return Key{static_cast<std::uint8_t>(genus), static_cast<std::uint8_t>(s)};
+                    return Key{genusFromIndex(genus), static_cast<std::uint8_t>(s)};
                 }
             }
         }
@@ -107,7 +98,7 @@ private:
     }
     void add(PartFileKind kind, char part, Key key) {
         if (part >= 'a' && part <= 'q') {
-            slots_[index(kind, part, key.first)].set(key.second);
+            slots_[index(kind, part, genusIndex(key.genus))].set(key.slot);
         }
     }
 
@@ -140,13 +131,13 @@ std::vector<BreedGroup> breedGroups(const SlotGrid& grid, const std::set<Key>& m
                 continue;
             }
             seen[g].set(s);
-            std::vector<Key> stack{{static_cast<std::uint8_t>(g), static_cast<std::uint8_t>(s)}};
+            std::vector<Key> stack{{genus, static_cast<std::uint8_t>(s)}};
             BreedGroup group;
             bool first = true;
             while (!stack.empty()) {
                 const Key key = stack.back();
                 stack.pop_back();
-                const BreedInfo& breed = *grid.cell(genusFromIndex(key.first), key.second);
+                const BreedInfo& breed = *grid.cell(key.genus, key.slot);
                 group.moved = group.moved || movedSources.contains(key);
                 for (const AppearanceGene& gene : breed.genes) {
                     bool known = false;
@@ -172,7 +163,7 @@ std::vector<BreedGroup> breedGroups(const SlotGrid& grid, const std::set<Key>& m
                         continue;
                     }
                     seen[lg].set(link.slot);
-                    stack.push_back({static_cast<std::uint8_t>(lg), link.slot});
+                    stack.push_back({link.genus, link.slot});
                 }
             }
             if (!group.genes.empty()) {
@@ -244,7 +235,7 @@ std::vector<AppearanceChange> predictAppearanceChanges(const SlotGrid& grid, con
 
     BodyFileIndex movedIndex;
     for (const auto& [key, entry] : index) {
-        BodyFileEntry& merged = movedIndex[slotKeyOf(mapKey(mappings, keyOf(key)))];
+        BodyFileEntry& merged = movedIndex[mapKey(mappings, key)];
         merged.spriteRegions.insert(entry.spriteRegions.begin(), entry.spriteRegions.end());
         merged.attachmentRegions.insert(entry.attachmentRegions.begin(), entry.attachmentRegions.end());
         merged.spriteLetters.insert(entry.spriteLetters.begin(), entry.spriteLetters.end());
@@ -256,12 +247,12 @@ std::vector<AppearanceChange> predictAppearanceChanges(const SlotGrid& grid, con
 
     for (const BreedGroup& group : breedGroups(grid, movedSources)) {
         AppearanceChange change;
-        change.genus = group.representative.first;
-        change.slot = group.representative.second;
+        change.genus = static_cast<std::uint8_t>(genusIndex(group.representative.genus));
+        change.slot = group.representative.slot;
         change.name = group.representativeInfo->displayName();
         change.moved = group.moved;
         for (const auto& [region, genus, slot] : regionSources(group)) {
-            const Key source{genus, slot};
+            const Key source{genusFromIndex(genus), slot};
             Key afterKey = source;
             if (const GenusSlotMapping* mapping = firstMappingOf(mappings, source)) {
                 // A mapping limited to other regions leaves this gene where it points.
@@ -283,13 +274,13 @@ std::vector<AppearanceChange> predictAppearanceChanges(const SlotGrid& grid, con
                     partChange.part = part;
                     partChange.kind = kind;
                     if (was) {
-                        partChange.beforeGenus = was->first;
-                        partChange.beforeSlot = was->second;
+                        partChange.beforeGenus = static_cast<std::uint8_t>(genusIndex(was->genus));
+                        partChange.beforeSlot = was->slot;
                         partChange.beforeFound = true;
                     }
                     if (will) {
-                        partChange.afterGenus = will->first;
-                        partChange.afterSlot = will->second;
+                        partChange.afterGenus = static_cast<std::uint8_t>(genusIndex(will->genus));
+                        partChange.afterSlot = will->slot;
                         partChange.afterFound = true;
                     }
                     change.parts.push_back(partChange);

@@ -4,8 +4,8 @@
 // describe the changes.
 
 #include "game/formats/BodyFiles.h"
-#include "game/model/SlotGrid.h"
 #include "game/formats/Types.h"
+#include "game/model/SlotGrid.h"
 
 #include <cstdint>
 #include <string>

@@ -2,9 +2,9 @@
 // Moving several third-party breeds of one genus into free slots of a target genus at once.
 
 #include "game/config/GameConfig.h"
-#include "game/model/SlotGrid.h"
-#include "game/formats/Types.h"
 #include "game/formats/SlotKey.h"
+#include "game/formats/Types.h"
+#include "game/model/SlotGrid.h"
 
 #include <cstdint>
 #include <filesystem>

@@ -98,6 +98,12 @@ public:
     // The file is this breed's when an install of a target slot recorded it with this content, or
     // when its genome draws every appearance gene from the target slots.
     bool isOwnGenome(const fs::path& file) const {
+        // A folder or a special file under the name is no genome of this breed, and opening a
+        // pipe would block the install.
+        std::error_code ec;
+        if (!fs::is_regular_file(file, ec)) {
+            return false;
+        }
         const auto digests = recorded_.find(toLowerAscii(file.filename().string()));
         if (digests != recorded_.end() && digests->second.contains(fileSha1(file))) {
             return true;
@@ -210,9 +216,12 @@ std::string slotGenomeName(const std::string& name, Genus genus, std::uint8_t sl
 }
 
 std::string renamePrefix(Genus genus, std::uint8_t slot, int attempt) {
-    std::string prefix = lowerGenusName(genus).substr(0, 1) + std::to_string(slot);
+    const std::string name = lowerGenusName(genus);
+    std::string prefix = name.empty() ? std::string() : std::string(1, name.front());
+    prefix += std::to_string(slot);
     if (attempt >= 2) {
-        prefix += "-" + std::to_string(attempt);
+        prefix += '-';
+        prefix += std::to_string(attempt);
     }
     return prefix;
 }

@@ -2,8 +2,8 @@
 // New names for an install's genomes where their names are taken by another breed's genome, so
 // that the install overwrites nothing and, where possible, no installed egg can hatch them.
 
-#include "plan/GenomeConflictResult.h"
 #include "game/formats/Types.h"
+#include "plan/GenomeConflictResult.h"
 #include "records/BackupFolders.h"
 
 #include <filesystem>

@@ -2,10 +2,7 @@
 
 #include "game/model/OfficialBreeds.h"
 #include "plan/PackageIndex.h"
-#include "game/formats/SlotCode.h"
-#include "platform/AsciiCase.h"
 #include "records/BackupFolders.h"
-#include "game/model/FileLookup.h"
 #include "records/InstallRecord.h"
 #include "records/RecordQueries.h"
 

@@ -2,13 +2,13 @@
 // Which breed slots a package uses and where an install puts each of them. Everything here is
 // computed from its arguments; only planInstall reads the install records, and nothing writes.
 
-#include "game/formats/BodyFiles.h"
 #include "game/config/GameConfig.h"
+#include "game/formats/BodyFiles.h"
 #include "game/formats/Genome.h"
-#include "game/model/SlotGrid.h"
+#include "game/formats/SlotKey.h"
 #include "game/formats/Types.h"
 #include "game/model/InstallServices.h"
-#include "game/formats/SlotKey.h"
+#include "game/model/SlotGrid.h"
 
 #include <cstdint>
 #include <filesystem>

@@ -1,10 +1,10 @@
 #include "plan/LinkedSlots.h"
 
-#include "game/model/OfficialBreeds.h"
 #include "game/formats/Pray.h"
+#include "game/model/FileLookup.h"
+#include "game/model/OfficialBreeds.h"
 #include "platform/AsciiCase.h"
 #include "records/BackupFolders.h"
-#include "game/model/FileLookup.h"
 
 #include <algorithm>
 #include <optional>

@@ -2,12 +2,12 @@
 // Which slots a breed takes along when it moves: its own slot and the linked slots that are
 // really its own, judged by the grid, the install records and the art its agent files carry.
 
-#include "game/formats/BodyFiles.h"
 #include "game/config/GameConfig.h"
+#include "game/formats/BodyFiles.h"
+#include "game/formats/SlotKey.h"
 #include "game/model/SlotGrid.h"
 #include "records/RecordQueries.h"
 #include "records/SlotFileQueries.h"
-#include "game/formats/SlotKey.h"
 
 #include <filesystem>
 #include <set>

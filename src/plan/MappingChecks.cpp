@@ -1,7 +1,7 @@
 #include "plan/MappingChecks.h"
 
-#include "game/model/OfficialBreeds.h"
 #include "game/formats/SlotCode.h"
+#include "game/model/OfficialBreeds.h"
 
 #include <map>
 #include <optional>
@@ -76,10 +76,6 @@ SlotKey keyOf(const PackageSlot& slot) {
 }
 
 } // namespace
-
-std::string slotLabel(SlotKey key) {
-    return genusName(key.genus) + " " + slotCodeLabel(key.slot);
-}
 
 std::string partNames(const std::set<char>& letters) {
     std::vector<std::string> names;

@@ -3,9 +3,9 @@
 // artwork before it is installed. Every text is ready for the user; empty means nothing is wrong.
 
 #include "game/formats/BodyFiles.h"
+#include "game/formats/SlotKey.h"
 #include "game/formats/Types.h"
 #include "game/model/InstallServices.h"
-#include "game/formats/SlotKey.h"
 
 #include <set>
 #include <string>
@@ -13,8 +13,7 @@
 
 namespace quorbel {
 
-// "Norn A (0)", "Geat 1A (26)", "Ettin FE (254)".
-std::string slotLabel(SlotKey key);
+// Slots in these texts are named by slotLabel (game/formats/SlotKey.h): "Norn 1A (26)".
 
 // Names of the part letters in letter order: "left thigh, left shin and left foot".
 std::string partNames(const std::set<char>& letters);

@@ -4,8 +4,8 @@
 // to standard error too. The implementation is built for baseline x86-64 and takes plain C text.
 //
 // A window is shown only when a display is there; without one the message is only written to
-// standard error and a Yes/No question counts as answered No. Tests set the environment variable
-// QUORBEL_TEST_MESSAGE_ANSWER to "yes" or "no": then no window is shown and that is the answer.
+// standard error and a Yes/No question counts as answered No. A test build may answer instead
+// (platform/TestHooks.h).
 
 namespace quorbel::platform {
 

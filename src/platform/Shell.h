@@ -1,9 +1,7 @@
 #pragma once
 // Opens an address (a web page, a folder) with the desktop's default program, without a shell.
-// Built for baseline x86-64: the start-up processor check calls it.
-//
-// Test seam: when the environment variable QUORBEL_TEST_OPEN_LOG names a file, the address is
-// appended to that file as one line instead of being opened.
+// Built for baseline x86-64: the start-up processor check calls it. A test build may take the
+// address instead (platform/TestHooks.h).
 
 namespace quorbel::platform {
 

@@ -1,7 +1,6 @@
 #include "scan/AgentAnalysis.h"
 #include "scan/ScanContext.h"
 #include "scan/TaskBatches.h"
-#include "settings/AppSettings.h"
 
 #include <algorithm>
 
@@ -16,10 +15,10 @@ bool hasGene(const std::vector<AppearanceGene>& genes, const AppearanceGene& gen
 }
 
 // An egg's name becomes the name of a slot that has none, and the slot's custom name with it.
-void learnEggName(BreedInfo& breed, const AgentEggSlot& egg) {
+void learnEggName(BreedNames& names, BreedInfo& breed, const AgentEggSlot& egg) {
     if (breed.name.empty() && egg.primary && !egg.eggName.empty()) {
         breed.name = egg.eggName;
-        AppSettings::instance().setBreedName(egg.genus, egg.slot, egg.eggName);
+        names.setBreedName(egg.genus, egg.slot, egg.eggName);
     }
 }
 
@@ -28,7 +27,7 @@ void mergeEggSlot(ScanContext& scan, const AgentParseTask& task, const AgentEggS
     SlotGrid::Cell& cell = scan.result.grid.cell(egg.genus, egg.slot);
     if (cell) {
         BreedInfo& breed = *cell;
-        learnEggName(breed, egg);
+        learnEggName(scan.names, breed, egg);
         const auto agent =
             std::find_if(breed.agents.begin(), breed.agents.end(), [&](const BreedAgent& known) {
                 return known.fileName == agentName && known.isDs == task.isDs;
@@ -50,8 +49,8 @@ void mergeEggSlot(ScanContext& scan, const AgentParseTask& task, const AgentEggS
     breed.slot = egg.slot;
     breed.genus = egg.genus;
     breed.kind = BreedKind::ThirdParty;
-    breed.name = AppSettings::instance().breedName(egg.genus, egg.slot);
-    learnEggName(breed, egg);
+    breed.name = scan.names.breedName(egg.genus, egg.slot);
+    learnEggName(scan.names, breed, egg);
     breed.agents.push_back({agentName, egg.eggName, task.isDs, egg.primary});
     for (const AppearanceGene& gene : task.genes) {
         if (gene.slot == egg.slot && gene.genus == egg.genus) {

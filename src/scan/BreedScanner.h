@@ -4,8 +4,9 @@
 
 #include "game/config/GameConfig.h"
 #include "game/formats/Progress.h"
-#include "game/model/SlotGrid.h"
 #include "game/formats/Types.h"
+#include "game/model/BreedNames.h"
+#include "game/model/SlotGrid.h"
 #include "scan/DirectoryIndex.h"
 
 #include <cstdint>
@@ -35,9 +36,11 @@ public:
 
     // Scans both installations (`c3` null: none) into a fresh grid. Never fails: every problem
     // met on disk becomes a warning. `backupDir` holds the install records; empty means none.
-    // Every progress report has total 100.
+    // Every progress report has total 100. Breed names come from `names`, and the name of an egg
+    // agent is stored there for a slot that has none.
     static BreedScanResult scan(const GameDirectories& ds, const GameDirectories* c3,
-                                ProgressCallback progress, const std::filesystem::path& backupDir);
+                                ProgressCallback progress, const std::filesystem::path& backupDir,
+                                BreedNames& names);
 
     // The ".gen" files of a Genetics folder that begin like a genome, in folder order. A missing
     // folder gives none and no warning.

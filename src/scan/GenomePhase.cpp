@@ -4,7 +4,6 @@
 #include "scan/ArtStanding.h"
 #include "scan/ScanContext.h"
 #include "scan/TaskBatches.h"
-#include "settings/AppSettings.h"
 
 #include <algorithm>
 #include <map>
@@ -97,7 +96,7 @@ void addToThirdPartySlot(ScanContext& scan, const GenomeParseTask& task, const s
             }
         }
         mergeIndexedFiles(scan, breed, pair);
-        breed.name = AppSettings::instance().breedName(pair.genus, pair.slot);
+        breed.name = scan.names.breedName(pair.genus, pair.slot);
         scan.result.grid.put(pair.genus, pair.slot, breed);
         return;
     }

@@ -48,7 +48,7 @@ void linkRecordSlots(ScanContext& scan) {
             if (!cell) {
                 if (record.slots.count(covered)) {
                     grid.put(covered.genus, covered.slot,
-                             newThirdPartyBreed(covered.genus, covered.slot, false));
+                             newThirdPartyBreed(scan.names, covered.genus, covered.slot, false));
                     members.push_back(covered);
                 }
             } else if (cell->kind == BreedKind::ThirdParty) {

@@ -5,6 +5,7 @@
 
 #include "game/config/GameConfig.h"
 #include "game/formats/Progress.h"
+#include "game/model/BreedNames.h"
 #include "game/model/SlotGrid.h"
 #include "scan/AgentAnalysis.h"
 #include "scan/BreedScanner.h"
@@ -23,14 +24,16 @@ namespace quorbel {
 struct ScanContext {
     ScanContext(const GameDirectories& dsDirs, const GameDirectories* c3Dirs,
                 const ProgressCallback& progressFn, const std::filesystem::path& backup,
-                BreedScanResult& scanResult)
-        : ds(dsDirs), c3(c3Dirs), progress(progressFn), backupDir(backup), result(scanResult) {}
+                BreedNames& breedNames, BreedScanResult& scanResult)
+        : ds(dsDirs), c3(c3Dirs), progress(progressFn), backupDir(backup), names(breedNames),
+          result(scanResult) {}
 
     // Inputs of the scan.
     const GameDirectories& ds;
     const GameDirectories* c3; // null: no C3 installation
     const ProgressCallback& progress;
     const std::filesystem::path& backupDir; // empty: no install records
+    BreedNames& names;                      // read for every new breed; egg names are stored
     BreedScanResult& result;
 
     // Set-up.
@@ -60,8 +63,8 @@ struct ScanContext {
     std::vector<std::string>& warnings() { return result.warnings; }
 };
 
-// A ThirdParty breed of the slot with its name from the settings store and nothing else yet.
-BreedInfo newThirdPartyBreed(Genus genus, std::uint8_t slot, bool primary);
+// A ThirdParty breed of the slot with its name from `names` and nothing else yet.
+BreedInfo newThirdPartyBreed(const BreedNames& names, Genus genus, std::uint8_t slot, bool primary);
 
 // The phases in the order the scan runs them, each with its own progress reports.
 void runSetup(ScanContext& scan);           // "Scanning game folders..." 0

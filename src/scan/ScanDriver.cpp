@@ -96,11 +96,11 @@ void runSetup(ScanContext& scan) {
     }
 }
 
-BreedScanResult BreedScanner::scan(const GameDirectories& ds, const GameDirectories* c3, ProgressCallback progress,
-                                   const fs::path& backupDir) {
+BreedScanResult BreedScanner::scan(const GameDirectories& ds, const GameDirectories* c3,
+                                   ProgressCallback progress, const fs::path& backupDir, BreedNames& names) {
     BreedScanResult result;
     result.success = true;
-    ScanContext context(ds, c3, progress, backupDir, result);
+    ScanContext context(ds, c3, progress, backupDir, names, result);
     runSetup(context);
     runGenomePhase(context);
     runAgentPhase(context);

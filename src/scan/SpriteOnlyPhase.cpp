@@ -1,9 +1,8 @@
 #include "game/formats/BodyFiles.h"
-#include "game/model/OfficialBreeds.h"
 #include "game/formats/SlotCode.h"
+#include "game/model/OfficialBreeds.h"
 #include "platform/AsciiCase.h"
 #include "scan/ScanContext.h"
-#include "settings/AppSettings.h"
 
 #include <algorithm>
 #include <system_error>
@@ -12,13 +11,13 @@ namespace quorbel {
 
 namespace fs = std::filesystem;
 
-BreedInfo newThirdPartyBreed(Genus genus, std::uint8_t slot, bool primary) {
+BreedInfo newThirdPartyBreed(const BreedNames& names, Genus genus, std::uint8_t slot, bool primary) {
     BreedInfo breed;
     breed.slot = slot;
     breed.genus = genus;
     breed.kind = BreedKind::ThirdParty;
     breed.primary = primary;
-    breed.name = AppSettings::instance().breedName(genus, slot);
+    breed.name = names.breedName(genus, slot);
     return breed;
 }
 
@@ -51,7 +50,7 @@ void addSpriteOnlySlots(ScanContext& scan, const DirectoryIndex& index) {
         if (cell && cell->kind != BreedKind::Available) {
             continue;
         }
-        BreedInfo breed = newThirdPartyBreed(genus, slot, true);
+        BreedInfo breed = newThirdPartyBreed(scan.names, genus, slot, true);
         const SlotFileSet* dsFiles = scan.dsIndex.find(genus, slot);
         const SlotFileSet* c3Files = scan.c3Index.find(genus, slot);
         if (dsFiles) {
@@ -101,7 +100,7 @@ void addOverlayOnlySlots(ScanContext& scan) {
     for (const auto& [pair, files] : found) {
         SlotGrid::Cell& cell = grid.cell(pair.genus, pair.slot);
         if (!cell || cell->kind == BreedKind::Available) {
-            BreedInfo breed = newThirdPartyBreed(pair.genus, pair.slot, true);
+            BreedInfo breed = newThirdPartyBreed(scan.names, pair.genus, pair.slot, true);
             for (const OverlayFile& file : files) {
                 appendOverlayName(breed.files.overlays, file.name);
                 (file.isDs ? breed.inDs : breed.inC3) = true;

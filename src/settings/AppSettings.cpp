@@ -1,6 +1,5 @@
 #include "settings/AppSettings.h"
 
-#include "game/model/OfficialBreeds.h"
 #include "platform/UserFolders.h"
 
 #include <wx/app.h>
@@ -214,18 +213,12 @@ platform::FsResult AppSettings::flush() {
     return platform::FsResult::success();
 }
 
-std::string AppSettings::breedName(Genus genus, std::uint8_t slot) const {
-    if (std::string official = OfficialBreeds::name(genus, slot); !official.empty()) {
-        return official;
-    }
+std::string AppSettings::customName(Genus genus, std::uint8_t slot) const {
     const auto it = breedNames.find(SlotKey{genus, slot});
     return it == breedNames.end() ? std::string() : it->second;
 }
 
-void AppSettings::setBreedName(Genus genus, std::uint8_t slot, const std::string& name) {
-    if (OfficialBreeds::isOfficial(genus, slot)) {
-        return;
-    }
+void AppSettings::storeCustomName(Genus genus, std::uint8_t slot, const std::string& name) {
     const SlotKey key{genus, slot};
     if (name.empty()) {
         breedNames.erase(key);

@@ -6,6 +6,7 @@
 
 #include "game/formats/SlotKey.h"
 #include "game/formats/Types.h"
+#include "game/model/BreedNames.h"
 #include "platform/FileSystem.h"
 
 #include <cstdint>
@@ -55,7 +56,7 @@ struct WindowGeometry {
     friend bool operator==(const WindowGeometry&, const WindowGeometry&) = default;
 };
 
-class AppSettings : public SettingsValues {
+class AppSettings : public SettingsValues, public BreedNames {
 public:
     // The store, made with the defaults on first use (safe when several threads ask at once) and
     // kept until the program ends. It reads nothing until load().
@@ -79,12 +80,8 @@ public:
     // True once load() has bound the store to its file.
     bool loaded() const { return config_ != nullptr; }
 
-    // The name shown for a slot: the official breed's name when it has one, else the custom name,
-    // else empty.
-    std::string breedName(Genus genus, std::uint8_t slot) const;
-    // Sets (non-empty) or erases (empty) the custom name of a slot; official slots are left
-    // alone. In memory only until save().
-    void setBreedName(Genus genus, std::uint8_t slot, const std::string& name);
+    // breedName and setBreedName (from BreedNames) read and change `breedNames`; a change stays
+    // in memory until save().
 
     // The geometry saved in the group "/Windows/<name>": none before load(), when the group is
     // missing, or when X, Y, Width or Height is missing or -1. `maximized` is read only when
@@ -98,6 +95,10 @@ public:
     // For tests: drops the bound file and restores every default, so that the next load() binds
     // afresh to settingsFolder() (for example after XDG_CONFIG_HOME was pointed elsewhere).
     void resetForTesting();
+
+protected:
+    std::string customName(Genus genus, std::uint8_t slot) const override;
+    void storeCustomName(Genus genus, std::uint8_t slot, const std::string& name) override;
 
 private:
     AppSettings();

@@ -16,6 +16,10 @@ inline wxString toGui(const std::string& text) { return toGui(std::string_view(t
 inline wxString toGui(const char* text) { return toGui(std::string_view(text)); }
 wxString toGui(const std::filesystem::path& path);
 
+// The text in lower case for comparisons that ignore case, the same in every locale: ASCII, the
+// Latin-1 and Latin Extended-A letters, Greek and Cyrillic are folded; other characters stay.
+wxString foldCase(const wxString& text);
+
 // The UTF-8 bytes of a GUI string, and the path they name.
 std::string fromGui(const wxString& text);
 std::filesystem::path pathFromGui(const wxString& text);

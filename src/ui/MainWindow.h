@@ -6,21 +6,39 @@
 #include "game/config/GameConfig.h"
 #include "game/model/SlotGrid.h"
 
+#include <cstdint>
+#include <filesystem>
+#include <vector>
+
 namespace quorbel {
+
+class DetailsPanel;
 
 class MainWindow {
 public:
     virtual ~MainWindow() = default;
 
-    // Repaints every slot grid (and the details of the selected slot).
+    // Repaints every slot grid and shows the selected slot of the current genus again.
     virtual void RefreshViews() = 0;
 
+    // The operations the views start. A slot of -1 means that no target slot was chosen. Each
+    // checks first that changes are allowed, and refreshes the views when its dialog succeeds.
+    virtual void InstallFromFile(Genus genus, int slot) = 0;
+    virtual void InstallFromFolder(Genus genus, int slot) = 0;
+    // Installs the package at `path` (agent file, ZIP archive or folder).
+    virtual void InstallPath(const std::filesystem::path& path, Genus genus, int slot) = 0;
+    virtual void ReslotBreed(Genus genus, std::uint8_t slot) = 0;
+    virtual void ReslotBreeds(Genus genus, const std::vector<std::uint8_t>& slots) = 0;
+    virtual void DoDelete(Genus genus, std::uint8_t slot) = 0;
+
     // Breeds of every genus and slot: replaced by each successful scan, changed in place by the
-    // operations.
+    // operations (and by the details panel's name box).
     SlotGrid slotGrid;
     // Resolved folders of Docking Station and of Creatures 3 (all empty when unavailable).
     GameDirectories dsDirs;
     GameDirectories c3Dirs;
+    // The panel below the grids that shows the selected slot; null until it is built.
+    DetailsPanel* detailsPanel = nullptr;
 };
 
 } // namespace quorbel

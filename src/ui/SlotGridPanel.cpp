@@ -3,14 +3,20 @@
 #include "game/formats/SlotCode.h"
 #include "settings/AppSettings.h"
 #include "ui/GuiText.h"
+#include "ui/DetailsPanel.h"
 #include "ui/MainWindow.h"
 #include "ui/Theme.h"
 
 #include <wx/dcbuffer.h>
+#include <wx/filefn.h>
+#include <wx/menu.h>
+#include <wx/msgdlg.h>
 #include <wx/settings.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
+#include <filesystem>
 
 namespace quorbel {
 
@@ -102,14 +108,37 @@ std::vector<wxString> layoutCellLabel(const wxString& label, bool nameMode, int 
 // placeholder size GTK would first allocate the scroll bar a negative length.
 SlotGridPanel::SlotGridPanel(wxWindow* parent, MainWindow* frame, Genus genus)
     : wxScrolledWindow(parent, wxID_ANY, wxDefaultPosition, wxSize(400, 300), wxVSCROLL | wxWANTS_CHARS, "panel"),
-      frame_(frame), genus_(genus) {
+      frame_(frame), genus_(genus), animationTimer_(this, ID_ANIMATION_TIMER) {
     SetBackgroundStyle(wxBG_STYLE_PAINT);
     SetBackgroundColour(gridBackgroundColour());
     SetScrollRate(0, FromDIP(10));
     UpdateVirtualSize();
+    SetDropTarget(new SlotGridDropTarget(this));
     Bind(wxEVT_PAINT, &SlotGridPanel::OnPaint, this);
     Bind(wxEVT_SIZE, &SlotGridPanel::OnSize, this);
     Bind(wxEVT_SYS_COLOUR_CHANGED, &SlotGridPanel::OnSysColourChanged, this);
+    Bind(wxEVT_LEFT_DOWN, &SlotGridPanel::OnLeftDown, this);
+    Bind(wxEVT_LEFT_DCLICK, &SlotGridPanel::OnLeftDClick, this);
+    Bind(wxEVT_RIGHT_DOWN, &SlotGridPanel::OnRightDown, this);
+    Bind(wxEVT_MOTION, &SlotGridPanel::OnMotion, this);
+    Bind(wxEVT_LEAVE_WINDOW, &SlotGridPanel::OnLeaveWindow, this);
+    Bind(wxEVT_ENTER_WINDOW, &SlotGridPanel::OnEnterWindow, this);
+    Bind(wxEVT_KILL_FOCUS, &SlotGridPanel::OnFocusLost, this);
+    Bind(wxEVT_KEY_DOWN, &SlotGridPanel::OnKeyDown, this);
+    Bind(wxEVT_SCROLLWIN_TOP, &SlotGridPanel::OnScroll, this);
+    Bind(wxEVT_SCROLLWIN_BOTTOM, &SlotGridPanel::OnScroll, this);
+    Bind(wxEVT_SCROLLWIN_LINEUP, &SlotGridPanel::OnScroll, this);
+    Bind(wxEVT_SCROLLWIN_LINEDOWN, &SlotGridPanel::OnScroll, this);
+    Bind(wxEVT_SCROLLWIN_PAGEUP, &SlotGridPanel::OnScroll, this);
+    Bind(wxEVT_SCROLLWIN_PAGEDOWN, &SlotGridPanel::OnScroll, this);
+    Bind(wxEVT_SCROLLWIN_THUMBTRACK, &SlotGridPanel::OnScroll, this);
+    Bind(wxEVT_SCROLLWIN_THUMBRELEASE, &SlotGridPanel::OnScroll, this);
+    Bind(wxEVT_MENU, &SlotGridPanel::OnReslot, this, ID_RESLOT);
+    Bind(wxEVT_MENU, &SlotGridPanel::OnReslotSelected, this, ID_RESLOT_SELECTED);
+    Bind(wxEVT_MENU, &SlotGridPanel::OnDelete, this, ID_DELETE);
+    Bind(wxEVT_MENU, &SlotGridPanel::OnInstallFromFile, this, ID_INSTALL_FILE);
+    Bind(wxEVT_MENU, &SlotGridPanel::OnInstallFromFolder, this, ID_INSTALL_FOLDER);
+    Bind(wxEVT_TIMER, &SlotGridPanel::OnAnimationTimer, this, ID_ANIMATION_TIMER);
 }
 
 int SlotGridPanel::cellWidth() const {
@@ -235,9 +264,8 @@ void SlotGridPanel::OnPaint(wxPaintEvent&) {
     dc.SetTextForeground(isDarkTheme() ? *wxWHITE : *wxBLACK);
 
     if (searchMode()) {
-        const std::size_t count = searchResults_.size();
-        dc.DrawText(wxString::Format("Search Results (%zu match%s):", count, count == 1 ? "" : "es"),
-                    FromDIP(kHeaderTextPos), FromDIP(kHeaderTextPos));
+        dc.DrawText(searchResultsHeader(searchResults_.size()), FromDIP(kHeaderTextPos),
+                    FromDIP(kHeaderTextPos));
         for (const SearchResultCell& cell : searchResults_) {
             DrawSlotCell(dc, cell.slot, searchCellRect(cell), cell.slot == hoverSlot_,
                          selection_.count(cell.slot) != 0, true);
@@ -324,6 +352,483 @@ void SlotGridPanel::DrawSlotCell(wxDC& dc, int slot, const wxRect& rect, bool ho
         dc.DrawText(line, rect.x + (rect.width - width(line)) / 2, y);
         y += lineHeight;
     }
+}
+
+// ---- Selection, hover and commands ----
+
+const BreedInfo* SlotGridPanel::breedAt(int slot) const {
+    if (frame_ == nullptr || slot < 0 || slot >= kSlotCount) {
+        return nullptr;
+    }
+    const SlotGrid::Cell& cell = frame_->slotGrid.cell(genus_, static_cast<std::uint8_t>(slot));
+    return cell.has_value() ? &*cell : nullptr;
+}
+
+BreedKind SlotGridPanel::kindAt(int slot) const {
+    const BreedInfo* breed = breedAt(slot);
+    return breed != nullptr ? breed->kind : BreedKind::Available;
+}
+
+std::size_t SlotGridPanel::selectedThirdPartyCount() const {
+    return static_cast<std::size_t>(std::count_if(selection_.begin(), selection_.end(), [this](int slot) {
+        return kindAt(slot) == BreedKind::ThirdParty;
+    }));
+}
+
+void SlotGridPanel::ShowDetails(int slot) {
+    if (frame_ != nullptr && frame_->detailsPanel != nullptr && slot >= 0 && slot < kSlotCount) {
+        frame_->detailsPanel->ShowSlot(genus_, static_cast<std::uint8_t>(slot), &selection_);
+    }
+}
+
+void SlotGridPanel::ClearHover() {
+    if (hoverSlot_ != -1) {
+        const int old = hoverSlot_;
+        hoverSlot_ = -1;
+        RefreshSlotCell(old);
+    }
+}
+
+void SlotGridPanel::OnLeftDown(wxMouseEvent& event) {
+    SetFocus();
+    const int hit = HitTest(event.GetPosition());
+    if (hit != -1) {
+        const std::set<int> before = selection_;
+        if (event.ControlDown()) {
+            if (selection_.erase(hit) != 0) {
+                if (primarySlot_ == hit) {
+                    primarySlot_ = selection_.empty() ? -1 : *selection_.rbegin();
+                }
+            } else {
+                selection_.insert(hit);
+                primarySlot_ = hit;
+            }
+        } else if (event.ShiftDown() && primarySlot_ != -1) {
+            for (int slot = std::min(primarySlot_, hit); slot <= std::max(primarySlot_, hit); ++slot) {
+                selection_.insert(slot);
+            }
+        } else {
+            selection_ = {hit};
+            primarySlot_ = hit;
+        }
+        std::vector<int> changed;
+        std::set_symmetric_difference(before.begin(), before.end(), selection_.begin(), selection_.end(),
+                                      std::back_inserter(changed));
+        for (const int slot : changed) {
+            RefreshSlotCell(slot);
+        }
+        ShowDetails(primarySlot_ != -1 ? primarySlot_ : hit);
+    }
+    event.Skip();
+}
+
+void SlotGridPanel::OnLeftDClick(wxMouseEvent& event) {
+    const int hit = HitTest(event.GetPosition());
+    if (hit == -1 || frame_ == nullptr) {
+        return;
+    }
+    contextSlot_ = hit;
+    switch (kindAt(hit)) {
+    case BreedKind::ThirdParty:
+        frame_->ReslotBreed(genus_, static_cast<std::uint8_t>(hit));
+        break;
+    case BreedKind::Official:
+        break;
+    default:
+        frame_->InstallFromFile(genus_, hit);
+        break;
+    }
+}
+
+std::unique_ptr<wxMenu> SlotGridPanel::ContextMenuFor(int slot) {
+    contextSlot_ = slot;
+    const BreedKind kind = kindAt(slot);
+    const std::size_t count = selectedThirdPartyCount();
+    auto menu = std::make_unique<wxMenu>();
+    if (selection_.count(slot) != 0 && count >= 2) {
+        menu->Append(ID_RESLOT_SELECTED, wxString::Format("Reslot %zu Selected Breeds...", count));
+        menu->AppendSeparator();
+        if (kind == BreedKind::ThirdParty) {
+            menu->Append(ID_RESLOT, "Reslot This Breed...");
+            menu->Append(ID_DELETE, "Delete This Breed...");
+        }
+    } else if (kind == BreedKind::ThirdParty) {
+        menu->Append(ID_RESLOT, "Reslot...");
+        menu->Append(ID_DELETE, "Delete...");
+        menu->AppendSeparator();
+        menu->Append(ID_INSTALL_FILE, "Install File into This Slot...");
+        menu->Append(ID_INSTALL_FOLDER, "Install Folder into This Slot...");
+    } else if (kind == BreedKind::Official) {
+        menu->Append(wxID_ANY, "Official Breed (Protected)")->Enable(false);
+    } else {
+        menu->Append(ID_INSTALL_FILE, "Install from File...");
+        menu->Append(ID_INSTALL_FOLDER, "Install from Folder...");
+    }
+    return menu;
+}
+
+void SlotGridPanel::OnRightDown(wxMouseEvent& event) {
+    const int hit = HitTest(event.GetPosition());
+    if (hit == -1) {
+        return;
+    }
+    const std::unique_ptr<wxMenu> menu = ContextMenuFor(hit);
+    PopupMenu(menu.get(), event.GetPosition());
+}
+
+wxString SlotGridPanel::TooltipFor(int slot) const {
+    const BreedInfo* breed = breedAt(slot);
+    if (breed == nullptr) {
+        return {};
+    }
+    const std::string name = breed->displayName();
+    if (name.empty() || breed->kind == BreedKind::Available) {
+        return {};
+    }
+    // The tooltip shows whichever of name and code the cell does not.
+    return AppSettings::instance().showNameInGrid ? toGui(slotCodeLabel(static_cast<std::uint8_t>(slot)))
+                                                  : toGui(name);
+}
+
+void SlotGridPanel::OnMotion(wxMouseEvent& event) {
+    const int hit = HitTest(event.GetPosition());
+    if (hit != hoverSlot_) {
+        const int old = hoverSlot_;
+        hoverSlot_ = hit;
+        RefreshSlotCell(old);
+        RefreshSlotCell(hit);
+        const wxString tip = TooltipFor(hit);
+        if (tip.empty()) {
+            UnsetToolTip();
+        } else {
+            SetToolTip(tip);
+        }
+    }
+    event.Skip();
+}
+
+void SlotGridPanel::OnLeaveWindow(wxMouseEvent& event) {
+    ClearHover();
+    event.Skip();
+}
+
+void SlotGridPanel::OnFocusLost(wxFocusEvent& event) {
+    ClearHover();
+    event.Skip();
+}
+
+void SlotGridPanel::OnEnterWindow(wxMouseEvent& event) {
+    const int hit = HitTest(event.GetPosition());
+    if (hit != -1 && hit != hoverSlot_) {
+        hoverSlot_ = hit;
+        RefreshSlotCell(hit);
+    }
+    event.Skip();
+}
+
+void SlotGridPanel::OnScroll(wxScrollWinEvent& event) {
+    ClearHover();
+    event.Skip();
+    // After the scroll, the cell that has come under a resting pointer is the hover cell.
+    CallAfter([this] {
+        const wxPoint point = ScreenToClient(wxGetMousePosition());
+        if (!GetClientRect().Contains(point)) {
+            return;
+        }
+        const int hit = HitTest(point);
+        if (hit != -1 && hit != hoverSlot_) {
+            hoverSlot_ = hit;
+            RefreshSlotCell(hit);
+        }
+    });
+}
+
+void SlotGridPanel::ScrollIntoView(const wxRect& cell) {
+    int unitX = 0;
+    int unitY = 0;
+    GetScrollPixelsPerUnit(&unitX, &unitY);
+    if (unitY <= 0) {
+        return;
+    }
+    int startX = 0;
+    int startY = 0;
+    GetViewStart(&startX, &startY);
+    const int top = startY * unitY;
+    const int height = GetClientSize().y;
+    int row = -1;
+    if (cell.y < top) {
+        row = cell.y / unitY;
+    } else {
+        const int bottom = cell.y + cell.height - 1;
+        if (bottom > top + height) {
+            row = (bottom - height) / unitY + 1;
+        }
+    }
+    if (row != -1) {
+        Scroll(-1, row);
+        Refresh();
+    }
+}
+
+void SlotGridPanel::OnKeyDown(wxKeyEvent& event) {
+    const int key = event.GetKeyCode();
+    if (key != WXK_LEFT && key != WXK_UP && key != WXK_RIGHT && key != WXK_DOWN) {
+        event.Skip();
+        return;
+    }
+    const int from = primarySlot_;
+    const int base = std::max(from, 0);
+    int target = from;
+    if (from <= 25) {
+        switch (key) {
+        case WXK_LEFT:
+            target = base % kColumns == 0 ? base : base - 1;
+            break;
+        case WXK_RIGHT:
+            target = from == 25 ? base : base + 1;
+            break;
+        case WXK_UP:
+            target = from < 14 ? base : base - 14;
+            break;
+        default:
+            target = from > 13 ? 26 + base % kColumns : (base <= 10 ? base + 14 : 25);
+            break;
+        }
+    } else {
+        const int column = (from - 26) % kColumns;
+        switch (key) {
+        case WXK_LEFT:
+            target = column == 0 ? from : from - 1;
+            break;
+        case WXK_RIGHT:
+            target = from == 254 ? from : from + 1;
+            break;
+        case WXK_UP:
+            target = from < 40 ? 14 + std::min(column, 11) : from - 14;
+            break;
+        default:
+            target = std::min(from + 14, 254);
+            break;
+        }
+    }
+    if (target == from || target < 0 || target >= kSlotCount) {
+        return;
+    }
+    ClearHover();
+    for (const int slot : selection_) {
+        RefreshSlotCell(slot);
+    }
+    selection_ = {target};
+    primarySlot_ = target;
+    RefreshSlotCell(target);
+    ScrollIntoView(GetCellRect(target));
+    ShowDetails(target);
+}
+
+void SlotGridPanel::OnReslot(wxCommandEvent&) {
+    if (contextSlot_ != -1 && frame_ != nullptr) {
+        frame_->ReslotBreed(genus_, static_cast<std::uint8_t>(contextSlot_));
+    }
+}
+
+void SlotGridPanel::OnReslotSelected(wxCommandEvent&) {
+    if (frame_ == nullptr) {
+        return;
+    }
+    std::vector<std::uint8_t> slots;
+    for (const int slot : selection_) {
+        if (kindAt(slot) == BreedKind::ThirdParty) {
+            slots.push_back(static_cast<std::uint8_t>(slot));
+        }
+    }
+    frame_->ReslotBreeds(genus_, slots);
+}
+
+void SlotGridPanel::OnDelete(wxCommandEvent&) {
+    if (contextSlot_ != -1 && frame_ != nullptr) {
+        frame_->DoDelete(genus_, static_cast<std::uint8_t>(contextSlot_));
+    }
+}
+
+void SlotGridPanel::OnInstallFromFile(wxCommandEvent&) {
+    if (frame_ != nullptr) {
+        frame_->InstallFromFile(genus_, contextSlot_);
+    }
+}
+
+void SlotGridPanel::OnInstallFromFolder(wxCommandEvent&) {
+    if (frame_ != nullptr) {
+        frame_->InstallFromFolder(genus_, contextSlot_);
+    }
+}
+
+// ---- Search ----
+
+wxString searchResultsHeader(std::size_t count) {
+    return wxString::Format("Search Results (%zu match%s):", count, count == 1 ? "" : "es");
+}
+
+std::int64_t SlotGridPanel::steadyNowNs() {
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+void SlotGridPanel::SetFilter(const std::string& text) {
+    // Names are UTF-8: the comparison ignores case beyond ASCII too.
+    const wxString lowered = foldCase(toGui(text));
+    const std::string filter = fromGui(lowered);
+    if (filter.empty()) {
+        if (!filter_.empty()) {
+            filter_.clear();
+            animationTimer_.Stop();
+            animating_ = false;
+            searchResults_.clear();
+            Refresh();
+        }
+        return;
+    }
+    if (filter == filter_) {
+        return;
+    }
+    filter_ = filter;
+    std::vector<SearchResultCell> results;
+    for (int slot = 0; slot < kSlotCount; ++slot) {
+        const BreedInfo* breed = breedAt(slot);
+        if (breed == nullptr) {
+            continue;
+        }
+        const std::string name = breed->displayName();
+        if (name.empty() || foldCase(toGui(name)).Find(lowered) == wxNOT_FOUND) {
+            continue;
+        }
+        SearchResultCell cell;
+        cell.slot = slot;
+        const wxPoint target = SearchCellPosition(static_cast<int>(results.size()));
+        cell.targetX = static_cast<float>(target.x);
+        cell.targetY = static_cast<float>(target.y);
+        const auto previous = std::find_if(searchResults_.begin(), searchResults_.end(),
+                                           [slot](const SearchResultCell& old) { return old.slot == slot; });
+        if (previous != searchResults_.end()) {
+            cell.startX = previous->currentX;
+            cell.startY = previous->currentY;
+        } else {
+            const wxRect home = GetCellRect(slot);
+            cell.startX = static_cast<float>(home.x);
+            cell.startY = static_cast<float>(home.y);
+        }
+        cell.currentX = cell.startX;
+        cell.currentY = cell.startY;
+        results.push_back(cell);
+    }
+    searchResults_ = std::move(results);
+    animationStart_ = steadyNowNs();
+    animating_ = true;
+    if (!animationTimer_.IsRunning()) {
+        animationTimer_.Start(kAnimationTickMs);
+    }
+    Refresh();
+}
+
+void SlotGridPanel::StepAnimation(std::int64_t nowNs) {
+    if (!animating_ || searchResults_.empty()) {
+        animationTimer_.Stop();
+        animating_ = false;
+        return;
+    }
+    float t = static_cast<float>(static_cast<double>(nowNs - animationStart_) / 1'000'000.0 / kAnimationMs);
+    if (t >= 1.0f) {
+        for (SearchResultCell& cell : searchResults_) {
+            cell.currentX = cell.targetX;
+            cell.currentY = cell.targetY;
+        }
+        animationTimer_.Stop();
+        animating_ = false;
+    } else {
+        t = std::max(t, 0.0f);
+        const float eased = t * t * (3.0f - 2.0f * t);
+        for (SearchResultCell& cell : searchResults_) {
+            cell.currentX = cell.startX + eased * (cell.targetX - cell.startX);
+            cell.currentY = cell.startY + eased * (cell.targetY - cell.startY);
+        }
+    }
+    Refresh();
+}
+
+void SlotGridPanel::OnAnimationTimer(wxTimerEvent&) {
+    StepAnimation(steadyNowNs());
+}
+
+// ---- Drop target ----
+
+void SlotGridPanel::UpdateDropHighlight(const wxPoint& point) {
+    const int hit = HitTest(point);
+    if (hit != dropTargetSlot_) {
+        const int old = dropTargetSlot_;
+        dropTargetSlot_ = hit;
+        RefreshSlotCell(old);
+        RefreshSlotCell(hit);
+    }
+}
+
+void SlotGridPanel::ClearDropHighlight() {
+    if (dropTargetSlot_ != -1) {
+        const int old = dropTargetSlot_;
+        dropTargetSlot_ = -1;
+        RefreshSlotCell(old);
+    }
+}
+
+bool SlotGridPanel::DropFiles(const wxPoint& point, const wxArrayString& names) {
+    UpdateDropHighlight(point);
+    const int slot = dropTargetSlot_;
+    ClearDropHighlight();
+    if (names.empty()) {
+        return false;
+    }
+    const std::filesystem::path path = pathFromGui(names[0]);
+    bool accepted = wxDirExists(names[0]);
+    if (!accepted) {
+        std::string extension = path.extension().string();
+        std::transform(extension.begin(), extension.end(), extension.begin(),
+                       [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; });
+        // A RAR archive goes on too, so that the entry point can say how to install it.
+        accepted =
+            extension == ".agent" || extension == ".agents" || extension == ".zip" || extension == ".rar";
+    }
+    // Both the install and the message wait until the drop callback has returned: the system's
+    // drag operation must not stay open across a modal dialog.
+    if (accepted) {
+        CallAfter([this, path, slot] {
+            if (frame_ != nullptr) {
+                frame_->InstallPath(path, genus_, slot);
+            }
+        });
+    } else {
+        CallAfter([] {
+            wxMessageBox("Drop an .agent, .agents, or .zip file, or a folder.", "Unsupported File",
+                         wxOK | wxICON_EXCLAMATION);
+        });
+    }
+    return accepted;
+}
+
+wxDragResult SlotGridDropTarget::OnEnter(wxCoord x, wxCoord y, wxDragResult suggested) {
+    panel_->UpdateDropHighlight(wxPoint(x, y));
+    return suggested;
+}
+
+wxDragResult SlotGridDropTarget::OnDragOver(wxCoord x, wxCoord y, wxDragResult suggested) {
+    panel_->UpdateDropHighlight(wxPoint(x, y));
+    return suggested;
+}
+
+void SlotGridDropTarget::OnLeave() {
+    panel_->ClearDropHighlight();
+}
+
+bool SlotGridDropTarget::OnDropFiles(wxCoord x, wxCoord y, const wxArrayString& names) {
+    return panel_->DropFiles(wxPoint(x, y), names);
 }
 
 } // namespace quorbel

@@ -5,15 +5,21 @@
 // every paint and hit test, so a change of cell size or label mode shows at the next paint.
 
 #include "game/formats/Types.h"
+#include "game/model/SlotGrid.h"
 
+#include <wx/dnd.h>
 #include <wx/scrolwin.h>
+#include <wx/timer.h>
 
+#include <cstdint>
 #include <functional>
+#include <memory>
 #include <set>
 #include <string>
 #include <vector>
 
 class wxDC;
+class wxMenu;
 
 namespace quorbel {
 
@@ -35,9 +41,40 @@ struct SearchResultCell {
 std::vector<wxString> layoutCellLabel(const wxString& label, bool nameMode, int innerWidth, int lineLimit,
                                       const std::function<int(const wxString&)>& width);
 
+// The header of the search view: "Search Results (N match[es]):".
+wxString searchResultsHeader(std::size_t count);
+
+class SlotGridPanel;
+
+// Takes packages dragged onto a grid: highlights the cell under the pointer and hands the first
+// dropped folder or package to the main window's install entry point, for that slot (-1 beside
+// the cells). The install starts after the drop has returned, never inside the drop callback.
+class SlotGridDropTarget : public wxFileDropTarget {
+public:
+    explicit SlotGridDropTarget(SlotGridPanel* panel) : panel_(panel) {}
+
+    wxDragResult OnEnter(wxCoord x, wxCoord y, wxDragResult suggested) override;
+    wxDragResult OnDragOver(wxCoord x, wxCoord y, wxDragResult suggested) override;
+    void OnLeave() override;
+    bool OnDropFiles(wxCoord x, wxCoord y, const wxArrayString& names) override;
+
+private:
+    SlotGridPanel* panel_;
+};
+
 class SlotGridPanel : public wxScrolledWindow {
 public:
     static constexpr int kColumns = 14;
+    enum : int {
+        ID_RESLOT = 6100,
+        ID_RESLOT_SELECTED = 6101,
+        ID_DELETE = 6102,
+        ID_INSTALL_FILE = 6103,
+        ID_INSTALL_FOLDER = 6104,
+        ID_ANIMATION_TIMER = 9999,
+    };
+    static constexpr int kAnimationMs = 300;
+    static constexpr int kAnimationTickMs = 16;
 
     SlotGridPanel(wxWindow* parent, MainWindow* frame, Genus genus);
 
@@ -62,10 +99,64 @@ public:
 
     bool searchMode() const { return !filter_.empty(); }
 
+    // Selection: the selected slots, and the primary one (-1 when none) whose details are shown
+    // and from which Shift ranges and arrow keys start; always one of the selected slots.
+    const std::set<int>& selection() const { return selection_; }
+    int primarySlot() const { return primarySlot_; }
+    int hoverSlot() const { return hoverSlot_; }
+    // The slot of the last right-click or double-click; the menu commands act on it.
+    int contextSlot() const { return contextSlot_; }
+    int dropTargetSlot() const { return dropTargetSlot_; }
+
+    // The context menu of a right-click on `slot` (which becomes the context slot).
+    std::unique_ptr<wxMenu> ContextMenuFor(int slot);
+
+    // Search: shows only the slots whose breed name contains the text (UTF-8, any case), packed
+    // from the top and moved into place over 300 ms. An empty text restores the grid at once.
+    void SetFilter(const std::string& text);
+    const std::string& filter() const { return filter_; }
+    const std::vector<SearchResultCell>& searchResults() const { return searchResults_; }
+    bool animating() const { return animating_; }
+    std::int64_t animationStart() const { return animationStart_; }
+    // One animation frame at `nowNs` on the steady clock (the timer passes the current time).
+    void StepAnimation(std::int64_t nowNs);
+    static std::int64_t steadyNowNs();
+
+    // Drop highlight: moves it to the cell under the point (client coordinates).
+    void UpdateDropHighlight(const wxPoint& point);
+    void ClearDropHighlight();
+    // What a drop of `names` at `point` does: hands the first one on (after the drop callback
+    // has returned) and answers true, or answers false, telling the user when the kind of file
+    // is not taken.
+    bool DropFiles(const wxPoint& point, const wxArrayString& names);
+
 private:
     void OnPaint(wxPaintEvent& event);
     void OnSize(wxSizeEvent& event);
     void OnSysColourChanged(wxSysColourChangedEvent& event);
+    void OnLeftDown(wxMouseEvent& event);
+    void OnLeftDClick(wxMouseEvent& event);
+    void OnRightDown(wxMouseEvent& event);
+    void OnMotion(wxMouseEvent& event);
+    void OnLeaveWindow(wxMouseEvent& event);
+    void OnEnterWindow(wxMouseEvent& event);
+    void OnFocusLost(wxFocusEvent& event);
+    void OnKeyDown(wxKeyEvent& event);
+    void OnScroll(wxScrollWinEvent& event);
+    void OnReslot(wxCommandEvent& event);
+    void OnReslotSelected(wxCommandEvent& event);
+    void OnDelete(wxCommandEvent& event);
+    void OnInstallFromFile(wxCommandEvent& event);
+    void OnInstallFromFolder(wxCommandEvent& event);
+    void OnAnimationTimer(wxTimerEvent& event);
+
+    void ShowDetails(int slot);
+    void ClearHover();
+    void ScrollIntoView(const wxRect& cell);
+    BreedKind kindAt(int slot) const;
+    const BreedInfo* breedAt(int slot) const;
+    std::size_t selectedThirdPartyCount() const;
+    wxString TooltipFor(int slot) const;
 
     int rowPitch() const;
     wxRect searchCellRect(const SearchResultCell& cell) const;
@@ -75,9 +166,13 @@ private:
     // State that selection, hover, search and the drop target keep; drawing reads it.
     int hoverSlot_ = -1;
     std::set<int> selection_;
+    int primarySlot_ = -1;
+    int contextSlot_ = -1;
     int dropTargetSlot_ = -1;
-    std::string filter_; // lower-case; not empty in search mode
+    std::string filter_; // lower-case UTF-8; not empty in search mode
     std::vector<SearchResultCell> searchResults_;
+    wxTimer animationTimer_;
+    std::int64_t animationStart_ = 0;
     bool animating_ = false;
 };
 

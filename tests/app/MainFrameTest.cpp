@@ -60,8 +60,8 @@ TEST_F(MainWindowStart, MenusButtonsAndStatusBar) {
         {6001, "&Refresh\tF5", "Rescan game directories", true},
         {wxID_EXIT, "E&xit\tAlt+F4", "Exit the application", true},
         {wxID_PREFERENCES, "Settings...", "Configure application settings", true},
-        {6002, "From &File...", "Install a breed from an agent file or ZIP archive", false},
-        {6003, "From &Folder...", "Install a breed from a folder", false},
+        {6002, "From &File...", "Install a breed from an agent file or ZIP archive", true},
+        {6003, "From &Folder...", "Install a breed from a folder", true},
         {wxID_ABOUT, "&About...", "About Quorbel", true},
     };
     for (const Item& item : items) {

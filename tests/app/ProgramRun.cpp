@@ -36,7 +36,8 @@ ProgramRun runProgram(const ProgramOptions& options, const std::filesystem::path
         envp.push_back(v.data());
     }
     envp.push_back(nullptr);
-    std::vector<std::string> words = {QUORBEL_PROGRAM};
+    std::vector<std::string> words = {options.program.empty() ? std::string(QUORBEL_PROGRAM)
+                                                              : options.program.string()};
     words.insert(words.end(), options.arguments.begin(), options.arguments.end());
     std::vector<char*> argv;
     for (auto& word : words) {
@@ -79,7 +80,7 @@ ProgramRun runProgram(const ProgramOptions& options, const std::filesystem::path
     ::close(gate[1]);
 
     int status = 0;
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    const auto deadline = std::chrono::steady_clock::now() + options.timeout;
     for (;;) {
         const pid_t done = ::waitpid(pid, &status, WNOHANG);
         if (done == pid) {

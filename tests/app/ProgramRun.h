@@ -1,13 +1,15 @@
 #pragma once
-// Starts the built program as a child process with a controlled environment and waits for it.
+// Starts the built program (by default its test variant) as a child process with a controlled
+// environment and waits for it.
 
+#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <map>
 #include <optional>
 #include <string>
-#include <vector>
 #include <sys/types.h>
+#include <vector>
 
 namespace quorbel::test {
 
@@ -22,6 +24,10 @@ struct ProgramRun {
 };
 
 struct ProgramOptions {
+    // The executable; empty: the test variant of the program.
+    std::filesystem::path program;
+    // How long the program may run before it is killed (and the run counts as timed out).
+    std::chrono::milliseconds timeout{std::chrono::seconds(60)};
     // Variables to set (a value) or to remove (no value), over this process's environment.
     std::map<std::string, std::optional<std::string>> environment;
     // Command-line arguments after the program name.

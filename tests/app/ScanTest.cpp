@@ -1,10 +1,14 @@
 #include "MainFrameFixture.h"
 #include "support/BreedFiles.h"
 #include "support/GenomeBuilder.h"
+#include "ui/DetailsPanel.h"
 #include "ui/SlotGridPanel.h"
 #include "ui/Theme.h"
 
+#include <wx/button.h>
 #include <wx/notebook.h>
+#include <wx/stattext.h>
+#include <wx/textctrl.h>
 
 #include <cstdlib>
 #include <string_view>
@@ -119,6 +123,55 @@ TEST_F(MainWindowLook, ScreenshotOverAFixtureInstallation) {
     EXPECT_EQ(test::pixelAt(grid, inside(norns->GetCellRect(40))), thirdPartySlotColour());
     EXPECT_EQ(test::pixelAt(grid, inside(norns->GetCellRect(41))), availableSlotColour());
     EXPECT_EQ(test::pixelAt(grid, wxPoint(2, 2)), gridBackgroundColour());
+}
+
+// The grid with a selection, a search and the details panel, light and dark (see CMakeLists.txt);
+// the pictures are kept with the other artefacts.
+TEST_F(MainWindowLook, ScreenshotsOfSelectionSearchAndDetails) {
+    settings().setBreedName(Genus::Norn, 26, "Zebra Nörn");
+    settings().setBreedName(Genus::Norn, 40, "Zebra Striped Norn With A Long Name");
+    open(false);
+    frame->Show();
+    test::processEvents(std::chrono::milliseconds(300));
+    const bool dark = isDarkTheme();
+    const std::string theme = dark ? "dark" : "light";
+    const fs::path artifacts = fs::path(QUORBEL_ARTIFACTS_DIR);
+    SlotGridPanel* norns = frame->gridPanels[0];
+    const auto click = [norns](int slot, bool ctrl) {
+        wxMouseEvent event(wxEVT_LEFT_DOWN);
+        event.SetPosition(norns->CalcScrolledPosition(norns->GetCellRect(slot).GetTopLeft()) + wxPoint(3, 3));
+        event.SetControlDown(ctrl);
+        norns->ProcessWindowEvent(event);
+    };
+    click(40, false);
+    click(26, true);
+    click(41, true);
+    ASSERT_EQ(norns->selection(), (std::set<int>{26, 40, 41}));
+    ASSERT_TRUE(test::saveScreenshot(frame, artifacts / ("main-window-selection-" + theme + ".png")));
+    ASSERT_TRUE(test::saveScreenshot(frame->detailsPanel, artifacts / ("details-panel-" + theme + ".png")));
+    EXPECT_EQ(frame->detailsPanel->slotValue->GetLabel(), "29 (41) (+2 more)");
+    EXPECT_EQ(frame->detailsPanel->typeValue->GetLabel(), "Available");
+
+    click(40, false);
+    EXPECT_EQ(frame->detailsPanel->nameBox->GetValue().utf8_string(), "Zebra Striped Norn With A Long Name");
+    EXPECT_TRUE(frame->detailsPanel->reslotButton->IsShown());
+    ASSERT_TRUE(
+        test::saveScreenshot(frame->detailsPanel, artifacts / ("details-panel-breed-" + theme + ".png")));
+    // The selection border is drawn in the contrast colour.
+    const wxImage selected = test::captureWindow(norns);
+    const wxRect cell = norns->GetCellRect(40);
+    EXPECT_EQ(test::pixelAt(selected, cell.GetTopLeft() + wxPoint(cell.width / 2, 1)),
+              dark ? *wxWHITE : *wxBLACK);
+
+    frame->searchBox->SetValue("ZEBRA ");
+    test::processEvents(std::chrono::milliseconds(450));
+    ASSERT_FALSE(norns->animating());
+    ASSERT_EQ(norns->searchResults().size(), 2u);
+    ASSERT_TRUE(test::saveScreenshot(frame, artifacts / ("main-window-search-" + theme + ".png")));
+    const wxImage search = test::captureWindow(norns);
+    const wxPoint second = norns->SearchCellPosition(1);
+    EXPECT_EQ(test::pixelAt(search, second + wxPoint(norns->cellWidth() / 2, 3)), searchMatchSlotColour())
+        << "the second match stands packed beside the first";
 }
 
 } // namespace

@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 namespace quorbel {
 namespace {
 
@@ -70,7 +72,7 @@ TEST_F(GenomeConflicts, NothingToDoWithoutMappingsFoldersOrCollisions) {
     record.loaded = true;
     record.source = "tiger.agents";
     record.slots = {{Genus::Grendel, 26}};
-    record.files.push_back({"Genetics", "tiger.gen", fileSha1(c3 / "Tiger.gen")});
+    record.files.push_back(test::writtenFile("Genetics", "tiger.gen", fileSha1(c3 / "Tiger.gen")));
     ASSERT_TRUE(writeInstallRecord(record, backups, Genus::Grendel, 26));
     const GenomeConflictResult result = run({"bengal.gen", "bengal.gno", "tiger.gen"});
     EXPECT_TRUE(result.newNames.empty());
@@ -130,6 +132,22 @@ TEST_F(GenomeConflicts, RelaxedPassWhenEveryStrictNameCanBeHatched) {
     EXPECT_EQ(result.newNames, (Names{{"bengal.gen", "g26-2.bengal.gen"}, {"tiger.gen", "g26-2.tiger.gen"}}));
     EXPECT_EQ(result.renamedGenomePrefix, "g26-2");
     EXPECT_EQ(result.warnings, std::vector<std::string>{kRelaxed});
+}
+
+// A folder or a pipe under a genome's name takes the name as well; neither is opened.
+TEST_F(GenomeConflicts, EntriesThatAreNoFilesAreForeign) {
+    fs::create_directory(ds / "bengal.gen");
+    ASSERT_EQ(mkfifo((c3 / "tiger.gen").c_str(), 0600), 0);
+    // With a recorded digest for the name, the content would be hashed: a pipe would never answer.
+    InstallRecord record;
+    record.loaded = true;
+    record.source = "tiger.agents";
+    record.slots = {{Genus::Grendel, 26}};
+    record.files.push_back(test::writtenFile("Genetics", "tiger.gen", std::string(40, 'a')));
+    ASSERT_TRUE(writeInstallRecord(record, backups, Genus::Grendel, 26));
+    const GenomeConflictResult result = run({"bengal.gen", "tiger.gen"});
+    EXPECT_EQ(result.newNames,
+              (Names{{"bengal.gen", "bengal.grendel26.gen"}, {"tiger.gen", "tiger.grendel26.gen"}}));
 }
 
 TEST_F(GenomeConflicts, CandidatesMustDifferFromThePackagesOwnNames) {

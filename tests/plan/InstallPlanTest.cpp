@@ -167,8 +167,8 @@ protected:
         record.source = source;
         record.slots = {{Genus::Norn, 50}};
         record.mappings = std::move(mappings);
-        record.files.push_back(
-            {"Images", sprite.filename().string(), sha1 == "auto" ? fileSha1(sprite) : sha1});
+        record.files.push_back(test::writtenFile("Images", sprite.filename().string(),
+                                                 sha1 == "auto" ? fileSha1(sprite) : sha1));
         ASSERT_TRUE(writeInstallRecord(record, game.backupDir(), Genus::Norn, 50));
     }
 

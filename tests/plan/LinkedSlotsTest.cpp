@@ -52,7 +52,7 @@ protected:
         record.loaded = true;
         record.source = "other.agents";
         record.slots = {{Genus::Norn, 60}};
-        record.files.push_back({"Images", name, fileSha1(sprite)});
+        record.files.push_back(test::writtenFile("Images", name, fileSha1(sprite)));
         ASSERT_TRUE(writeInstallRecord(record, game.backupDir(), Genus::Norn, 60));
     }
 

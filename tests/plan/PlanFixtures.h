@@ -4,6 +4,7 @@
 #include "game/formats/BodyFiles.h"
 #include "game/model/SlotGrid.h"
 #include "game/formats/Types.h"
+#include "records/InstallRecord.h"
 #include "support/BreedFiles.h"
 
 #include <cstdint>
@@ -40,6 +41,15 @@ inline GenusSlotMapping move(Genus fromGenus, std::uint8_t from, Genus toGenus, 
 }
 inline GenusSlotMapping move(std::uint8_t from, std::uint8_t to) {
     return move(Genus::Norn, from, Genus::Norn, to);
+}
+
+// A record entry of a file the install wrote (nothing replaced).
+inline InstallRecordEntry writtenFile(std::string category, std::string name, std::string sha1) {
+    InstallRecordEntry entry;
+    entry.category = std::move(category);
+    entry.name = std::move(name);
+    entry.sha1 = std::move(sha1);
+    return entry;
 }
 
 } // namespace quorbel::test

@@ -1,5 +1,5 @@
+#include "game/model/BreedNames.h"
 #include "scan/BreedScanner.h"
-#include "settings/AppSettings.h"
 #include "support/FakeInstallation.h"
 #include "support/GenomeBuilder.h"
 #include "support/TempDir.h"
@@ -22,8 +22,7 @@ using ::testing::ElementsAre;
 
 class AgentPhase : public ::testing::Test {
 protected:
-    void SetUp() override { AppSettings::instance().resetForTesting(); }
-    void TearDown() override { AppSettings::instance().resetForTesting(); }
+    BreedNameMap names;
 
     const BreedInfo& breed(const BreedScanResult& result, std::uint8_t slot, Genus genus = Genus::Norn) {
         const SlotGrid::Cell& cell = result.grid.cell(genus, slot);
@@ -42,8 +41,8 @@ TEST_F(AgentPhase, ReportsOncePerBatchOfEight) {
                      eggAgent("Egg", "", {"a0428.c16"}));
     }
     std::vector<std::pair<std::string, int>> reports;
-    BreedScanner::scan(game.ds(), nullptr,
-                       [&](const std::string& m, int s, int) { reports.emplace_back(m, s); }, {});
+    BreedScanner::scan(
+        game.ds(), nullptr, [&](const std::string& m, int s, int) { reports.emplace_back(m, s); }, {}, names);
     std::vector<std::pair<std::string, int>> agentReports;
     for (const auto& report : reports) {
         if (report.first.find("agent files") != std::string::npos) {
@@ -58,18 +57,18 @@ TEST_F(AgentPhase, ReportsOncePerBatchOfEight) {
 
 TEST_F(AgentPhase, EggNamesBecomeNamesOfSlotsThatHaveNone) {
     FakeInstallation game(dir.path(), true);
-    AppSettings::instance().setBreedName(Genus::Norn, 41, "Custom");
+    names.setBreedName(Genus::Norn, 41, "Custom");
     // The same file name in both agent folders; DS files come first.
     game.addFile(Game::Ds, GameFolder::Agents, "egg.agents", eggAgent("First", "", {"a0428.c16"}));
     game.addFile(Game::C3, GameFolder::Agents, "egg.agents", eggAgent("Second", "", {"a0428.c16"}));
     game.addFile(Game::Ds, GameFolder::Agents, "named.agents", eggAgent("Ignored", "", {"a0429.c16"}));
     game.addBreedArt(Game::C3, test::slotArt(0, 40, "a"));
 
-    const BreedScanResult result = BreedScanner::scan(game.ds(), game.c3(), {}, {});
+    const BreedScanResult result = BreedScanner::scan(game.ds(), game.c3(), {}, {}, names);
     const BreedInfo& first = breed(result, 40);
     EXPECT_EQ(first.kind, BreedKind::ThirdParty);
     EXPECT_EQ(first.name, "First");
-    EXPECT_EQ(AppSettings::instance().breedName(Genus::Norn, 40), "First");
+    EXPECT_EQ(names.breedName(Genus::Norn, 40), "First");
     EXPECT_THAT(first.agents, ElementsAre(BreedAgent{"egg.agents", "First", true, true},
                                           BreedAgent{"egg.agents", "Second", false, true}));
     EXPECT_FALSE(first.inDs);
@@ -78,7 +77,7 @@ TEST_F(AgentPhase, EggNamesBecomeNamesOfSlotsThatHaveNone) {
 
     const BreedInfo& named = breed(result, 41);
     EXPECT_EQ(named.name, "Custom");
-    EXPECT_EQ(AppSettings::instance().breedName(Genus::Norn, 41), "Custom");
+    EXPECT_EQ(names.breedName(Genus::Norn, 41), "Custom");
     EXPECT_THAT(named.agents, ElementsAre(BreedAgent{"named.agents", "Ignored", true, true}));
 }
 
@@ -92,7 +91,7 @@ TEST_F(AgentPhase, CarriedGenomesMakeBreedsWithTheirGenesAndGenus) {
                      .compressed("FILE", "new.gen", genome.bytes())
                      .compressed("FILE", "a0428.c16", test::bytesOf("head"))
                      .bytes());
-    const BreedScanResult result = BreedScanner::scan(game.ds(), nullptr, {}, {});
+    const BreedScanResult result = BreedScanner::scan(game.ds(), nullptr, {}, {}, names);
     const BreedInfo& own = breed(result, 40);
     EXPECT_EQ(own.name, "Newcomer");
     EXPECT_EQ(own.genes.size(), 6u);
@@ -114,7 +113,7 @@ TEST_F(AgentPhase, BadAndCutShortAgentsBecomeWarnings) {
                  test::PrayBuilder(eggAgent("Cut", "", {"a0428.c16"}))
                      .plain("FILE", "x.gen", test::Bytes(100, 1))
                      .cutBy(10));
-    const BreedScanResult result = BreedScanner::scan(game.ds(), nullptr, {}, {});
+    const BreedScanResult result = BreedScanner::scan(game.ds(), nullptr, {}, {}, names);
     EXPECT_THAT(
         result.warnings,
         ::testing::UnorderedElementsAre(
@@ -138,12 +137,12 @@ TEST_F(AgentPhase, SecondarySlotsTakeTheOwnersDisplayName) {
     game.addFile(Game::Ds, GameFolder::Agents, "spread.agents",
                  eggAgent("Spready", "", {"a0428.c16", "a0429.c16"}));
 
-    const BreedScanResult result = BreedScanner::scan(game.ds(), nullptr, {}, {});
+    const BreedScanResult result = BreedScanner::scan(game.ds(), nullptr, {}, {}, names);
     const BreedInfo& own = breed(result, 40);
     EXPECT_TRUE(own.name.empty());
     EXPECT_EQ(own.displayName(), "Spready");
     EXPECT_EQ(breed(result, 41).name, "Spready");
-    EXPECT_TRUE(AppSettings::instance().breedName(Genus::Norn, 41).empty());
+    EXPECT_TRUE(names.breedName(Genus::Norn, 41).empty());
 }
 
 } // namespace

@@ -1,5 +1,5 @@
+#include "game/model/BreedNames.h"
 #include "scan/BreedScanner.h"
-#include "settings/AppSettings.h"
 #include "support/FakeInstallation.h"
 #include "support/GenomeBuilder.h"
 #include "support/TempDir.h"
@@ -23,7 +23,7 @@ using ::testing::ElementsAre;
 
 // Both games with egg agents (compressed blocks), an install record and slots that only have art.
 TEST(FullScan, EggAgentsRecordsAndSpriteOnlySlots) {
-    AppSettings::instance().resetForTesting();
+    BreedNameMap names;
     test::TempDir dir;
     FakeInstallation game(dir.path(), true);
     const GenomeBuilder fancy = GenomeBuilder::forBreed(Genus::Norn, 40);
@@ -53,7 +53,7 @@ TEST(FullScan, EggAgentsRecordsAndSpriteOnlySlots) {
                      .bytes());
     test::writeRecord(game.backupDir(), Genus::Norn, 40, "fancy.zip", {{Genus::Norn, 40}, {Genus::Norn, 41}});
 
-    const BreedScanResult result = BreedScanner::scan(game.ds(), game.c3(), {}, game.backupDir());
+    const BreedScanResult result = BreedScanner::scan(game.ds(), game.c3(), {}, game.backupDir(), names);
     EXPECT_THAT(test::describeGrid(result.grid),
                 ElementsAre("Norn 28 (40) Third-Party 'Fancy Norn' ds=norn.fancy.gen+norn.fancy.gno "
                             "c3=norn.fancy.gen inDs inC3 primary genes=6 genus=Norn art=7 "
@@ -70,10 +70,9 @@ TEST(FullScan, EggAgentsRecordsAndSpriteOnlySlots) {
                     "Norn 28 (40). Injecting the agent will replace the installed genome.",
                     "Creatures skips these files because their filenames use invalid body-part names.\n"
                     "  - x0028.c16"));
-    EXPECT_EQ(AppSettings::instance().breedName(Genus::Norn, 40), "Fancy Norn");
-    EXPECT_EQ(AppSettings::instance().breedName(Genus::Grendel, 50), "Green Grendel");
-    EXPECT_TRUE(AppSettings::instance().breedName(Genus::Norn, 41).empty());
-    AppSettings::instance().resetForTesting();
+    EXPECT_EQ(names.breedName(Genus::Norn, 40), "Fancy Norn");
+    EXPECT_EQ(names.breedName(Genus::Grendel, 50), "Green Grendel");
+    EXPECT_TRUE(names.breedName(Genus::Norn, 41).empty());
 }
 
 } // namespace

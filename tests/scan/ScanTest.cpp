@@ -1,7 +1,7 @@
 #include "game/formats/SlotCode.h"
+#include "game/model/BreedNames.h"
 #include "records/InstallRecord.h"
 #include "scan/BreedScanner.h"
-#include "settings/AppSettings.h"
 #include "support/FakeInstallation.h"
 #include "support/GenomeBuilder.h"
 #include "support/TempDir.h"
@@ -29,8 +29,7 @@ std::vector<std::string> describe(const SlotGrid& grid) { return test::describeG
 
 class Scan : public ::testing::Test {
 protected:
-    void SetUp() override { AppSettings::instance().resetForTesting(); }
-    void TearDown() override { AppSettings::instance().resetForTesting(); }
+    BreedNameMap names;
 
     TempDir dir;
 };
@@ -46,8 +45,12 @@ TEST_F(Scan, ReportsEveryPhaseInOrderAndAlwaysSucceeds) {
     FakeInstallation game(dir.path());
     game.addGenome(Game::Ds, "norn.gen", GenomeBuilder::forBreed(Genus::Norn, 40));
     std::vector<Report> reports;
-    const BreedScanResult result =
-        BreedScanner::scan(game.ds(), nullptr, [&](const std::string& m, int s, int t) { reports.push_back({m, s, t}); }, {});
+    const BreedScanResult result = BreedScanner::scan(
+        game.ds(), nullptr,
+        [&](const std::string& m, int s, int t) {
+            reports.push_back({m, s, t});
+        },
+        {}, names);
     EXPECT_TRUE(result.success);
     EXPECT_TRUE(result.error.empty());
     EXPECT_THAT(reports, ElementsAre(Report{"Scanning game folders...", 0, 100}, Report{"Reading genomes...", 5, 100},
@@ -58,7 +61,7 @@ TEST_F(Scan, ReportsEveryPhaseInOrderAndAlwaysSucceeds) {
                                      Report{"Complete", 100, 100}));
 
     // No callback: the same grid, and nothing else changes.
-    const BreedScanResult quiet = BreedScanner::scan(game.ds(), nullptr, {}, {});
+    const BreedScanResult quiet = BreedScanner::scan(game.ds(), nullptr, {}, {}, names);
     EXPECT_TRUE(quiet.success);
     EXPECT_EQ(describe(quiet.grid), describe(result.grid));
     EXPECT_EQ(quiet.warnings, result.warnings);
@@ -67,7 +70,7 @@ TEST_F(Scan, ReportsEveryPhaseInOrderAndAlwaysSucceeds) {
     GameDirectories nowhere;
     nowhere.genetics = dir / "none";
     nowhere.images = dir / "none";
-    const BreedScanResult empty = BreedScanner::scan(nowhere, &nowhere, {}, dir / "no backups");
+    const BreedScanResult empty = BreedScanner::scan(nowhere, &nowhere, {}, dir / "no backups", names);
     EXPECT_TRUE(empty.success);
     EXPECT_THAT(empty.warnings, IsEmpty());
     EXPECT_THAT(describe(empty.grid), IsEmpty());
@@ -84,7 +87,7 @@ TEST_F(Scan, GenomeProblemsBecomeWarningsAndTheScanGoesOn) {
     game.addGenome(Game::Ds, "plain.gen", GenomeBuilder().genusGene(Genus::Norn)); // no appearance gene
     const fs::path notGenome = game.addFile(Game::Ds, GameFolder::Genetics, "text.gen", "hello");
 
-    const BreedScanResult result = BreedScanner::scan(game.ds(), nullptr, {}, {});
+    const BreedScanResult result = BreedScanner::scan(game.ds(), nullptr, {}, {}, names);
     EXPECT_THAT(result.warnings,
                 ::testing::UnorderedElementsAre(
                     notGenome.string() + " could not be read as a genome. Its slot was not included in the scan.",
@@ -105,7 +108,7 @@ TEST_F(Scan, GenomeResultsKeepTheListingOrderAcrossBatches) {
                            .appearance(BodyRegion::Head, 255, Genus::Norn)
                            .raw(std::string(static_cast<std::size_t>(16 - i) * 20000, 'x')));
     }
-    const BreedScanResult result = BreedScanner::scan(game.ds(), nullptr, {}, {});
+    const BreedScanResult result = BreedScanner::scan(game.ds(), nullptr, {}, {}, names);
     std::vector<std::string> expected;
     for (const fs::path& path : BreedScanner::findGenomeFiles(game.ds().genetics, nullptr)) {
         expected.push_back(path.filename().string() +
@@ -127,7 +130,7 @@ TEST_F(Scan, GenomesOfOfficialSlotsJoinTheOfficialBreeds) {
     game.addGno(Game::C3, "mix.gen");
     game.addFile(Game::C3, GameFolder::Images, "a01b.c16", "bengal head"); // official art in C3 only
 
-    const BreedScanResult result = BreedScanner::scan(game.ds(), game.c3(), {}, {});
+    const BreedScanResult result = BreedScanner::scan(game.ds(), game.c3(), {}, {}, names);
     EXPECT_THAT(describe(result.grid),
                 ElementsAre("Norn A (0) Official 'Bruin' ds=mix.gen c3=mix.gen+mix.gno inDs inC3",
                             "Norn B (1) Official 'Bengal' ds=mix.gen c3=mix.gen+mix.gno inDs inC3 art=1"));
@@ -135,7 +138,7 @@ TEST_F(Scan, GenomesOfOfficialSlotsJoinTheOfficialBreeds) {
 
     // A second genome of the same official slots becomes an extra genome, once per game.
     game.addGenome(Game::Ds, "other.gen", official);
-    const BreedScanResult again = BreedScanner::scan(game.ds(), nullptr, {}, {});
+    const BreedScanResult again = BreedScanner::scan(game.ds(), nullptr, {}, {}, names);
     const BreedInfo& bengal = *again.grid.cell(Genus::Norn, 1);
     ASSERT_EQ(bengal.extraGenomes.size(), 1u);
     EXPECT_TRUE(bengal.extraGenomes[0].isDs);
@@ -151,9 +154,9 @@ TEST_F(Scan, OneBreedFromBothGamesWithFurtherGenomesAsExtras) {
         game.addGenome(g, "b.gen", GenomeBuilder::forBreed(Genus::Geat, 60));
         game.addGno(g, "b.gen");
     }
-    AppSettings::instance().setBreedName(Genus::Geat, 60, "Sky Geat");
+    names.setBreedName(Genus::Geat, 60, "Sky Geat");
 
-    const BreedScanResult result = BreedScanner::scan(game.ds(), game.c3(), {}, {});
+    const BreedScanResult result = BreedScanner::scan(game.ds(), game.c3(), {}, {}, names);
     const BreedInfo& breed = *result.grid.cell(Genus::Geat, 60);
     EXPECT_EQ(breed.kind, BreedKind::ThirdParty);
     EXPECT_EQ(breed.name, "Sky Geat");
@@ -183,7 +186,7 @@ TEST_F(Scan, SharedGeneticsFolderIsReadForBothGamesAndSharedAgentFolderOnce) {
     fs::create_directory_symlink(game.ds().resourceFiles, dir / "agents link");
     game.dirs(Game::C3).resourceFiles = dir / "agents link";
 
-    const BreedScanResult result = BreedScanner::scan(game.ds(), game.c3(), {}, {});
+    const BreedScanResult result = BreedScanner::scan(game.ds(), game.c3(), {}, {}, names);
     EXPECT_THAT(describe(result.grid), ElementsAre("Norn 28 (40) Third-Party ds=shared.gen c3=shared.gen inDs inC3 "
                                                    "primary genes=6 genus=Norn"));
     EXPECT_THAT(result.warnings, ElementsAre("Could not read agent " + agent.string() +
@@ -217,7 +220,7 @@ TEST_F(Scan, SlotsOfOneBreedAreLinkedToItsOwnSlot) {
     game.addBreedArt(Game::Ds, art(40, "a", {0}));
     game.addBreedArt(Game::Ds, art(41, "b", {0}));
 
-    const BreedScanResult result = BreedScanner::scan(game.ds(), nullptr, {}, {});
+    const BreedScanResult result = BreedScanner::scan(game.ds(), nullptr, {}, {}, names);
     EXPECT_THAT(describe(result.grid),
                 ElementsAre("Norn 28 (40) Third-Party ds=spread.gen inDs primary genes=4 genus=Norn art=2 "
                             "link=Norn 29 (41)",
@@ -229,7 +232,7 @@ TEST_F(Scan, AnotherGenomesOwnSlotIsNeverASecondarySlot) {
     game.addGenome(Game::Ds, "spread.gen", spreadGenome());
     game.addGenome(Game::Ds, "body.gen", GenomeBuilder::forBreed(Genus::Norn, 41));
 
-    const BreedScanResult result = BreedScanner::scan(game.ds(), nullptr, {}, {});
+    const BreedScanResult result = BreedScanner::scan(game.ds(), nullptr, {}, {}, names);
     EXPECT_THAT(describe(result.grid),
                 ElementsAre("Norn 28 (40) Third-Party ds=spread.gen inDs primary genes=4 genus=Norn",
                             "Norn 29 (41) Third-Party ds=body.gen inDs primary genes=6 genus=Norn"));
@@ -253,14 +256,14 @@ TEST_F(Scan, SlotsInstalledFromDifferentPackagesAreNotLinked) {
     game.addBreedArt(Game::Ds, art(40, "a", {0}));
     game.addBreedArt(Game::Ds, art(41, "b", {0}));
 
-    const BreedScanResult result = BreedScanner::scan(game.ds(), nullptr, {}, game.backupDir());
+    const BreedScanResult result = BreedScanner::scan(game.ds(), nullptr, {}, game.backupDir(), names);
     EXPECT_THAT(describe(result.grid),
                 ElementsAre("Norn 28 (40) Third-Party ds=spread.gen inDs primary genes=4 genus=Norn art=2",
                             "Norn 29 (41) Third-Party genes=1 art=2"));
 
     // With one source the two slots are one breed again.
     writeRecord(41, "first.agents");
-    const BreedScanResult linked = BreedScanner::scan(game.ds(), nullptr, {}, game.backupDir());
+    const BreedScanResult linked = BreedScanner::scan(game.ds(), nullptr, {}, game.backupDir(), names);
     EXPECT_EQ(linked.grid.cell(Genus::Norn, 41)->links.size(), 1u);
 }
 
@@ -281,7 +284,7 @@ TEST_F(Scan, InstallRecordNamesTheOwnSlotOfAGenome) {
     // Art keeps the secondary slot in the grid; the record still decides the owner.
     game.addBreedArt(Game::Ds, art(40, "a", {0}));
 
-    const BreedScanResult result = BreedScanner::scan(game.ds(), nullptr, {}, game.backupDir());
+    const BreedScanResult result = BreedScanner::scan(game.ds(), nullptr, {}, game.backupDir(), names);
     EXPECT_THAT(describe(result.grid),
                 ElementsAre("Norn 28 (40) Third-Party 'spread.gen' genes=3 art=2 link=Norn 29 (41)",
                             "Norn 29 (41) Third-Party ds=spread.gen inDs primary genes=4 genus=Norn link=Norn 28 (40)"));
@@ -310,7 +313,7 @@ void fillFixture(const FakeInstallation& game) {
 TEST_F(Scan, FixtureInstallationOfDsAlone) {
     FakeInstallation game(dir.path());
     fillFixture(game);
-    const BreedScanResult result = BreedScanner::scan(game.ds(), nullptr, {}, game.backupDir());
+    const BreedScanResult result = BreedScanner::scan(game.ds(), nullptr, {}, game.backupDir(), names);
     EXPECT_THAT(describe(result.grid),
                 ElementsAre("Norn B (1) Official 'Bengal' ds=bengal.gen inDs art=1",
                             "Norn G (6) Third-Party ds=norn.g.gen inDs primary genes=6 genus=Norn art=1",
@@ -329,7 +332,7 @@ TEST_F(Scan, FixtureInstallationOfDsAlone) {
 TEST_F(Scan, FixtureInstallationOfDsWithDockedC3) {
     FakeInstallation game(dir.path(), true);
     fillFixture(game);
-    const BreedScanResult result = BreedScanner::scan(game.ds(), game.c3(), {}, game.backupDir());
+    const BreedScanResult result = BreedScanner::scan(game.ds(), game.c3(), {}, game.backupDir(), names);
     EXPECT_THAT(describe(result.grid),
                 ElementsAre("Norn B (1) Official 'Bengal' ds=bengal.gen inDs inC3 art=2",
                             "Norn G (6) Third-Party ds=norn.g.gen inDs primary genes=6 genus=Norn art=1",

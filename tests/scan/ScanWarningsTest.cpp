@@ -1,6 +1,6 @@
 #include "scan/ScanWarnings.h"
+#include "game/model/BreedNames.h"
 #include "scan/BreedScanner.h"
-#include "settings/AppSettings.h"
 #include "support/FakeInstallation.h"
 #include "support/TempDir.h"
 
@@ -33,7 +33,7 @@ TEST(FileListWarning, ListsFiveNamesAndCountsTheRest) {
 }
 
 TEST(FinishingWarnings, BadPartLettersOfThirdPartySlotsAndUpperCaseSlotLetters) {
-    AppSettings::instance().resetForTesting();
+    BreedNameMap names;
     test::TempDir dir;
     FakeInstallation game(dir.path(), true);
     game.addFile(Game::Ds, GameFolder::Images, "b04p.c16", "breed");
@@ -47,7 +47,7 @@ TEST(FinishingWarnings, BadPartLettersOfThirdPartySlotsAndUpperCaseSlotLetters) 
 
     std::vector<std::string> reports;
     const BreedScanResult result = BreedScanner::scan(
-        game.ds(), game.c3(), [&](const std::string& m, int, int) { reports.push_back(m); }, {});
+        game.ds(), game.c3(), [&](const std::string& m, int, int) { reports.push_back(m); }, {}, names);
     EXPECT_THAT(
         result.warnings,
         ::testing::ElementsAre(
@@ -57,7 +57,6 @@ TEST(FinishingWarnings, BadPartLettersOfThirdPartySlotsAndUpperCaseSlotLetters) 
     ASSERT_GE(reports.size(), 2u);
     EXPECT_EQ(reports[reports.size() - 2], "Finalizing...");
     EXPECT_EQ(reports.back(), "Complete");
-    AppSettings::instance().resetForTesting();
 }
 
 } // namespace

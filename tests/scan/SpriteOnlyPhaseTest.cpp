@@ -1,5 +1,5 @@
+#include "game/model/BreedNames.h"
 #include "scan/BreedScanner.h"
-#include "settings/AppSettings.h"
 #include "support/FakeInstallation.h"
 #include "support/GenomeBuilder.h"
 #include "support/TempDir.h"
@@ -23,8 +23,7 @@ using ::testing::IsEmpty;
 
 class SpriteOnlyPhase : public ::testing::Test {
 protected:
-    void SetUp() override { AppSettings::instance().resetForTesting(); }
-    void TearDown() override { AppSettings::instance().resetForTesting(); }
+    BreedNameMap names;
 
     static const SlotGrid::Cell& cell(const BreedScanResult& result, std::uint8_t slot,
                                       Genus genus = Genus::Norn) {
@@ -36,7 +35,7 @@ protected:
 
 TEST_F(SpriteOnlyPhase, SlotsWithArtOnlyBecomeBreeds) {
     FakeInstallation game(dir.path(), true);
-    AppSettings::instance().setBreedName(Genus::Norn, 15, "Painted");
+    names.setBreedName(Genus::Norn, 15, "Painted");
     game.addBreedArt(Game::Ds, slotArt(0, 15, "b")); // b04p-style: Norn slot p, body part
     game.addBreedArt(Game::Ds, slotArt(0, 0, "a"));  // official slot
     game.addBreedArt(Game::C3, slotArt(1, 30, "r")); // part letter r is no body part
@@ -46,7 +45,7 @@ TEST_F(SpriteOnlyPhase, SlotsWithArtOnlyBecomeBreeds) {
     game.addFile(Game::Ds, GameFolder::OverlayData, "a03r.c16", "no prefix");
     game.addFile(Game::Ds, GameFolder::OverlayData, "over_a03p.c16", "joins the sprite-only breed");
 
-    const BreedScanResult result = BreedScanner::scan(game.ds(), game.c3(), {}, {});
+    const BreedScanResult result = BreedScanner::scan(game.ds(), game.c3(), {}, {}, names);
     const SlotGrid::Cell& sprites = cell(result, 15);
     ASSERT_TRUE(sprites.has_value());
     EXPECT_EQ(sprites->kind, BreedKind::ThirdParty);
@@ -87,7 +86,7 @@ TEST_F(SpriteOnlyPhase, BreedsThatNothingSupportsAreRemovedWithTheirLinks) {
                      .plain("FILE", "a042d.c16", "sprite")
                      .bytes());
 
-    const BreedScanResult result = BreedScanner::scan(game.ds(), nullptr, {}, {});
+    const BreedScanResult result = BreedScanner::scan(game.ds(), nullptr, {}, {}, names);
     ASSERT_TRUE(cell(result, 40).has_value());
     EXPECT_THAT(cell(result, 40)->links, IsEmpty());
     EXPECT_FALSE(cell(result, 41).has_value());
@@ -102,8 +101,8 @@ TEST_F(SpriteOnlyPhase, InstallRecordsLinkTheirSlotsBothWays) {
     FakeInstallation game(dir.path());
     game.addGenome(Game::Ds, "fancy.gen", GenomeBuilder::forBreed(Genus::Norn, 26));
     game.addGenome(Game::Ds, "other.gen", GenomeBuilder::forBreed(Genus::Norn, 30));
-    AppSettings::instance().setBreedName(Genus::Norn, 26, "Fancy");
-    AppSettings::instance().setBreedName(Genus::Norn, 30, "Other");
+    names.setBreedName(Genus::Norn, 26, "Fancy");
+    names.setBreedName(Genus::Norn, 30, "Other");
     // 1A lists 1B (no files) on a slot line, and 1C, which has a record of its own.
     test::writeRecord(game.backupDir(), Genus::Norn, 26, "fancy.zip",
                       {{Genus::Norn, 26}, {Genus::Norn, 27}, {Genus::Norn, 28}});
@@ -112,7 +111,7 @@ TEST_F(SpriteOnlyPhase, InstallRecordsLinkTheirSlotsBothWays) {
     test::writeRecord(game.backupDir(), Genus::Norn, 30, "other.zip", {{Genus::Norn, 30}},
                       {{"Images", "a041f.c16", "", false, "", "", ""}});
 
-    const BreedScanResult result = BreedScanner::scan(game.ds(), nullptr, {}, game.backupDir());
+    const BreedScanResult result = BreedScanner::scan(game.ds(), nullptr, {}, game.backupDir(), names);
     const SlotGrid::Cell& owner = cell(result, 26);
     ASSERT_TRUE(owner.has_value());
     EXPECT_THAT(owner->links,
@@ -150,7 +149,7 @@ TEST_F(SpriteOnlyPhase, DependenciesOfAnEggWithOnePrimarySlotLinkBareSlots) {
     // Slot 42 is tied to 40 by a record as well: one link with both flags.
     test::writeRecord(game.backupDir(), Genus::Norn, 40, "dep.zip", {{Genus::Norn, 40}, {Genus::Norn, 42}});
 
-    const BreedScanResult result = BreedScanner::scan(game.ds(), nullptr, {}, game.backupDir());
+    const BreedScanResult result = BreedScanner::scan(game.ds(), nullptr, {}, game.backupDir(), names);
     EXPECT_THAT(cell(result, 40)->links, ElementsAre(SlotLink{Genus::Norn, 42, true, true}));
     EXPECT_THAT(cell(result, 42)->links, ElementsAre(SlotLink{Genus::Norn, 40, true, true}));
     EXPECT_THAT(cell(result, 43)->links, IsEmpty()); // has a genome of its own

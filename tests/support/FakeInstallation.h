@@ -4,7 +4,7 @@
 //   FakeInstallation game(dir.path(), true);
 //   game.addGenome(Game::Ds, "norn.fancy.gen", GenomeBuilder::forBreed(Genus::Norn, 40));
 //   game.addBreedArt(Game::C3, {.genus = 0, .slot = 40});
-//   BreedScanner::scan(game.ds(), game.c3(), {}, game.backupDir());
+//   BreedScanner::scan(game.ds(), game.c3(), {}, game.backupDir(), names);
 
 #include "game/config/GameConfig.h"
 #include "support/BreedFiles.h"

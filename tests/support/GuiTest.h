@@ -8,12 +8,13 @@
 
 #include <wx/app.h>
 #include <wx/bitmap.h>
-#include <wx/dcmemory.h>
-#include <wx/dcscreen.h>
 #include <wx/image.h>
 #include <wx/init.h>
 #include <wx/window.h>
 
+#include <dlfcn.h>
+
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -47,20 +48,50 @@ inline void processEvents(std::chrono::milliseconds time = std::chrono::millisec
     } while (std::chrono::steady_clock::now() < end);
 }
 
+// The pixels of a rectangle of the screen. Read through GDK, whose functions are looked up at run
+// time (the test binaries are not built against GTK's headers): copying from a wxScreenDC on
+// GTK 3 leaves every later window unpainted on Xvfb, so a second picture would show stale pixels.
+inline wxImage captureScreenRect(const wxRect& rect) {
+    using RootWindow = void* (*)();
+    using FromWindow = void* (*)(void*, int, int, int, int);
+    using Pixels = unsigned char* (*)(const void*);
+    using Number = int (*)(const void*);
+    using Unref = void (*)(void*);
+    const auto root = reinterpret_cast<RootWindow>(dlsym(RTLD_DEFAULT, "gdk_get_default_root_window"));
+    const auto fromWindow = reinterpret_cast<FromWindow>(dlsym(RTLD_DEFAULT, "gdk_pixbuf_get_from_window"));
+    const auto pixels = reinterpret_cast<Pixels>(dlsym(RTLD_DEFAULT, "gdk_pixbuf_get_pixels"));
+    const auto rowStride = reinterpret_cast<Number>(dlsym(RTLD_DEFAULT, "gdk_pixbuf_get_rowstride"));
+    const auto channels = reinterpret_cast<Number>(dlsym(RTLD_DEFAULT, "gdk_pixbuf_get_n_channels"));
+    const auto unref = reinterpret_cast<Unref>(dlsym(RTLD_DEFAULT, "g_object_unref"));
+    wxImage image(std::max(rect.width, 1), std::max(rect.height, 1));
+    void* pixbuf = root != nullptr && fromWindow != nullptr && pixels != nullptr && rowStride != nullptr &&
+                           channels != nullptr && unref != nullptr
+                       ? fromWindow(root(), rect.x, rect.y, rect.width, rect.height)
+                       : nullptr;
+    if (pixbuf == nullptr) {
+        ADD_FAILURE() << "the screen could not be read";
+        return image;
+    }
+    const unsigned char* data = pixels(pixbuf);
+    const int stride = rowStride(pixbuf);
+    const int step = channels(pixbuf);
+    for (int y = 0; y < rect.height; ++y) {
+        for (int x = 0; x < rect.width; ++x) {
+            const unsigned char* p = data + y * stride + x * step;
+            image.SetRGB(x, y, p[0], p[1], p[2]);
+        }
+    }
+    unref(pixbuf);
+    return image;
+}
+
 // The window's pixels as they are on the screen (the window shown and painted first).
 inline wxImage captureWindow(wxWindow* window) {
     window->Raise();
     window->Refresh();
     window->Update();
     processEvents(std::chrono::milliseconds(300));
-    const wxRect rect = window->GetScreenRect();
-    wxBitmap bitmap(rect.width, rect.height, 24);
-    {
-        wxScreenDC screen;
-        wxMemoryDC memory(bitmap);
-        memory.Blit(0, 0, rect.width, rect.height, &screen, rect.x, rect.y);
-    }
-    return bitmap.ConvertToImage();
+    return captureScreenRect(window->GetScreenRect());
 }
 
 inline wxColour pixelAt(const wxImage& image, wxPoint p) {

@@ -1,6 +1,5 @@
-#include "UiFixture.h"
+#include "GridFixture.h"
 #include "ui/MainWindow.h"
-#include "ui/SlotGridPanel.h"
 #include "ui/Theme.h"
 
 #include <wx/dcmemory.h>
@@ -12,46 +11,7 @@
 namespace quorbel {
 namespace {
 
-struct FakeMainWindow : MainWindow {
-    void RefreshViews() override {}
-};
-
-class SlotGridTest : public test::SettingsGuiTest {
-protected:
-    void SetUp() override {
-        test::SettingsGuiTest::SetUp();
-        if (IsSkipped()) {
-            return;
-        }
-        frame = new wxFrame(nullptr, wxID_ANY, "grid");
-        panel = new SlotGridPanel(frame, &main, Genus::Norn);
-        place(700, 400);
-    }
-    void TearDown() override {
-        if (frame != nullptr) {
-            frame->Destroy();
-        }
-        test::SettingsGuiTest::TearDown();
-    }
-    // Sizes the panel and lets it take in the new size.
-    void place(int width, int height) {
-        panel->SetSize(0, 0, width, height);
-        wxSizeEvent size(panel->GetSize(), panel->GetId());
-        panel->ProcessWindowEvent(size);
-    }
-    void putBreed(std::uint8_t slot, BreedKind kind, const std::string& name = "") {
-        BreedInfo breed;
-        breed.genus = Genus::Norn;
-        breed.slot = slot;
-        breed.kind = kind;
-        breed.name = name;
-        main.slotGrid.put(Genus::Norn, slot, breed);
-    }
-
-    FakeMainWindow main;
-    wxFrame* frame = nullptr;
-    SlotGridPanel* panel = nullptr;
-};
+using test::SlotGridTest;
 
 using GridGeometry = SlotGridTest;
 
@@ -83,7 +43,7 @@ TEST_F(GridGeometry, CellSizeSettingChangesHeightsAndScrollArea) {
         {0, 24, 30 + 52 + 30 + 17 * 26 + 10, 60 + 2 * 26},
         {1, 32, 716, 128},
         {2, 44, 30 + 92 + 30 + 17 * 46 + 10, 60 + 2 * 46},
-        {5, 32, 716, 128},  // unknown values lay out like medium
+        {5, 32, 716, 128}, // unknown values lay out like medium
         {-1, 32, 716, 128},
     };
     for (const Case& c : cases) {
@@ -166,8 +126,8 @@ TEST(CellLabelLayout, WrapsNamesAndCutsWhatStillDoesNotFit) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        const auto got =
-            layoutCellLabel(wxString::FromUTF8(c.label), c.nameMode, c.innerWidth, c.lineLimit, tenPerCharacter);
+        const auto got = layoutCellLabel(wxString::FromUTF8(c.label), c.nameMode, c.innerWidth, c.lineLimit,
+                                         tenPerCharacter);
         ASSERT_EQ(got.size(), c.lines.size());
         for (std::size_t i = 0; i < got.size(); ++i) {
             EXPECT_EQ(got[i], wxString::FromUTF8(c.lines[i]));
@@ -179,7 +139,8 @@ TEST(CellLabelLayout, WrapsNamesAndCutsWhatStillDoesNotFit) {
 using GridDrawing = SlotGridTest;
 
 // The colour of one pixel of a cell drawn alone at (0, 0, 80, 40).
-wxColour drawnPixel(SlotGridPanel& panel, int slot, bool hovered, bool selected, bool searchMode, wxPoint at) {
+wxColour drawnPixel(SlotGridPanel& panel, int slot, bool hovered, bool selected, bool searchMode,
+                    wxPoint at) {
     wxBitmap bitmap(80, 40, 24);
     {
         wxMemoryDC dc(bitmap);
@@ -224,11 +185,24 @@ TEST_F(GridDrawing, FillFollowsKindHoverAndSearch) {
     }
 }
 
+TEST_F(GridDrawing, DropTargetKeepsItsFillWhileHovered) {
+    putBreed(5, BreedKind::ThirdParty, "Target");
+    const wxRect cell = panel->GetCellRect(5);
+    panel->UpdateDropHighlight(cell.GetTopLeft() + wxPoint(2, 2));
+    ASSERT_EQ(panel->dropTargetSlot(), 5);
+    EXPECT_EQ(drawnPixel(*panel, 5, true, false, false, wxPoint(8, 8)), dropTargetSlotColour());
+    EXPECT_EQ(drawnPixel(*panel, 5, false, false, false, wxPoint(2, 20)), isDarkTheme() ? *wxWHITE : *wxBLACK)
+        << "with the thick contrast border";
+    panel->ClearDropHighlight();
+    EXPECT_EQ(drawnPixel(*panel, 5, false, false, false, wxPoint(8, 8)), thirdPartySlotColour());
+}
+
 TEST_F(GridDrawing, SelectionDrawsAThickContrastBorder) {
     const wxColour contrast = isDarkTheme() ? *wxWHITE : *wxBLACK;
     EXPECT_EQ(drawnPixel(*panel, 0, false, true, false, wxPoint(2, 20)), contrast);
     EXPECT_EQ(drawnPixel(*panel, 0, false, true, false, wxPoint(40, 2)), contrast);
-    EXPECT_EQ(drawnPixel(*panel, 0, false, false, false, wxPoint(2, 20)), availableSlotColour()) << "thin border only";
+    EXPECT_EQ(drawnPixel(*panel, 0, false, false, false, wxPoint(2, 20)), availableSlotColour())
+        << "thin border only";
 }
 
 TEST_F(GridDrawing, PaintedPanelShowsBackgroundAndCells) {

@@ -4,6 +4,7 @@
 // which the display-less engines link too, has no GUI dependency, and so that the dialog works
 // before the GUI library (or anything else of ours) has started.
 #include "platform/MessageBox.h"
+#include "platform/TestHooks.h"
 
 #include <cerrno>
 #include <cstdlib>
@@ -124,14 +125,10 @@ MessageAnswer showErrorMessage(const char* caption, const char* text, MessageBut
     writeToStandardError("\n");
 
     const MessageAnswer unanswered = buttons == MessageButtons::YesNo ? MessageAnswer::No : MessageAnswer::Ok;
-    const char* testAnswer = std::getenv("QUORBEL_TEST_MESSAGE_ANSWER");
-    if (testAnswer != nullptr) {
-        if (buttons == MessageButtons::YesNo && std::strcmp(testAnswer, "yes") == 0) {
-            return MessageAnswer::Yes;
-        }
-        return unanswered;
-    }
     MessageAnswer answer = unanswered;
+    if (test_hooks::answerMessage != nullptr && test_hooks::answerMessage(buttons, answer)) {
+        return answer;
+    }
     if (!runDialog(caption, text, buttons, answer)) {
         return unanswered;
     }

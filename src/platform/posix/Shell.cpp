@@ -1,11 +1,8 @@
 // Built for baseline x86-64 (see src/platform/CMakeLists.txt); plain C calls only.
 #include "platform/Shell.h"
-#include "platform/posix/WriteAll.h"
+#include "platform/TestHooks.h"
 
 #include <cerrno>
-#include <cstdlib>
-#include <cstring>
-#include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <thread>
@@ -15,24 +12,9 @@ extern char** environ;
 
 namespace quorbel::platform {
 
-namespace {
-
-bool logForTest(const char* logPath, const char* address) {
-    const int fd = ::open(logPath, O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
-    if (fd < 0) {
-        return false;
-    }
-    const bool ok = posix::writeAll(fd, address, std::strlen(address)) && posix::writeAll(fd, "\n", 1);
-    ::close(fd);
-    return ok;
-}
-
-} // namespace
-
 bool openWithDesktop(const char* address) {
-    const char* log = std::getenv("QUORBEL_TEST_OPEN_LOG");
-    if (log != nullptr && log[0] != '\0') {
-        return logForTest(log, address);
+    if (bool opened = false; test_hooks::openAddress != nullptr && test_hooks::openAddress(address, opened)) {
+        return opened;
     }
     // xdg-open picks the desktop's default browser or file manager. The address is one argument
     // of its own, so nothing in it is ever read by a shell.
