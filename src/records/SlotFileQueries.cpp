@@ -89,6 +89,24 @@ bool walkFolder(const fs::path& folder, const std::function<void(const fs::direc
     return true;
 }
 
+bool isBreedFileOf(const std::string& name, const SlotSet& slots, const std::vector<std::string>& extensions,
+                   const std::set<std::string>* installedOverlays, StockOverlays::Game game) {
+    const std::optional<SlotFileName> parsed = parseSlotFileName(name);
+    if (!parsed) {
+        return false;
+    }
+    const std::string dotted = toLowerAscii("." + parsed->extension);
+    if (std::find(extensions.begin(), extensions.end(), dotted) == extensions.end()) {
+        return false;
+    }
+    if (!slots.contains({parsed->genus(), parsed->slot})) {
+        return false;
+    }
+    // Stock overlays belong to the game unless an install record brought them.
+    return !(installedOverlays && StockOverlays::isStockOverlay(name, game) &&
+             !installedOverlays->contains(toLowerAscii(name)));
+}
+
 std::vector<std::string> breedFilesAt(const fs::path& folder, const SlotSet& slots,
                                       const std::vector<std::string>& extensions,
                                       const std::set<std::string>* installedOverlays,
@@ -100,24 +118,10 @@ std::vector<std::string> breedFilesAt(const fs::path& folder, const SlotSet& slo
     const bool walked = walkFolder(
         folder,
         [&](const fs::directory_entry& entry) {
-            const std::string name = entry.path().filename().string();
-            const std::optional<SlotFileName> parsed = parseSlotFileName(name);
-            if (!parsed) {
-                return;
+            std::string name = entry.path().filename().string();
+            if (isBreedFileOf(name, slots, extensions, installedOverlays, game)) {
+                names.push_back(std::move(name));
             }
-            const std::string dotted = toLowerAscii("." + parsed->extension);
-            if (std::find(extensions.begin(), extensions.end(), dotted) == extensions.end()) {
-                return;
-            }
-            if (!slots.contains({parsed->genus(), parsed->slot})) {
-                return;
-            }
-            // Stock overlays belong to the game unless an install record brought them.
-            if (installedOverlays && StockOverlays::isStockOverlay(name, game) &&
-                !installedOverlays->contains(toLowerAscii(name))) {
-                return;
-            }
-            names.push_back(name);
         },
         error);
     if (!walked) {

@@ -40,6 +40,11 @@ bool walkFolder(const std::filesystem::path& folder,
                 const std::function<void(const std::filesystem::directory_entry&)>& fn,
                 std::string* error = nullptr);
 
+// Whether one file name of a folder is a breed file of the slots, by breedFilesAt's rules (for
+// callers that walk the folder for more than one purpose).
+bool isBreedFileOf(const std::string& name, const SlotSet& slots, const std::vector<std::string>& extensions,
+                   const std::set<std::string>* installedOverlays, StockOverlays::Game game);
+
 // Names (as spelled on disk) of the folder's breed files of the slots whose lower-cased extension
 // is listed. With `installedOverlays`, a stock overlay name is kept only when it is among them.
 // A walk that fails gives an empty list and its text in `error`.

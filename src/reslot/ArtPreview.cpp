@@ -1,14 +1,14 @@
 #include "reslot/ArtPreview.h"
 
 #include "game/config/GameConfig.h"
-#include "plan/PackageIndex.h"
 #include "game/formats/Pray.h"
+#include "game/model/FileLookup.h"
+#include "plan/AppearanceChanges.h"
+#include "plan/PackageIndex.h"
 #include "platform/FileSystem.h"
 #include "records/BackupFolders.h"
-#include "game/model/FileLookup.h"
 #include "records/InstallRecord.h"
 #include "records/SlotFileQueries.h"
-#include "reslot/PlanChecks.h"
 
 #include <system_error>
 
@@ -78,7 +78,13 @@ BodyFileIndex agentCarriedFiles(const BreedInfo& breed, const std::vector<SlotKe
         }
     }
     BodyFileIndex index = bodyFileIndexOfFolders(folders);
+    addAgentCarriedFiles(index, breed, slots, grid, ds, c3, backup);
+    return index;
+}
 
+void addAgentCarriedFiles(BodyFileIndex& index, const BreedInfo& breed, const std::vector<SlotKey>& slots,
+                          const SlotGrid& grid, const GameDirectories& ds, const GameDirectories* c3,
+                          const BackupPolicy& backup) {
     BodyFileIndex carried;
     for (const BreedAgentFile& agent : breedAgentFiles(breed, slots, grid, backup)) {
         const fs::path folder = agentFolderFor(agent.isDs, ds, c3);
@@ -106,7 +112,6 @@ BodyFileIndex agentCarriedFiles(const BreedInfo& breed, const std::vector<SlotKe
         into.attachmentLetters.insert(entry.attachmentLetters.begin(), entry.attachmentLetters.end());
         into.fileCount += entry.fileCount;
     }
-    return index;
 }
 
 std::vector<std::string> reslotArtWarnings(std::uint8_t slot, Genus genus,
@@ -121,7 +126,7 @@ std::vector<std::string> reslotArtWarnings(std::uint8_t slot, Genus genus,
     const BodyFileIndex index = agentCarriedFiles(*cell, slots, grid, ds, c3, backup);
     std::vector<GenusSlotMapping> limited = mappings;
     limitMappingsToSpriteRegions(limited, index);
-    return reslot::appearanceWarningTexts(grid, index, limited);
+    return appearanceWarnings(predictAppearanceChanges(grid, index, limited), grid, 5);
 }
 
 } // namespace quorbel

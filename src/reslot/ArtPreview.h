@@ -4,9 +4,9 @@
 // small folder and existence helpers the reslot steps share.
 
 #include "game/formats/BodyFiles.h"
-#include "game/model/SlotGrid.h"
-#include "game/formats/Types.h"
 #include "game/formats/SlotKey.h"
+#include "game/formats/Types.h"
+#include "game/model/SlotGrid.h"
 
 #include <cstdint>
 #include <filesystem>
@@ -31,6 +31,11 @@ std::vector<std::string> reslotArtWarnings(std::uint8_t slot, Genus genus,
 BodyFileIndex agentCarriedFiles(const BreedInfo& breed, const std::vector<SlotKey>& slots,
                                 const SlotGrid& grid, const GameDirectories& ds, const GameDirectories* c3,
                                 const BackupPolicy& backup);
+
+// Merges the FILE blocks of the breed's agent files into an index of the art folders.
+void addAgentCarriedFiles(BodyFileIndex& index, const BreedInfo& breed, const std::vector<SlotKey>& slots,
+                          const SlotGrid& grid, const GameDirectories& ds, const GameDirectories* c3,
+                          const BackupPolicy& backup);
 
 // The agent folder of one game: DS's when `inMainGame`, else C3's; empty when that one is unset.
 std::filesystem::path agentFolderFor(bool inMainGame, const GameDirectories& ds, const GameDirectories* c3);

@@ -1,23 +1,26 @@
 #include "reslot/BreedReslotter.h"
 
-#include "game/formats/BodyFiles.h"
 #include "game/config/GameConfig.h"
-#include "game/model/OfficialBreeds.h"
-#include "plan/PackageIndex.h"
+#include "game/formats/BodyFiles.h"
 #include "game/formats/Pray.h"
 #include "game/formats/SlotCode.h"
-#include "plan/SlotRewrite.h"
-#include "records/BackupFolders.h"
 #include "game/model/FileLookup.h"
+#include "game/model/OfficialBreeds.h"
+#include "plan/AppearanceChanges.h"
+#include "plan/MappingChecks.h"
+#include "plan/PackageIndex.h"
+#include "plan/SlotRewrite.h"
+#include "platform/FileSystem.h"
+#include "records/BackupFolders.h"
 #include "records/InstallRecord.h"
 #include "records/RecordQueries.h"
 #include "records/SlotBackup.h"
 #include "records/SlotFileQueries.h"
+#include "reslot/ArtListing.h"
 #include "reslot/ArtPreview.h"
 #include "reslot/CreatureUpdates.h"
 #include "reslot/FileRenames.h"
 #include "reslot/GenomeUpdates.h"
-#include "reslot/PlanChecks.h"
 #include "reslot/RecordMoves.h"
 #include "reslot/ReslotRollback.h"
 #include "reslot/ReslotUndo.h"
@@ -50,10 +53,6 @@ const GenusSlotMapping* mappingFrom(const std::vector<GenusSlotMapping>& mapping
     return nullptr;
 }
 
-std::string slotText(Genus genus, std::uint8_t slot) {
-    return genusName(genus) + " " + slotCodeLabel(slot);
-}
-
 // One reslot call: the working state lives here so that every way out runs through one place.
 class Reslot {
 public:
@@ -81,8 +80,17 @@ private:
         }
     }
 
-    // A step that threw: the file steps done so far are undone like any other failure.
+    // A step that threw: the file steps done so far are undone like any other failure. Once every
+    // file has moved, only the model is left: the files stay moved and the caller's rescan shows them.
     void failAfterException(const std::string& what) {
+        if (committing_) {
+            result_.success = true;
+            result_.warnings.push_back(
+                "The breed was moved, but the slot grid, install records or names could "
+                "not all be updated (" +
+                what + "). Rescan to see the breed in its new slots.");
+            return;
+        }
         if (!undo_) {
             result_.success = false;
             if (result_.message.empty()) {
@@ -97,6 +105,7 @@ private:
     bool validate();
     void prepare();
     bool backUp();
+    bool backUpArt();
     bool genomeStep();
     void renameStep();
     void agentStep();
@@ -113,7 +122,7 @@ private:
                 continue;
             }
             if (std::find(slots_.begin(), slots_.end(), SlotKey{m.fromGenus, m.fromSlot}) == slots_.end()) {
-                result_.message = "Cannot move " + slotText(m.fromGenus, m.fromSlot) +
+                result_.message = "Cannot move " + slotLabel({m.fromGenus, m.fromSlot}) +
                                   ". It is referenced by this breed but belongs to another breed.";
                 return;
             }
@@ -155,9 +164,16 @@ private:
             return;
         }
         report("Updating slot grid...", 5);
+        committing_ = true;
         commit();
         report("Complete", 6);
         result_.success = true;
+    }
+
+    // The genomes rewritten so far, also when the genome step stopped part-way.
+    const std::set<fs::path>& changedGenomes() const {
+        static const std::set<fs::path> none;
+        return updater_ ? updater_->changedPaths() : none;
     }
 
     // The linked breeds whose cells hold a record, in link order.
@@ -184,13 +200,15 @@ private:
     ReslotResult result_;
     BreedInfo breed_;
     std::vector<SlotKey> slots_;
+    ArtListings art_;
     BodyFileIndex index_;
     std::vector<GenusSlotMapping> working_;
     std::map<SlotKey, RegionSet> spriteGaps_;
     std::vector<std::string> appearanceWarnings_;
     fs::path backupFolder_;
     std::optional<ReslotUndo> undo_;
-    std::set<fs::path> changedGenomes_;
+    std::optional<GenomeSlotUpdater> updater_; // lives as long as the undo store it writes to
+    bool committing_ = false;                  // every file step is done; only the model follows
 };
 
 bool Reslot::validate() {
@@ -204,7 +222,7 @@ bool Reslot::validate() {
             return false;
         }
     }
-    if (std::string error = reslot::mappingSetError(mappings_); !error.empty()) {
+    if (std::string error = validateMappings(mappings_); !error.empty()) {
         result_.message = std::move(error);
         return false;
     }
@@ -239,7 +257,14 @@ bool Reslot::validate() {
 void Reslot::prepare() {
     breed_ = *grid_.cell(genus_, slot_);
     slots_ = breedSlotList(breed_);
-    index_ = agentCarriedFiles(breed_, slots_, grid_, ds_, c3_, backup_);
+    const SlotSet slotSet(slots_.begin(), slots_.end());
+    SlotSet targets;
+    for (const GenusSlotMapping& m : mappings_) {
+        targets.insert({m.toGenus, m.toSlot});
+    }
+    art_ = listArtFolders(ds_, c3_, slotSet, targets, installedOverlayFiles(backup_, slotSet));
+    index_ = art_.index;
+    addAgentCarriedFiles(index_, breed_, slots_, grid_, ds_, c3_, backup_);
     working_ = mappings_;
     limitMappingsToSpriteRegions(working_, index_);
     for (const AppearanceGene& gene : breed_.genes) {
@@ -248,7 +273,7 @@ void Reslot::prepare() {
             spriteGaps_[{gene.genus, gene.slot}].insert(gene.region);
         }
     }
-    appearanceWarnings_ = reslot::appearanceWarningTexts(grid_, index_, working_);
+    appearanceWarnings_ = appearanceWarnings(predictAppearanceChanges(grid_, index_, working_), grid_, 5);
 }
 
 bool Reslot::backUp() {
@@ -257,14 +282,26 @@ bool Reslot::backUp() {
         return false;
     }
     report("Creating backup...", 0);
-    if (!backupSlotFiles(breed_, ds_, c3_, backupFolder_, result_.backupFiles, backup_)) {
+    // Genomes and agents through the slot backup; the art from the listings already made, so the
+    // large art folders are not walked again for every breed.
+    auto withoutArt = [](GameDirectories dirs) {
+        dirs.images.clear();
+        dirs.bodyData.clear();
+        dirs.overlayData.clear();
+        return dirs;
+    };
+    const GameDirectories ds = withoutArt(ds_);
+    const std::optional<GameDirectories> c3 =
+        c3_ ? std::optional<GameDirectories>(withoutArt(*c3_)) : std::nullopt;
+    const GameDirectories* c3p = c3 ? &*c3 : nullptr;
+    if (!backupSlotFiles(breed_, ds, c3p, backupFolder_, result_.backupFiles, backup_) || !backUpArt()) {
         result_.message = "Failed to create backup";
         return false;
     }
     for (const SlotLink& link : linkedWithBreed()) {
         std::vector<fs::path> copies;
         const bool ok =
-            backupSlotFiles(*grid_.cell(link.genus, link.slot), ds_, c3_, backupFolder_, copies, backup_);
+            backupSlotFiles(*grid_.cell(link.genus, link.slot), ds, c3p, backupFolder_, copies, backup_);
         result_.backupFiles.insert(result_.backupFiles.end(), copies.begin(), copies.end());
         if (!ok) {
             result_.message = "Failed to create backup for slot " + slotCodeLabel(link.slot);
@@ -272,6 +309,39 @@ bool Reslot::backUp() {
         }
     }
     report("Modifying genome files...", 1);
+    return true;
+}
+
+// Every breed file of the breed's slots into <backup folder>/<record key>.
+bool Reslot::backUpArt() {
+    if (backupFolder_.empty()) {
+        return true;
+    }
+    if (art_.failed()) {
+        return false;
+    }
+    for (const ArtListing& listing : art_.folders) {
+        if (listing.breedFiles.empty()) {
+            continue;
+        }
+        const fs::path dest = backupFolder_ / listing.art.recordKey;
+        if (!platform::createDirectories(dest)) {
+            return false;
+        }
+        for (const std::string& name : listing.breedFiles) {
+            std::string error;
+            if (!fileExists(listing.art.folder / name, &error)) {
+                if (!error.empty()) {
+                    return false;
+                }
+                continue;
+            }
+            if (!platform::copyFile(listing.art.folder / name, dest / name)) {
+                return false;
+            }
+            result_.backupFiles.push_back(dest / name);
+        }
+    }
     return true;
 }
 
@@ -315,7 +385,8 @@ bool Reslot::genomeStep() {
         return false;
     }
 
-    GenomeSlotUpdater updater(ds_, c3_, *undo_, result_, working_);
+    updater_.emplace(ds_, c3_, *undo_, result_, working_);
+    GenomeSlotUpdater& updater = *updater_;
     bool ok = updater.updateBreedGenomes(breed_);
     for (const SlotLink& link : linkedWithBreed()) {
         ok = ok && updater.updateBreedGenomes(*grid_.cell(link.genus, link.slot));
@@ -326,10 +397,9 @@ bool Reslot::genomeStep() {
     for (const fs::path& path : c3Others) {
         ok = ok && updater.updateGenome(path, "C3");
     }
-    changedGenomes_ = updater.changedPaths();
     if (!ok) {
         const std::size_t before = result_.failures.size();
-        rollbackGenomeChanges(*undo_, changedGenomes_, ds_, c3_, result_);
+        rollbackGenomeChanges(*undo_, changedGenomes(), ds_, c3_, result_);
         if (result_.failures.size() > before) {
             undo_->keepFolder();
             result_.warnings.push_back(
@@ -342,30 +412,23 @@ bool Reslot::genomeStep() {
 }
 
 void Reslot::renameStep() {
-    const SlotSet slotSet(slots_.begin(), slots_.end());
-    const std::set<std::string> overlays = installedOverlayFiles(backup_, slotSet);
-    const std::vector<ArtFolder> folders = artFolders(ds_, c3_);
-    std::vector<std::vector<std::string>> listed(folders.size());
-    bool listingFailed = false;
-    for (std::size_t i = 0; i < folders.size(); ++i) {
-        const ArtFolder& art = folders[i];
-        std::string error;
-        listed[i] = breedFilesAt(art.folder, slotSet, art.extensions, art.isOverlay ? &overlays : nullptr,
-                                 art.game, &error);
-        if (!error.empty()) {
-            result_.failures.push_back({art.folder.filename().string(), art.label, error});
-            listingFailed = true;
+    if (art_.failed()) {
+        // Renaming some folders but not others would split the breed between slots.
+        for (const ArtListing& listing : art_.folders) {
+            if (!listing.error.empty()) {
+                result_.failures.push_back(
+                    {listing.art.folder.filename().string(), listing.art.label, listing.error});
+            }
         }
+        return;
     }
-    if (listingFailed) {
-        return; // renaming some folders but not others would split the breed between slots
-    }
-    for (std::size_t i = 0; i < folders.size(); ++i) {
+    for (const ArtListing& listing : art_.folders) {
         try {
             result_.filesChanged +=
-                renameFolderFiles(working_, result_, folders[i].folder, listed[i], folders[i].label);
+                renameFolderFiles(working_, result_, listing.art.folder, listing.breedFiles,
+                                  listing.art.label, &listing.takenNames);
         } catch (const std::exception& e) {
-            result_.failures.push_back({folders[i].folder.filename().string(), folders[i].label, e.what()});
+            result_.failures.push_back({listing.art.folder.filename().string(), listing.art.label, e.what()});
         }
     }
 }
@@ -490,7 +553,7 @@ void Reslot::commit() {
         genomeFilesByFolder(genomeFiles, m.info);
     }
     std::set<fs::path> changedFiles;
-    for (const fs::path& p : changedGenomes_) {
+    for (const fs::path& p : changedGenomes()) {
         changedFiles.insert(p.lexically_normal());
     }
     for (const fs::path& p : result_.updatedAgents) {
@@ -546,7 +609,7 @@ void Reslot::commit() {
         for (BodyRegion region : regions) {
             list += (list.empty() ? "" : ", ") + bodyRegionName(region);
         }
-        result_.warnings.push_back("No sprites for " + list + " at " + slotText(key.genus, key.slot) +
+        result_.warnings.push_back("No sprites for " + list + " at " + slotLabel({key.genus, key.slot}) +
                                    ". Those body parts will continue using their current slots.");
     }
     result_.warnings.insert(result_.warnings.end(), appearanceWarnings_.begin(), appearanceWarnings_.end());
@@ -554,7 +617,7 @@ void Reslot::commit() {
 
 void Reslot::rollBack() {
     const std::size_t failed = result_.failures.size();
-    rollbackReslot(*undo_, result_.renamedFiles, changedGenomes_, result_.updatedAgents,
+    rollbackReslot(*undo_, result_.renamedFiles, changedGenomes(), result_.updatedAgents,
                    result_.updatedCreatures, result_.updatedWorldGenomes, ds_, c3_, result_.failures);
     const std::size_t lost = result_.failures.size() - failed;
     result_.success = false;

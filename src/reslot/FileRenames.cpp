@@ -25,7 +25,7 @@ struct PlanEntry {
 
 std::uint64_t renameFolderFiles(const std::vector<GenusSlotMapping>& mappings, ReslotResult& result,
                                 const fs::path& folder, const std::vector<std::string>& files,
-                                const std::string& label) {
+                                const std::string& label, const std::set<std::string>* taken) {
     auto fail = [&](const std::string& file, const std::string& reason) {
         result.failures.push_back({file, label, reason});
     };
@@ -65,11 +65,13 @@ std::uint64_t renameFolderFiles(const std::vector<GenusSlotMapping>& mappings, R
 
     // The games see names that differ only in case as one file, so a collision is judged that way.
     bool listedOk = true;
-    const std::set<std::string> present = reslot::lowerNamesIn(folder, &listedOk);
+    const std::set<std::string> listedNow =
+        taken ? std::set<std::string>() : reslot::lowerNamesIn(folder, &listedOk);
     if (!listedOk) {
         fail(folder.filename().string(), "the folder could not be read");
         return 0;
     }
+    const std::set<std::string>& present = taken ? *taken : listedNow;
     std::vector<PlanEntry> plan;
     std::set<std::string> reservedTemps;
     bool blocked = false;

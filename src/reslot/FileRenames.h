@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -17,8 +18,10 @@ namespace quorbel {
 // Renames the listed files; each problem is a failure of `result` (where = `label`), and every
 // rename of a folder that completed is appended to result.renamedFiles. Returns the number of
 // files renamed: all planned ones, or 0 when the folder was left (or put back) as it was.
+// `taken`, when given, holds the lower-cased names of the folder's files of the target slots as
+// listed before (the folder is then not listed again).
 std::uint64_t renameFolderFiles(const std::vector<GenusSlotMapping>& mappings, ReslotResult& result,
                                 const std::filesystem::path& folder, const std::vector<std::string>& files,
-                                const std::string& label);
+                                const std::string& label, const std::set<std::string>* taken = nullptr);
 
 } // namespace quorbel

@@ -2,10 +2,10 @@
 
 #include "game/config/GameConfig.h"
 #include "game/formats/Genome.h"
+#include "game/model/FileLookup.h"
 #include "plan/SlotRewrite.h"
 #include "platform/AsciiCase.h"
 #include "platform/FileSystem.h"
-#include "game/model/FileLookup.h"
 #include "records/SlotBackup.h"
 #include "reslot/ReslotRollback.h"
 #include "reslot/ReslotUndo.h"

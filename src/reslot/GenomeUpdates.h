@@ -3,8 +3,8 @@
 // rewritten at most once, the other affected genomes are backed up first, and a failure puts the
 // changed genomes back. The in-memory helpers carry the same moves into the slot grid's records.
 
-#include "game/model/SlotGrid.h"
 #include "game/formats/Types.h"
+#include "game/model/SlotGrid.h"
 #include "reslot/ReslotResult.h"
 
 #include <filesystem>

@@ -2,6 +2,7 @@
 
 #include "game/formats/Digest.h"
 #include "game/formats/SlotCode.h"
+#include "game/model/FileLookup.h"
 #include "plan/SlotRewrite.h"
 #include "platform/FileSystem.h"
 #include "records/BackupFolders.h"
@@ -21,10 +22,6 @@ namespace {
 bool isArtCategory(const std::string& category) {
     return category == "Images" || category == "C3_Images" || category == "Body Data" ||
            category == "C3_Body Data" || category == "Overlay Data" || category == "C3_Overlay Data";
-}
-
-std::string slotText(Genus genus, std::uint8_t slot) {
-    return genusName(genus) + " " + slotCodeLabel(slot);
 }
 
 // Copies `from` to `to` only while `to` is free; never replaces a file.
@@ -99,7 +96,8 @@ void updateEntries(InstallRecord& record, const BackupPolicy& policy,
             }
         }
         if (!folder.empty()) {
-            const fs::path path = (folder / entry.name).lexically_normal();
+            // The rewritten files were found ignoring case; so is the entry's file.
+            const fs::path path = existingPathIgnoringCase(folder / entry.name).lexically_normal();
             if (changedFiles.count(path)) {
                 if (std::string digest = fileSha1(path); !digest.empty()) {
                     entry.sha1 = std::move(digest);
@@ -126,7 +124,7 @@ bool moveInstallRecords(const BackupPolicy& policy, const std::vector<GenusSlotM
         }
         if (record.incomplete) {
             warnings.push_back(
-                "The install record for " + slotText(m.fromGenus, m.fromSlot) +
+                "The install record for " + slotLabel({m.fromGenus, m.fromSlot}) +
                 " is incomplete. Some files may keep their old names or fail to restore when the "
                 "breed is removed.");
         }
@@ -149,7 +147,7 @@ bool moveInstallRecords(const BackupPolicy& policy, const std::vector<GenusSlotM
             if (folder.empty()) {
                 continue;
             }
-            if (std::string digest = fileSha1(folder / name); !digest.empty()) {
+            if (std::string digest = fileSha1(existingPathIgnoringCase(folder / name)); !digest.empty()) {
                 InstallRecordEntry entry;
                 entry.category = key;
                 entry.name = name;
@@ -158,7 +156,7 @@ bool moveInstallRecords(const BackupPolicy& policy, const std::vector<GenusSlotM
             }
         }
         if (!fresh.files.empty() && !writeInstallRecord(fresh, policy, first.toGenus, first.toSlot)) {
-            warnings.push_back("The install record for " + slotText(first.toGenus, first.toSlot) +
+            warnings.push_back("The install record for " + slotLabel({first.toGenus, first.toSlot}) +
                                " could not be saved. A later scan may show the breed under its old slot.");
         }
         return false;
@@ -192,8 +190,8 @@ bool moveInstallRecords(const BackupPolicy& policy, const std::vector<GenusSlotM
     };
     auto notMoved = [&](const Gathered& g) {
         const GenusSlotMapping& m = g.mapping;
-        warnings.push_back("The install record for " + slotText(m.fromGenus, m.fromSlot) +
-                           " could not be moved to " + slotText(m.toGenus, m.toSlot) +
+        warnings.push_back("The install record for " + slotLabel({m.fromGenus, m.fromSlot}) +
+                           " could not be moved to " + slotLabel({m.toGenus, m.toSlot}) +
                            ". Uninstall may not find every file at the new slot.");
     };
     // The records of a cycle (a swap, a rotation): following the blockers from i comes back to i.
@@ -227,7 +225,7 @@ bool moveInstallRecords(const BackupPolicy& policy, const std::vector<GenusSlotM
                 if (!writeInstallRecord(other.original, policy, other.mapping.fromGenus,
                                         other.mapping.fromSlot)) {
                     warnings.push_back("The install record for " +
-                                       slotText(other.mapping.fromGenus, other.mapping.fromSlot) +
+                                       slotLabel({other.mapping.fromGenus, other.mapping.fromSlot}) +
                                        " could not be put back; another breed's record stands in its place.");
                 }
                 other.state = Gathered::State::Failed;
@@ -238,7 +236,7 @@ bool moveInstallRecords(const BackupPolicy& policy, const std::vector<GenusSlotM
         const bool same = m.fromGenus == m.toGenus && m.fromSlot == m.toSlot;
         if (!same && !targets.count({m.fromGenus, m.fromSlot})) {
             if (std::string reason; !removeInstallRecord(policy, m.fromGenus, m.fromSlot, &reason)) {
-                warnings.push_back("The old install record for " + slotText(m.fromGenus, m.fromSlot) +
+                warnings.push_back("The old install record for " + slotLabel({m.fromGenus, m.fromSlot}) +
                                    " could not be removed (" + reason +
                                    "). Remove it before installing another "
                                    "breed there.");

@@ -182,6 +182,36 @@ TEST_F(BreedReslotterTest, MovesEverythingOfTheBreed) {
     EXPECT_FALSE(result.backupFiles.empty());
 }
 
+TEST(BreedReslotterC3, BothGamesMoveAndADsAgentIsNeverLookedForInC3) {
+    test::ReslotFixture fx(true);
+    BreedInfo& breed = fx.addBreed(Genus::Norn, 40, "mover");
+    breed.c3Genome = "mover3.gen";
+    fx.game.addGenome(Game::C3, "mover3.gen", GenomeBuilder::forBreed(Genus::Norn, 40));
+    fx.game.addBreedArt(Game::C3, test::ReslotFixture::artOf(Genus::Norn, 40));
+    // The DS agent folder is unset; a file of the same name in C3 is another game's file.
+    breed.agents.push_back({"mover.agents", "Mover", true, true});
+    fx.game.dirs(Game::Ds).resourceFiles.clear();
+    const auto c3Agent = PrayBuilder().plain("FILE", "a0028.c16", "C3's own").bytes();
+    const fs::path c3AgentPath = fx.game.addFile(Game::C3, GameFolder::Agents, "mover.agents", c3Agent);
+
+    const ReslotResult result = BreedReslotter::reslotBreed(40, Genus::Norn, {shift(40, 41)}, fx.game.ds(),
+                                                            fx.game.c3(), fx.policy, fx.grid, {}, false);
+    ASSERT_TRUE(result.success) << result.message;
+    EXPECT_EQ(result.genomesChanged, 2u);
+    EXPECT_EQ(result.agentsUpdated, 0u);
+    EXPECT_EQ(test::readBytes(c3AgentPath), c3Agent);
+    EXPECT_TRUE(fs::exists(fx.game.folder(Game::C3, GameFolder::Images) / "a0029.c16"));
+    EXPECT_TRUE(fs::exists(fx.game.folder(Game::C3, GameFolder::BodyData) / "b4029.att"));
+    EXPECT_EQ(readGenomeFile(fx.game.folder(Game::C3, GameFolder::Genetics) / "mover3.gen").genes.at(0).slot,
+              41);
+    bool c3Renamed = false;
+    for (const RenamedFile& file : result.renamedFiles) {
+        c3Renamed = c3Renamed || file.folder == "C3/Images";
+    }
+    EXPECT_TRUE(c3Renamed);
+    AppSettings::instance().resetForTesting();
+}
+
 TEST_F(BreedReslotterTest, OwnSlotAndLinkedSlotTradePlaces) {
     BreedInfo& breed = fx_.addBreed(Genus::Norn, 40, "mover");
     breed.links.push_back({Genus::Norn, 41, true, false});
@@ -191,9 +221,16 @@ TEST_F(BreedReslotterTest, OwnSlotAndLinkedSlotTradePlaces) {
     const std::string head40 = test::readText(dsFile(GameFolder::Images, "a0028.c16"));
     const std::string head41 = test::readText(dsFile(GameFolder::Images, "a0029.c16"));
     AppSettings::instance().setBreedName(Genus::Norn, 41, "Part");
+    // An agent of the breed that names none of the moved slots is neither copied nor written.
+    breed.agents.push_back({"plain.agents", "", true, false});
+    const fs::path plain = fx_.game.addFile(Game::Ds, GameFolder::Agents, "plain.agents",
+                                            PrayBuilder().plain("FILE", "a001e.c16", "slot 30").bytes());
+    const auto plainTime = fs::last_write_time(plain);
 
     const ReslotResult result = reslot({shift(40, 41), shift(41, 40)}, false);
     ASSERT_TRUE(result.success) << result.message;
+    EXPECT_EQ(result.agentsUpdated, 0u);
+    EXPECT_EQ(fs::last_write_time(plain), plainTime);
     EXPECT_EQ(test::readText(dsFile(GameFolder::Images, "a0029.c16")), head40);
     EXPECT_EQ(test::readText(dsFile(GameFolder::Images, "a0028.c16")), head41);
     ASSERT_TRUE(fx_.grid.cell(Genus::Norn, 41) && fx_.grid.cell(Genus::Norn, 40));
@@ -280,6 +317,22 @@ TEST_F(BreedReslotterTest, AgentsThatCannotBeRewrittenWholeAreNeverWritten) {
         EXPECT_EQ(test::readBytes(agent), c.bytes) << c.name;
         EXPECT_TRUE(fs::exists(fx.game.folder(Game::Ds, GameFolder::Images) / "a0028.c16")) << c.name;
     }
+}
+
+TEST_F(BreedReslotterTest, AForeignFileAtTheTargetStopsTheReslot) {
+    fx_.addBreed(Genus::Norn, 40, "mover");
+    fx_.game.addFile(Game::Ds, GameFolder::BodyData, "A0029.ATT", "left behind by someone else");
+    const test::Snapshot before = test::snapshotOf(fx_.game.installFolder(Game::Ds));
+    const ReslotResult result = reslot({shift(40, 41)}, false);
+    EXPECT_FALSE(result.success);
+    ASSERT_EQ(result.failures.size(), 1u);
+    EXPECT_EQ(result.failures[0],
+              (FileFailure{"a0028.att", "DS/Body Data",
+                           "a file named a0029.att is already there and does not belong to this breed"}));
+    EXPECT_EQ(result.message, "1 file could not be moved. The breed is still in its original slot.");
+    // The Images folder had been renamed already; the rollback brought it back.
+    EXPECT_EQ(test::snapshotOf(fx_.game.installFolder(Game::Ds)), before);
+    EXPECT_TRUE(fx_.grid.cell(Genus::Norn, 40));
 }
 
 TEST_F(BreedReslotterTest, AFolderThatCannotBeListedStopsEveryRename) {

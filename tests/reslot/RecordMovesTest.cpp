@@ -115,7 +115,7 @@ TEST_F(RecordMovesTest, OverwrittenFilesComeBackAtTheOldSlotWhenItIsFree) {
          "s2"}, // overwrote an identical file; the old name is taken
         {"Images", "c00f.c16", "s3", true, "", "",
          "s3"}, // identical file, old name free: copied back from the new name
-        {"Genetics", "norn.gen", "stale", false, "", "", ""},
+        {"Genetics", "NORN.gen", "stale", false, "", "", ""}, // spelled as the games allow
         {"Images", "readme.txt", "s5", false, "", "", ""},
     };
     fx_.game.addFile(Game::Ds, GameFolder::Images, "c00g.c16", "identical");

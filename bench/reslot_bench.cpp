@@ -1,0 +1,128 @@
+// Times one reslot of a breed with a linked slot in an installation written by gen_installation,
+// against a scan of the same installation in the same run:
+//   reslot_bench <folder> [repeats (default 3)]
+// The breed of Norn 1A (26) takes Grendel 1C (28) along; each repeat moves both to free slots and
+// back again, so the installation ends as it began. The reslot reads every genome of both games
+// to find those that draw on the moved slots, so one scan is the yardstick for it. It is timed
+// with backups off and on: each backup copy is synced to disk on its own.
+//   RESLOT_BENCH_PHASES=1 reslot_bench <folder>   also prints the time between progress reports
+
+#include "game/config/GameConfig.h"
+#include "game/model/BreedNames.h"
+#include "records/BackupFolders.h"
+#include "reslot/BreedReslotter.h"
+#include "scan/BreedScanner.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <iostream>
+#include <string>
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace quorbel;
+using Clock = std::chrono::steady_clock;
+
+GameDirectories dirsOf(const fs::path& install) {
+    GameDirectories dirs;
+    dirs.genetics = install / "Genetics";
+    dirs.images = install / "Images";
+    dirs.bodyData = install / "Body Data";
+    dirs.resourceFiles = install / "My Agents";
+    dirs.overlayData = install / "Overlay Data";
+    return dirs;
+}
+
+template <class Work> double seconds(Work work) {
+    const auto start = Clock::now();
+    work();
+    return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (argc < 2) {
+        std::cerr << "usage: reslot_bench <folder written by gen_installation> [repeats (default 3)]\n";
+        return 2;
+    }
+    const fs::path root = argv[1];
+    const int repeats = argc > 2 ? std::max(1, std::atoi(argv[2])) : 3;
+    const GameDirectories ds = dirsOf(root / "Docking Station");
+    const GameDirectories c3 = dirsOf(root / "Creatures 3");
+    BackupPolicy policy;
+    policy.folder = root / "Backups";
+
+    BreedNameMap names; // no custom names: the settings store of a player is not the benchmark's
+    BreedScanResult scanned = BreedScanner::scan(ds, &c3, {}, policy.folder, names); // warms the page cache
+    double scanBest = 1e300;
+    for (int i = 0; i < repeats; ++i) {
+        scanBest = std::min(
+            scanBest, seconds([&] { scanned = BreedScanner::scan(ds, &c3, {}, policy.folder, names); }));
+    }
+    SlotGrid& grid = scanned.grid;
+    SlotGrid::Cell& cell = grid.cell(Genus::Norn, 26);
+    if (!cell || cell->kind != BreedKind::ThirdParty) {
+        std::cerr << "reslot_bench: Norn 1A (26) holds no third-party breed; run gen_installation first\n";
+        return 1;
+    }
+    if (std::none_of(cell->links.begin(), cell->links.end(),
+                     [](const SlotLink& l) { return l.genus == Genus::Grendel && l.slot == 28; })) {
+        cell->links.push_back({Genus::Grendel, 28, true, false});
+    }
+
+    const std::vector<GenusSlotMapping> away{{Genus::Norn, 26, Genus::Norn, 200, {}},
+                                             {Genus::Grendel, 28, Genus::Grendel, 200, {}}};
+    const std::vector<GenusSlotMapping> back{{Genus::Norn, 200, Genus::Norn, 26, {}},
+                                             {Genus::Grendel, 200, Genus::Grendel, 28, {}}};
+    const bool phases = std::getenv("RESLOT_BENCH_PHASES") != nullptr;
+    std::uint64_t renamed = 0;
+    std::uint64_t copies = 0;
+    // The best time of a move away and back, repeated; with backups on or off.
+    auto timeReslots = [&](bool backups) -> double {
+        policy.enabled = backups;
+        double best = 1e300;
+        for (int i = 0; i < repeats; ++i) {
+            for (const auto* mappings : {&away, &back}) {
+                ReslotResult result;
+                const std::uint8_t from = mappings == &away ? 26 : 200;
+                auto last = Clock::now();
+                const ProgressCallback progress = [&](const std::string& text, int, int) {
+                    const auto now = Clock::now();
+                    std::printf("    %-28s after %7.1f ms\n", text.c_str(),
+                                std::chrono::duration<double>(now - last).count() * 1000.0);
+                    last = now;
+                };
+                const double took = seconds([&] {
+                    result = BreedReslotter::reslotBreed(from, Genus::Norn, *mappings, ds, &c3, policy, grid,
+                                                         phases ? progress : ProgressCallback{}, false);
+                });
+                if (!result.success) {
+                    std::cerr << "reslot_bench: the reslot failed: " << result.message << "\n";
+                    std::exit(1);
+                }
+                renamed = result.filesChanged;
+                copies = std::max<std::uint64_t>(copies, result.backupFiles.size());
+                best = std::min(best, took);
+            }
+        }
+        return best;
+    };
+    const double withoutBackups = timeReslots(false);
+    const double withBackups = timeReslots(true);
+
+    std::printf("installation: %s\n", root.string().c_str());
+    std::printf("  reslot of one breed with a linked slot: %llu files renamed, %llu backup copies\n",
+                static_cast<unsigned long long>(renamed), static_cast<unsigned long long>(copies));
+    std::printf("best of %d runs:\n", repeats);
+    std::printf("  BreedScanner::scan                 %8.1f ms\n", scanBest * 1000.0);
+    std::printf("  reslotBreed, backups off           %8.1f ms   ratio to the scan %5.2f\n",
+                withoutBackups * 1000.0, withoutBackups / scanBest);
+    std::printf("  reslotBreed, backups on            %8.1f ms   ratio to the scan %5.2f\n",
+                withBackups * 1000.0, withBackups / scanBest);
+    return 0;
+}
