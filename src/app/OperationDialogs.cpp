@@ -1,7 +1,9 @@
 #include "app/OperationDialogs.h"
 
 #include "app/MainFrame.h"
+#include "ui/DeleteDialog.h"
 #include "ui/GuiText.h"
+#include "ui/ReslotDialog.h"
 
 #include <wx/dirdlg.h>
 #include <wx/filedlg.h>
@@ -44,16 +46,17 @@ int runInstallDialog(MainFrame& frame, const std::filesystem::path&, bool, Genus
     return notAvailable(frame, "Installing");
 }
 
-int runReslotDialog(MainFrame& frame, Genus, std::uint8_t) {
-    return notAvailable(frame, "Reslotting");
+int runReslotDialog(MainFrame& frame, Genus genus, std::uint8_t slot) {
+    ReslotDialog dialog(&frame, frame, genus, slot);
+    return dialog.ShowModal();
 }
 
 int runBatchReslotDialog(MainFrame& frame, Genus, const std::vector<std::uint8_t>&) {
     return notAvailable(frame, "Reslotting");
 }
 
-int runDeleteDialog(MainFrame& frame, Genus, std::uint8_t) {
-    return notAvailable(frame, "Deleting");
+int runDeleteDialog(MainFrame& frame, Genus genus, std::uint8_t slot) {
+    return runDeleteCommand(&frame, frame, genus, slot);
 }
 
 OperationDialogs defaultOperationDialogs() {
