@@ -12,6 +12,7 @@
 #include "ui/DetailsPanel.h"
 #include "ui/GuiText.h"
 #include "ui/MainWindow.h"
+#include "ui/Theme.h"
 
 #include <wx/button.h>
 #include <wx/checklst.h>
@@ -79,11 +80,21 @@ std::vector<SlotKey> slotsThatGo(SlotKey target, const DeletePreview& preview, c
 
 wxStaticText* colouredText(wxWindow* parent, const wxString& text, const wxColour& colour) {
     auto* label = new wxStaticText(parent, wxID_ANY, text, wxDefaultPosition, wxDefaultSize, 0, "staticText");
-    label->SetForegroundColour(colour);
+    label->SetForegroundColour(noteColour(colour));
     return label;
 }
 
 } // namespace
+
+wxColour noteColour(const wxColour& light) {
+    if (!isDarkTheme()) {
+        return light;
+    }
+    const auto lighten = [](unsigned char channel) {
+        return static_cast<unsigned char>((channel + 255) / 2);
+    };
+    return wxColour(lighten(light.Red()), lighten(light.Green()), lighten(light.Blue()));
+}
 
 bool backupsOn() {
     const AppSettings& settings = AppSettings::instance();
@@ -336,7 +347,7 @@ int runDeleteCommand(wxWindow* parent, MainWindow& window, Genus genus, std::uin
         dialog.Fit();
     });
     filesBox->Add(controls.files, 0, wxEXPAND | wxLEFT | wxRIGHT, 5);
-    main->Add(filesBox, 0, wxEXPAND | wxLEFT | wxRIGHT, 10);
+    main->Add(filesBox, 0, wxEXPAND | wxLEFT | wxRIGHT | wxBOTTOM, 10);
 
     if (!preview.linkedSlots.empty()) {
         auto* box = new wxStaticBoxSizer(wxVERTICAL, &dialog, "Other slots this breed uses");

@@ -9,6 +9,7 @@
 #include "reslot/ReslotResult.h"
 #include "ui/ReportText.h"
 
+#include <wx/colour.h>
 #include <wx/string.h>
 
 #include <cstdint>
@@ -57,6 +58,10 @@ struct DeleteReport {
 DeleteReport deleteSuccessReport(const ReslotResult& result);
 // "Failed to delete breed: " with the message and the problems.
 wxString deleteFailureText(const ReslotResult& result);
+
+// A note's colour as given for a light theme; under a dark theme the same hue, lightened halfway
+// to white so that it stays readable on the dark background.
+wxColour noteColour(const wxColour& light);
 
 // Backups count as on only when they are enabled and a backup folder is set.
 bool backupsOn();

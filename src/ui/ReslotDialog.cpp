@@ -232,7 +232,7 @@ wxBEGIN_EVENT_TABLE(ReslotDialog, wxDialog) EVT_BUTTON(wxID_OK, ReslotDialog::On
 
     auto* main = new wxBoxSizer(wxVERTICAL);
     auto* close = new wxStaticText(this, wxID_ANY, "Close Creatures before reslotting.");
-    close->SetForegroundColour(wxColour(200, 0, 0));
+    close->SetForegroundColour(noteColour(wxColour(200, 0, 0)));
     main->Add(close, 0, wxALL, 10);
 
     auto* mappingBox = new wxStaticBoxSizer(wxVERTICAL, this, "Slot Mappings");
@@ -277,7 +277,7 @@ wxBEGIN_EVENT_TABLE(ReslotDialog, wxDialog) EVT_BUTTON(wxID_OK, ReslotDialog::On
             new wxStaticText(box, wxID_ANY,
                              "(?) This breed references the slot, which may belong to another breed.\n"
                              "Leave it in place unless you know it belongs to this breed.");
-        note->SetForegroundColour(wxColour(140, 90, 0));
+        note->SetForegroundColour(noteColour(wxColour(140, 90, 0)));
         mappingBox->Add(note, 0, wxLEFT | wxRIGHT | wxBOTTOM, 5);
     }
     main->Add(mappingBox, 0, wxEXPAND | wxLEFT | wxRIGHT, 10);
@@ -296,7 +296,7 @@ wxBEGIN_EVENT_TABLE(ReslotDialog, wxDialog) EVT_BUTTON(wxID_OK, ReslotDialog::On
     main->Add(filesBox, 0, wxEXPAND | wxLEFT | wxRIGHT | wxTOP, 10);
 
     warningText = new wxStaticText(this, wxID_ANY, "");
-    warningText->SetForegroundColour(*wxRED);
+    warningText->SetForegroundColour(noteColour(*wxRED));
     main->Add(warningText, 0, wxLEFT | wxRIGHT | wxTOP, 10);
 
     auto* buttons = new wxStdDialogButtonSizer;
@@ -642,12 +642,12 @@ void ReslotDialog::ShowResult(const ReslotResult& result) {
             lines += (lines.empty() ? "- " : "\n- ") + toGui(warning);
         }
         auto* warnings = new wxStaticText(&report, wxID_ANY, lines);
-        warnings->SetForegroundColour(wxColour(160, 80, 0));
+        warnings->SetForegroundColour(noteColour(wxColour(160, 80, 0)));
         wrapLabel(warnings, 460);
         sizer->Add(warnings, 0, wxLEFT | wxRIGHT | wxBOTTOM, 10);
     }
     auto* restart = new wxStaticText(&report, wxID_ANY, "Restart Creatures before using this breed.");
-    restart->SetForegroundColour(*wxRED);
+    restart->SetForegroundColour(noteColour(*wxRED));
     sizer->Add(restart, 0, wxLEFT | wxRIGHT | wxBOTTOM, 10);
     if (!result.renamedFiles.empty()) {
         auto* pane = new wxCollapsiblePane(&report, wxID_ANY, "Show renamed files...");

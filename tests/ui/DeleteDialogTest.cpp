@@ -215,7 +215,8 @@ TEST_F(DeleteDialog, BackupNoteInBothStates) {
             wxStaticText* note = textStartingWith(dialog, c.note);
             EXPECT_NE(note, nullptr) << c.note;
             if (note != nullptr) {
-                EXPECT_EQ(note->GetForegroundColour() == *wxRED, !(c.enabled && c.folder)) << c.note;
+                EXPECT_EQ(note->GetForegroundColour() == noteColour(*wxRED), !(c.enabled && c.folder))
+                    << c.note;
             }
             // Without a record: the note that other package files stay.
             EXPECT_NE(textStartingWith(dialog, "No install record was found."), nullptr);

@@ -83,9 +83,9 @@ protected:
     }
 
     // "mover" in Norn 40 ("28"): a genome whose Head and Body come from its slot and whose Legs
-    // come from Norn 41 ("29"), sprites a and b and their body data in both slots, an egg agent,
-    // and an install record that lists both slots and every file.
-    void addLinkedBreed() {
+    // come from Norn 41 ("29"), sprites a and b and their body data in both slots,
+    // and an install record that lists both slots and every file, and the `extras`.
+    void addLinkedBreed(const std::vector<InstallRecordEntry>& extras = {}) {
         game.addGenome(Game::Ds, "mover.gen",
                        GenomeBuilder()
                            .genusGene(Genus::Norn)
@@ -112,6 +112,7 @@ protected:
             record.files.push_back(
                 {category, file.filename().string(), sha1Of(readText(file)), false, "", "", ""});
         }
+        record.files.insert(record.files.end(), extras.begin(), extras.end());
         ASSERT_TRUE(writeInstallRecord(record, game.backupDir(), Genus::Norn, 40));
     }
 
