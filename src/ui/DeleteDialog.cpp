@@ -12,6 +12,7 @@
 #include "ui/DetailsPanel.h"
 #include "ui/GuiText.h"
 #include "ui/MainWindow.h"
+#include "ui/ReslotDialog.h"
 #include "ui/Theme.h"
 
 #include <wx/button.h>
@@ -342,10 +343,7 @@ int runDeleteCommand(wxWindow* parent, MainWindow& window, Genus genus, std::uin
                                     wxTE_MULTILINE | wxTE_READONLY | wxHSCROLL, wxDefaultValidator, "text");
     paneSizer->Add(fileText, 1, wxEXPAND | wxALL, 5);
     controls.files->GetPane()->SetSizer(paneSizer);
-    controls.files->Bind(wxEVT_COLLAPSIBLEPANE_CHANGED, [&dialog](wxCollapsiblePaneEvent&) {
-        dialog.Layout();
-        dialog.Fit();
-    });
+    controls.files->Bind(wxEVT_COLLAPSIBLEPANE_CHANGED, relayoutAfterPaneToggle(&dialog));
     filesBox->Add(controls.files, 0, wxEXPAND | wxLEFT | wxRIGHT, 5);
     main->Add(filesBox, 0, wxEXPAND | wxLEFT | wxRIGHT | wxBOTTOM, 10);
 

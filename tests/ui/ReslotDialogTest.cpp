@@ -4,12 +4,14 @@
 #include "game/formats/SlotCode.h"
 #include "platform/FaultSeam.h"
 #include "support/FaultLoop.h"
+#include "support/PrayBuilder.h"
 #include "ui/GuiText.h"
 
 #include <wx/button.h>
 #include <wx/choice.h>
 #include <wx/msgdlg.h>
 
+#include <fstream>
 #include <set>
 
 namespace quorbel::test {
@@ -201,6 +203,65 @@ TEST_F(ReslotDialogTest, KeepingEverySlotMovesNothing) {
     EXPECT_EQ(answers.shown[0].message, "Nothing to move.");
     EXPECT_EQ(gameFiles(), before);
     EXPECT_NE(dialog.GetReturnCode(), wxID_OK);
+}
+
+// No breed, or a breed without a slot it could move: no rows, Reslot disabled, and Reslot does
+// nothing.
+TEST_F(ReslotDialogTest, NothingToMoveWithoutABreedOrItsSlots) {
+    BreedInfo onOfficialSlot;
+    onOfficialSlot.kind = BreedKind::ThirdParty;
+    onOfficialSlot.primary = true;
+    window.slotGrid.put(Genus::Norn, 0, onOfficialSlot);
+    const struct {
+        std::uint8_t slot;
+        const char* summary;
+        const char* warning;
+    } cases[] = {
+        {90, "No breed in this slot", ""},
+        {0, "Choose a new destination for at least one slot.", "No third-party slots in this breed."},
+    };
+    for (const auto& c : cases) {
+        ReslotDialog dialog(nullptr, window, Genus::Norn, c.slot);
+        EXPECT_TRUE(dialog.rows.empty());
+        EXPECT_EQ(dialog.summaryText->GetLabel(), c.summary);
+        EXPECT_EQ(dialog.warningText->GetLabel(), c.warning);
+        EXPECT_FALSE(reslotEnabled(dialog)) << c.summary;
+        dialog.Execute();
+        EXPECT_TRUE(answers.shown.empty());
+    }
+}
+
+// An exported creature using both moving slots counts once; a creature file that could not be
+// read whole adds its sentence, with or without creatures to update.
+TEST_F(ReslotDialogTest, ExportedCreaturesToUpdate) {
+    addLinkedBreed();
+    scan();
+    const fs::path exports = game.folder(Game::Ds, GameFolder::Exports);
+    const auto write = [&exports](const std::string& name, const Bytes& bytes) {
+        std::ofstream(exports / name, std::ios::binary)
+            .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    };
+    const Bytes kid = GenomeBuilder()
+                          .genusGene(Genus::Norn)
+                          .appearance(BodyRegion::Head, 40, Genus::Norn)
+                          .appearance(BodyRegion::Legs, 41, Genus::Norn)
+                          .bytes();
+    write("kid.creature", PrayBuilder().plain("GENE", "kid.gen", kid).bytes());
+    write("stranger.creature",
+          PrayBuilder().plain("GENE", "s.gen", GenomeBuilder::forBreed(Genus::Norn, 60).bytes()).bytes());
+    const auto summaryEnd = [this] {
+        ReslotDialog dialog(nullptr, window, Genus::Norn, 40);
+        const wxString summary = dialog.summaryText->GetLabel();
+        return summary.Mid(summary.Find("Attachments renamed: 8") + 23).utf8_string();
+    };
+    EXPECT_EQ(summaryEnd(), "Exported creature to update: 1");
+    write("damaged.creature", PrayBuilder().plain("GENE", "d.gen", "dna3").bytes());
+    EXPECT_EQ(
+        summaryEnd(),
+        "Exported creature to update: 1\nSome exported creatures could not be read and may still use the old "
+        "slot.");
+    fs::remove(exports / "kid.creature");
+    EXPECT_EQ(summaryEnd(), "Some exported creatures could not be read and may still use the old slot.");
 }
 
 // A slot the breed only references holds another breed: it stays by default, and its genome is
