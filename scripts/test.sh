@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds everything with AddressSanitizer and UndefinedBehaviorSanitizer, runs every test suite
-# through CTest (GUI suites under Xvfb); first it runs each fuzz target for a bounded time.
+# through CTest (GUI suites under Xvfb); first it runs each fuzz target for a bounded time. Run as
+# root (as in CI), the tests of permission errors then run again as an unprivileged user.
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 cd "$root"
@@ -16,3 +17,4 @@ export LSAN_OPTIONS=suppressions=$root/tests/lsan.supp:print_suppressions=0
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 export GDK_BACKEND=x11
 xvfb-run -a -s '-screen 0 1600x1200x24' ctest --preset sanitize -j "$jobs"
+bash scripts/unprivileged-tests.sh build/sanitize

@@ -33,16 +33,43 @@ std::string systemErrorText(int errorNumber);
 // The folder for temporary files ($TMPDIR, else /tmp).
 fs::path temporaryDirectory();
 
-// Writes the bytes to the file (created or truncated), flushes and syncs it to disk.
+// Suffixes of the working names beside a target; see workingName.
+inline constexpr std::string_view kPartSuffix = ".qrl-part";         // a copy being written
+inline constexpr std::string_view kRemovingSuffix = ".qrl-removing"; // a file staged for removal
+inline constexpr std::string_view kUndoSuffix = ".qrl-undo";         // a file kept for an undo
+inline constexpr std::string_view kNewSuffix = ".new";               // a replacement being written
+
+// The `attempt`-th working name of `target` with `suffix`: "<target><suffix>" first, then
+// "<target><suffix>-2", "-3", ...
+fs::path workingName(const fs::path& target, std::string_view suffix, unsigned attempt = 1);
+
+// The first working name of `target` at which no entry exists. Entries are probed without following
+// links, so a link there (even a dangling one) counts as taken and is never written through. For a
+// name that something is renamed to; a file that is written should come from createWorkingFile,
+// which takes the name in the same step.
+FsResult freeWorkingName(const fs::path& target, std::string_view suffix, fs::path& name);
+
+// Creates a new working file beside `target` under the first free working name, exclusively and
+// never through a link (an existing entry of that name, a link or a hard link included, is left
+// alone and the next name is tried), writes the bytes and syncs them. `created` receives the name.
+// On failure nothing of the attempt is left behind.
+FsResult createWorkingFile(const fs::path& target, std::string_view suffix,
+                           std::span<const std::uint8_t> bytes, fs::path& created);
+
+// Writes the bytes to the file (created or truncated), flushes and syncs it to disk. A link at the
+// path is refused, never written through.
 FsResult writeFile(const fs::path& path, std::span<const std::uint8_t> bytes);
 FsResult writeFile(const fs::path& path, std::string_view bytes);
 
-// Creates a new file that must not exist yet and writes the bytes into it (O_EXCL).
+// Creates a new file that must not exist yet and writes the bytes into it (exclusive; a link at the
+// path counts as taken).
 FsResult createFileExclusive(const fs::path& path, std::string_view bytes = {});
 
-// Replaces the target safely: writes "<target>.new" (a leftover one is overwritten), syncs it,
-// moves it over the target and syncs the folder. On any failure the ".new" file is removed and
-// the target is as it was.
+// Replaces the target safely: writes a fresh "<target>.new" working file (see createWorkingFile;
+// a leftover of an interrupted write there, a plain regular file with no other name, is removed
+// first, while a link or anything else is left alone), syncs it, moves it over the target and
+// syncs the folder. On any failure the working file is
+// removed and the target is as it was.
 FsResult writeFileReplacing(const fs::path& target, std::span<const std::uint8_t> bytes);
 FsResult writeFileReplacing(const fs::path& target, std::string_view bytes);
 
@@ -54,8 +81,9 @@ FsResult moveFileReplacing(const fs::path& from, const fs::path& to);
 // Renames a file only when the new name is free; an existing entry is never replaced.
 FsResult renameNoReplace(const fs::path& from, const fs::path& to);
 
-// Copies a file; the copy is written under a working name and moved into place only when it is
-// complete, so a failed copy leaves nothing under the target name. An existing target is replaced.
+// Copies a file; the copy is written under a fresh ".qrl-part" working name (a leftover is treated
+// as by writeFileReplacing) and moved into place only when it is complete, so a failed copy leaves nothing
+// under the target name. An existing target is replaced. The source must be a regular file (see InputFile).
 FsResult copyFile(const fs::path& from, const fs::path& to);
 
 // Removes one file (not a folder). A missing file is an error.
@@ -72,5 +100,38 @@ FsResult removeAll(const fs::path& path);
 
 // Syncs a folder's entries to disk after a rename into it.
 FsResult syncDirectory(const fs::path& folder);
+
+// A file opened for reading that is known to be a regular file. The open never blocks (a FIFO,
+// socket or device where a file was expected is refused at once, checked on the opened descriptor,
+// with an error naming the path); links are followed, as the games follow them.
+inline constexpr std::string_view kNotRegularFileReason = "not a regular file";
+
+class InputFile {
+public:
+    InputFile() = default;
+    ~InputFile();
+    InputFile(InputFile&& other) noexcept;
+    InputFile& operator=(InputFile&& other) noexcept;
+    InputFile(const InputFile&) = delete;
+    InputFile& operator=(const InputFile&) = delete;
+
+    // Opens `path` into `file`. A folder is refused with the system's "Is a directory", any other
+    // non-regular file with the reason kNotRegularFileReason.
+    static FsResult open(const fs::path& path, InputFile& file);
+
+    bool isOpen() const { return fd_ >= 0; }
+    // The size when opened.
+    std::uint64_t size() const { return size_; }
+    // Reads up to `count` bytes at the current position (retrying after signals); the number read,
+    // 0 at the end, -1 on an error (errno holds it).
+    long long read(void* out, std::size_t count);
+    // Reads up to `count` bytes at `position` without moving the current position.
+    long long readAt(std::uint64_t position, void* out, std::size_t count);
+    void close();
+
+private:
+    int fd_ = -1;
+    std::uint64_t size_ = 0;
+};
 
 } // namespace quorbel::platform

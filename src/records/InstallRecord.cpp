@@ -306,21 +306,50 @@ std::string formatInstallRecord(const InstallRecord& record) {
     return out;
 }
 
+std::string unsafeRecordEntry(const InstallRecord& record) {
+    for (const InstallRecordEntry& e : record.files) {
+        // The names as the file will hold them: the reader sees the sanitized text.
+        for (const std::string* name : {&e.name, &e.backupName}) {
+            if (name == &e.backupName && name->empty()) {
+                continue; // no backup under another name
+            }
+            const std::string written = sanitizeRecordField(*name);
+            if (!isSafeRecordFileName(written)) {
+                return "the entry \"" + written + "\" is not a plain file name";
+            }
+        }
+    }
+    return {};
+}
+
 bool writeInstallRecord(const InstallRecord& record, const fs::path& backupFolder, Genus genus,
-                        std::uint8_t slot) {
+                        std::uint8_t slot, std::string* reason) {
+    auto fail = [&](std::string why) {
+        if (reason) {
+            *reason = std::move(why);
+        }
+        return false;
+    };
     const fs::path path = existingRecordPath(backupFolder, genus, slot);
     if (path.empty()) {
-        return false;
+        return fail("no backup folder is set");
     }
-    if (!platform::createDirectories(path.parent_path())) {
-        return false;
+    if (std::string unsafe = unsafeRecordEntry(record); !unsafe.empty()) {
+        return fail(std::move(unsafe));
     }
-    return bool(platform::writeFileReplacing(path, formatInstallRecord(record)));
+    if (platform::FsResult made = platform::createDirectories(path.parent_path()); !made) {
+        return fail(made.reason);
+    }
+    if (platform::FsResult written = platform::writeFileReplacing(path, formatInstallRecord(record));
+        !written) {
+        return fail(written.reason);
+    }
+    return true;
 }
 
 bool writeInstallRecord(const InstallRecord& record, const BackupPolicy& policy, Genus genus,
-                        std::uint8_t slot) {
-    return writeInstallRecord(record, policy.folder, genus, slot);
+                        std::uint8_t slot, std::string* reason) {
+    return writeInstallRecord(record, policy.folder, genus, slot, reason);
 }
 
 bool removeInstallRecord(const fs::path& backupFolder, Genus genus, std::uint8_t slot, std::string* reason) {

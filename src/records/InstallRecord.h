@@ -66,11 +66,16 @@ InstallRecord readInstallRecord(const BackupPolicy& policy, Genus genus, std::ui
 InstallRecord parseInstallRecord(std::string_view text);
 
 // Writes the record through "<file>.new" and a replacing move; false on any failure, and then
-// the previous record file is as it was and no working file is left.
+// the previous record file is as it was and no working file is left. A record with an entry the
+// reader would drop (see unsafeRecordEntry) is refused before anything is written, so a record on
+// disk always reads back whole; `reason` (when given) names that entry or the file step's reason.
 bool writeInstallRecord(const InstallRecord& record, const std::filesystem::path& backupFolder, Genus genus,
-                        std::uint8_t slot);
+                        std::uint8_t slot, std::string* reason = nullptr);
 bool writeInstallRecord(const InstallRecord& record, const BackupPolicy& policy, Genus genus,
-                        std::uint8_t slot);
+                        std::uint8_t slot, std::string* reason = nullptr);
+// The reason the reader would drop one of the record's entries (a file or backup name that is not a
+// plain file name, see isSafeRecordFileName), naming it; empty when every entry reads back.
+std::string unsafeRecordEntry(const InstallRecord& record);
 // The exact bytes writeInstallRecord puts into the file.
 std::string formatInstallRecord(const InstallRecord& record);
 

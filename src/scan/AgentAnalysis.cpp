@@ -4,6 +4,7 @@
 #include "game/formats/Pray.h"
 #include "game/formats/SlotCode.h"
 #include "platform/AsciiCase.h"
+#include "platform/FileSystem.h"
 #include "scan/GenomeOwners.h"
 
 #include <algorithm>
@@ -24,27 +25,23 @@ constexpr std::size_t kComparePiece = 65536;
 // True when the installed file holds exactly these bytes. Read in pieces and given up at the
 // first difference, so a large genome of the same size costs one buffer, not a second copy.
 bool fileHoldsBytes(const fs::path& path, std::span<const std::uint8_t> data) {
-    std::error_code ec;
-    const std::uintmax_t size = fs::file_size(path, ec);
-    if (ec || size != data.size()) {
-        return false;
-    }
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
+    platform::InputFile in;
+    if (!platform::InputFile::open(path, in) || in.size() != data.size()) {
         return false;
     }
     const std::size_t piece = std::min(kComparePiece, data.size());
     std::vector<char> buffer(piece);
     for (std::size_t done = 0; done < data.size();) {
         const std::size_t want = std::min(piece, data.size() - done);
-        in.read(buffer.data(), static_cast<std::streamsize>(want));
-        if (static_cast<std::size_t>(in.gcount()) != want ||
-            std::memcmp(buffer.data(), data.data() + done, want) != 0) {
+        const long long got = in.read(buffer.data(), want);
+        if (got <= 0 || std::memcmp(buffer.data(), data.data() + done, static_cast<std::size_t>(got)) != 0) {
             return false;
         }
-        done += want;
+        done += static_cast<std::size_t>(got);
     }
-    return true;
+    // Nothing after the compared bytes: a file that grew since its size was read is no match.
+    char extra = 0;
+    return in.read(&extra, 1) == 0;
 }
 
 bool sameSlots(const GenomeRecord& a, const GenomeRecord& b) {

@@ -3,6 +3,9 @@
 #include "records/RecordQueries.h"
 #include "scan/BreedScanner.h"
 #include "scan/ScanContext.h"
+#include "scan/ScanWarnings.h"
+
+#include <algorithm>
 
 #include <system_error>
 
@@ -55,6 +58,33 @@ void readInstallRecords(ScanContext& scan) {
     }
 }
 
+// Each folder the scan reads that the configuration names but that is not there: otherwise the grid
+// would show only the official slots and nothing would say why. An unset folder, or an unset C3,
+// is no warning.
+void warnMissingFolders(ScanContext& scan) {
+    std::vector<fs::path> warned;
+    auto check = [&](const char* game, const GameDirectories& dirs) {
+        const std::pair<const char*, const fs::path*> folders[] = {{"Genetics", &dirs.genetics},
+                                                                   {"Images", &dirs.images},
+                                                                   {"Body Data", &dirs.bodyData},
+                                                                   {"Resource Files", &dirs.resourceFiles}};
+        for (const auto& [key, path] : folders) {
+            if (path->empty() || std::find(warned.begin(), warned.end(), *path) != warned.end()) {
+                continue;
+            }
+            std::error_code ec;
+            if (fs::status(*path, ec).type() == fs::file_type::not_found) {
+                scan.warnings().push_back(missingFolderWarning(game, key, path->string()));
+                warned.push_back(*path);
+            }
+        }
+    };
+    check("DS", scan.ds);
+    if (scan.c3) {
+        check("C3", *scan.c3);
+    }
+}
+
 bool sameFolder(const fs::path& a, const fs::path& b) {
     std::error_code ec;
     const bool same = fs::equivalent(a, b, ec);
@@ -71,6 +101,7 @@ void appendFiles(std::vector<ScanFile>& list, const std::vector<fs::path>& paths
 
 void runSetup(ScanContext& scan) {
     scan.report("Scanning game folders...", 0);
+    warnMissingFolders(scan);
     scan.dsIndex = buildDirectoryIndex(scan.ds, {}, &scan.warnings());
     if (scan.c3) {
         scan.c3Index = buildDirectoryIndex(*scan.c3, {}, &scan.warnings());
@@ -80,19 +111,23 @@ void runSetup(ScanContext& scan) {
     readInstallRecords(scan);
 
     if (!scan.ds.genetics.empty()) {
-        appendFiles(scan.genomeFiles, BreedScanner::findGenomeFiles(scan.ds.genetics, &scan.warnings()), true);
+        appendFiles(scan.genomeFiles, BreedScanner::findGenomeFiles(scan.ds.genetics, &scan.warnings()),
+                    true);
     }
     if (scan.c3 && !scan.c3->genetics.empty()) {
         // Read as given even when it is the DS folder: each file is then listed for both games.
-        appendFiles(scan.genomeFiles, BreedScanner::findGenomeFiles(scan.c3->genetics, &scan.warnings()), false);
+        appendFiles(scan.genomeFiles, BreedScanner::findGenomeFiles(scan.c3->genetics, &scan.warnings()),
+                    false);
     }
 
     if (!scan.ds.resourceFiles.empty()) {
-        appendFiles(scan.agentFiles, BreedScanner::findAgentFiles(scan.ds.resourceFiles, &scan.warnings()), true);
+        appendFiles(scan.agentFiles, BreedScanner::findAgentFiles(scan.ds.resourceFiles, &scan.warnings()),
+                    true);
     }
     if (scan.c3 && !scan.c3->resourceFiles.empty() &&
         !(!scan.ds.resourceFiles.empty() && sameFolder(scan.ds.resourceFiles, scan.c3->resourceFiles))) {
-        appendFiles(scan.agentFiles, BreedScanner::findAgentFiles(scan.c3->resourceFiles, &scan.warnings()), false);
+        appendFiles(scan.agentFiles, BreedScanner::findAgentFiles(scan.c3->resourceFiles, &scan.warnings()),
+                    false);
     }
 }
 

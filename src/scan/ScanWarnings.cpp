@@ -20,4 +20,9 @@ std::string fileListWarning(std::string_view heading, const std::vector<std::str
     return text;
 }
 
+std::string missingFolderWarning(std::string_view game, std::string_view folderKey, const std::string& path) {
+    return "The " + std::string(game) + " " + std::string(folderKey) + " folder " + path +
+           " does not exist. Breeds in it are missing from the scan.";
+}
+
 } // namespace quorbel

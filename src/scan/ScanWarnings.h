@@ -13,6 +13,9 @@ inline constexpr std::string_view kUpperCaseSlotNamesHeading =
     "Creatures skips these files because their slot letters are uppercase.\n"
     "Change the slot letter to lowercase in each filename below.";
 
+// The warning for a folder the game's configuration names that does not exist ("DS", "Genetics").
+std::string missingFolderWarning(std::string_view game, std::string_view folderKey, const std::string& path);
+
 // The heading, then "\n  - name" for the first five names, then "\n  ... and N more" for the rest.
 std::string fileListWarning(std::string_view heading, const std::vector<std::string>& names);
 

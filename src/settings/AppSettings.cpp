@@ -1,12 +1,13 @@
 #include "settings/AppSettings.h"
 
+#include "platform/FileSystem.h"
 #include "platform/UserFolders.h"
 
 #include <wx/app.h>
 #include <wx/convauto.h>
 #include <wx/fileconf.h>
-#include <wx/sstream.h>
 #include <wx/log.h>
+#include <wx/sstream.h>
 #include <wx/stdpaths.h>
 
 #include <cstdlib>
@@ -20,8 +21,22 @@ namespace fs = std::filesystem;
 
 namespace {
 
-wxString toWx(std::string_view utf8) {
-    return wxString::FromUTF8(utf8.data(), utf8.size());
+// Folder names come from the file system as bytes, which need not be UTF-8 (a folder made on a
+// system with another encoding). Bytes that are not UTF-8 become characters of a private-use
+// plane, which the UTF-8 settings file stores like any other and which turn back into the same
+// bytes when read, so such a value survives a save and a load byte for byte.
+const wxMBConvUTF8& lossless() {
+    static const wxMBConvUTF8 conv(wxMBConvUTF8::MAP_INVALID_UTF8_TO_PUA);
+    return conv;
+}
+
+wxString toWx(std::string_view bytes) {
+    return wxString(bytes.data(), lossless(), bytes.size());
+}
+
+std::string fromWx(const wxString& text) {
+    const wxScopedCharBuffer bytes = text.mb_str(lossless());
+    return std::string(bytes.data(), bytes.length());
 }
 
 wxString pathToWx(const fs::path& path) {
@@ -29,7 +44,7 @@ wxString pathToWx(const fs::path& path) {
 }
 
 fs::path toPath(const wxString& text) {
-    return fs::path(text.utf8_string());
+    return fs::path(fromWx(text));
 }
 
 // A breed-name key as written: decimal genus 0-3, "-", decimal slot 0-254, nothing else. Names
@@ -118,8 +133,18 @@ void AppSettings::load() {
         const fs::path folder = settingsFolder();
         platform::createDirectories(folder); // a failure shows at the first save
         file_ = folder / "config.ini";
-        config_ = std::make_unique<wxFileConfig>("Quorbel", wxEmptyString, pathToWx(file_), wxEmptyString,
-                                                 wxCONFIG_USE_LOCAL_FILE, wxConvAuto());
+        // A FIFO or device in place of the file would make the library's read wait forever: it is
+        // read as an empty file, and the first save puts a regular file in its place.
+        platform::InputFile probe;
+        const platform::FsResult opened = platform::InputFile::open(file_, probe);
+        probe.close();
+        if (!opened && opened.reason == platform::kNotRegularFileReason) {
+            wxStringInputStream empty(wxEmptyString);
+            config_ = std::make_unique<wxFileConfig>(empty, wxConvAuto());
+        } else {
+            config_ = std::make_unique<wxFileConfig>("Quorbel", wxEmptyString, pathToWx(file_), wxEmptyString,
+                                                     wxCONFIG_USE_LOCAL_FILE, wxConvAuto());
+        }
         // Names and folders hold what the user typed: "$HOME" or "%USERPROFILE%" is no variable.
         config_->SetExpandEnvVars(false);
         // Every change is flushed by save(); a write at exit, after the library is gone, is none of ours.
@@ -159,7 +184,7 @@ void AppSettings::load() {
             const auto key = parseBreedKey(entry.utf8_string());
             wxString value;
             if (key && config_->Read(entry, &value)) {
-                breedNames[*key] = value.utf8_string();
+                breedNames[*key] = fromWx(value);
             }
         }
         config_->SetPath("/");
@@ -169,6 +194,23 @@ void AppSettings::load() {
 platform::FsResult AppSettings::save() {
     if (!config_) {
         return platform::FsResult::success();
+    }
+    // A value the library's string cannot hold would be saved empty: refuse the save instead.
+    for (const auto& [what, bytes] :
+         {std::pair<const char*, const std::string*>{"the DS folder", &dsDirectory.native()},
+          {"the C3 folder", &c3Directory.native()},
+          {"the backup folder", &backupDirectory.native()}}) {
+        if (fromWx(toWx(*bytes)) != *bytes) {
+            return platform::FsResult::failure(std::string("The settings could not be saved: ") + what +
+                                               " cannot be stored: " + *bytes);
+        }
+    }
+    for (const auto& [key, name] : breedNames) {
+        if (fromWx(toWx(name)) != name) {
+            return platform::FsResult::failure("The settings could not be saved: the breed name of " +
+                                               std::to_string(genusIndex(key.genus)) + "-" +
+                                               std::to_string(key.slot) + " cannot be stored");
+        }
     }
     wxFileConfig& config = *config_;
     config.Write("/Directories/DS", pathToWx(dsDirectory));
@@ -206,9 +248,11 @@ platform::FsResult AppSettings::flush() {
         return platform::FsResult::failure("The settings could not be saved: cannot write " + file_.string());
     }
     const wxScopedCharBuffer utf8 = text.GetString().utf8_str();
-    if (platform::FsResult written = platform::writeFileReplacing(file_, std::string_view(utf8.data(), utf8.length()));
+    if (platform::FsResult written =
+            platform::writeFileReplacing(file_, std::string_view(utf8.data(), utf8.length()));
         !written) {
-        return platform::FsResult::failure("The settings could not be saved: " + written.error, written.reason);
+        return platform::FsResult::failure("The settings could not be saved: " + written.error,
+                                           written.reason);
     }
     return platform::FsResult::success();
 }

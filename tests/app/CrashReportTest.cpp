@@ -1,4 +1,5 @@
 #include "AppFixture.h"
+#include "support/GuiTest.h"
 
 #include <gtest/gtest.h>
 
@@ -123,6 +124,10 @@ ParsedReport parse(const std::string& text) {
     return parsed;
 }
 
+// The program is started as a child and opens its window before it crashes (or, in a normal run,
+// closes it), so it needs a display as much as the window tests do.
+class CrashReport : public test::GuiTest {};
+
 bool anyFrameNames(const ParsedReport& report, const std::string& name) {
     for (const auto& f : report.frames) {
         if (f.find(name) != std::string::npos) {
@@ -132,7 +137,7 @@ bool anyFrameNames(const ParsedReport& report, const std::string& name) {
     return false;
 }
 
-TEST(CrashReport, EachKindOfCrashLeavesAReportAndEndsTheProcess) {
+TEST_F(CrashReport, EachKindOfCrashLeavesAReportAndEndsTheProcess) {
     struct Case {
         const char* kind;
         int signal;
@@ -183,7 +188,7 @@ TEST(CrashReport, EachKindOfCrashLeavesAReportAndEndsTheProcess) {
     }
 }
 
-TEST(CrashReport, StackOverflowStackIsCutAt128Frames) {
+TEST_F(CrashReport, StackOverflowStackIsCutAt128Frames) {
     AppHome home;
     home.options.environment["QUORBEL_TEST_CRASH"] = "stack";
     home.run();
@@ -192,7 +197,7 @@ TEST(CrashReport, StackOverflowStackIsCutAt128Frames) {
     EXPECT_EQ(parse(readText(home.settingsFolder() / reports[0])).frames.size(), 128u);
 }
 
-TEST(CrashReport, ReportOfTheSameSecondIsNotOverwritten) {
+TEST_F(CrashReport, ReportOfTheSameSecondIsNotOverwritten) {
     // Earlier reports under the names this run would take (its process id, this second and the
     // next few): the new report must go beside them under a "-2" name.
     AppHome home;
@@ -224,7 +229,7 @@ TEST(CrashReport, ReportOfTheSameSecondIsNotOverwritten) {
     EXPECT_NE(run.standardError.find(messageFor(home.settingsFolder() / added[0])), std::string::npos);
 }
 
-TEST(CrashReport, TwoThreadsCrashingTogetherLeaveTwoCompleteReports) {
+TEST_F(CrashReport, TwoThreadsCrashingTogetherLeaveTwoCompleteReports) {
     AppHome home;
     home.options.environment["QUORBEL_TEST_CRASH"] = "threads";
     const auto run = home.run();
@@ -240,7 +245,7 @@ TEST(CrashReport, TwoThreadsCrashingTogetherLeaveTwoCompleteReports) {
     }
 }
 
-TEST(CrashReport, UnusableSettingsFolderSendsTheReportToTheTemporaryFolder) {
+TEST_F(CrashReport, UnusableSettingsFolderSendsTheReportToTheTemporaryFolder) {
     // The settings folder cannot be made: a file stands where its parent should be.
     AppHome home;
     home.dir.write("config", "not a folder");
@@ -253,7 +258,7 @@ TEST(CrashReport, UnusableSettingsFolderSendsTheReportToTheTemporaryFolder) {
     EXPECT_NE(run.standardError.find(messageFor(home.tmp() / reports[0])), std::string::npos) << run.standardError;
 }
 
-TEST(CrashReport, MessageNamesTheFullPathWhenTheTemporaryFolderIsGivenRelative) {
+TEST_F(CrashReport, MessageNamesTheFullPathWhenTheTemporaryFolderIsGivenRelative) {
     AppHome home;
     home.dir.write("config", "not a folder");
     home.options.environment["TMPDIR"] = std::filesystem::relative(home.tmp()).string();
@@ -267,7 +272,7 @@ TEST(CrashReport, MessageNamesTheFullPathWhenTheTemporaryFolderIsGivenRelative) 
         << run.standardError;
 }
 
-TEST(CrashReport, NormalRunWritesNoReport) {
+TEST_F(CrashReport, NormalRunWritesNoReport) {
     AppHome home;
     const auto run = home.run();
     ASSERT_TRUE(run.exited);

@@ -1,4 +1,5 @@
 #include "AppFixture.h"
+#include "support/GuiTest.h"
 
 #include <gtest/gtest.h>
 
@@ -22,6 +23,9 @@ protected:
 };
 
 TEST_F(StartupCheck, OnlyExactlyOneInTheVariableForcesTheFailure) {
+    if (!test::guiReady()) {
+        GTEST_SKIP() << "no display: the values that let the program start need one (scripts/test.sh)";
+    }
     // This machine has the AVX2 level, so everything but "1" lets the program start.
     struct Case {
         std::optional<std::string> value;

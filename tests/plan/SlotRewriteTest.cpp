@@ -130,7 +130,8 @@ TEST(ReslotPackageBlocks, RewritesQuotedNamesOfRenamedFilesInScripts) {
          R"(sndf "a01c" "a01c.c16" a01a * "a01a" stays in a comment)"},
         {"* comment \"a01a\"\n\"a01a.att\"", "* comment \"a01a\"\n\"a01c.att\""},
         {R"("a01a.c16 " "a01a\"" "b01a.c16")", R"("a01a.c16 " "a01a\"" "b01a.c16")"}, // not whole names
-        {"\"a01a.c16\n\"a01a\"", "\"a01a.c16\n\"a01c\""},                             // unclosed string
+        {R"("say \"hi" "a01a.c16")", R"("say \"hi" "a01c.c16")"}, // an escaped quote ends no string
+        {"\"a01a.c16\n\"a01a\"", "\"a01a.c16\n\"a01c\""},         // unclosed string
         {"\"a01a.c16", "\"a01a.c16"},
         {"ends with \"", "ends with \""},
         {"\xE9t\xE9 \"a01a.c16\"", "\xE9t\xE9 \"a01c.c16\""}, // Latin-1 text stays Latin-1

@@ -4,6 +4,7 @@
 
 #include "platform/FaultSeam.h"
 #include "support/FaultLoop.h"
+#include "support/Fifo.h"
 #include "support/TempDir.h"
 
 #include "RecordPrinters.h"
@@ -231,17 +232,17 @@ TEST(InstallRecordFile, FailedWriteLeavesTheOldRecordWhole) {
 TEST(InstallRecordFile, FailedFirstWriteLeavesNoRecord) {
     // Invariant: a record that did not exist before either exists whole or not at all.
     TempDir dir;
-    const auto result = test::failEachStep(
-        [&] { fs::remove_all(dir / "manifests"); },
-        [&] { return writeInstallRecord(sampleRecord(), dir.path(), Genus::Norn, 26); },
-        [&](int step) {
-            SCOPED_TRACE("failed step " + std::to_string(step) + ": " +
-                         platform::FaultSeam::lastFailedStep());
-            for (const std::string& entry : listTree(dir.path())) {
-                EXPECT_EQ(entry, "manifests");
-            }
-            EXPECT_FALSE(readInstallRecord(dir.path(), Genus::Norn, 26).loaded);
-        });
+    const auto result =
+        test::failEachStep([&] { fs::remove_all(dir / "manifests"); },
+                           [&] { return writeInstallRecord(sampleRecord(), dir.path(), Genus::Norn, 26); },
+                           [&](int step) {
+                               SCOPED_TRACE("failed step " + std::to_string(step) + ": " +
+                                            platform::FaultSeam::lastFailedStep());
+                               for (const std::string& entry : listTree(dir.path())) {
+                                   EXPECT_EQ(entry, "manifests");
+                               }
+                               EXPECT_FALSE(readInstallRecord(dir.path(), Genus::Norn, 26).loaded);
+                           });
     EXPECT_GE(result.steps, 3);
     EXPECT_EQ(result.reportedSuccessDespiteFault, 0);
 }
@@ -251,6 +252,40 @@ TEST(InstallRecordFile, WriteFailsWhenTheRecordFolderCannotBeMade) {
     dir.write("manifests", "a file where the folder should be");
     EXPECT_FALSE(writeInstallRecord(sampleRecord(), dir.path(), Genus::Norn, 26));
     EXPECT_EQ(readText(dir / "manifests"), "a file where the folder should be");
+}
+
+// An entry the reader would drop is refused at write time, with the entry named, and the record
+// already on disk stays as it was.
+TEST(InstallRecordFile, EntriesTheReaderWouldDropAreRefusedAtWriteTime) {
+    struct Case {
+        const char* name;
+        const char* backupName;
+        const char* named;
+    };
+    for (const Case& c : {Case{"../../x", "", "../../x"}, Case{"a0028.c16", "..\\x.c16", "..\\x.c16"},
+                          Case{"C:x.gen", "", "C:x.gen"}, Case{"..", "", ".."}}) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        ASSERT_TRUE(writeInstallRecord(sampleRecord(), dir.path(), Genus::Norn, 26));
+        const std::string before = readText(dir / "manifests" / "0-26.manifest");
+        InstallRecord record = sampleRecord();
+        record.files.push_back({"Images", c.name, "dddd", false, "", c.backupName, ""});
+        std::string reason;
+        EXPECT_FALSE(writeInstallRecord(record, dir.path(), Genus::Norn, 26, &reason));
+        EXPECT_NE(reason.find("\""s + c.named + "\""), std::string::npos) << reason;
+        EXPECT_EQ(readText(dir / "manifests" / "0-26.manifest"), before);
+        EXPECT_EQ(listTree(dir / "manifests"), std::vector<std::string>{"0-26.manifest"});
+    }
+}
+
+// A FIFO where a record is expected reads as no record, at once.
+TEST(InstallRecordFile, AFifoAtTheRecordNameIsNoRecord) {
+    TempDir dir;
+    const auto fifo = test::makeFifo(dir / "manifests" / "0-26.manifest");
+    InstallRecord record;
+    EXPECT_TRUE(
+        test::returnsPromptly(fifo, [&] { record = readInstallRecord(dir.path(), Genus::Norn, 26); }));
+    EXPECT_FALSE(record.loaded);
 }
 
 TEST(InstallRecordFile, RecordNamedInAnotherCaseIsTheSameRecord) {

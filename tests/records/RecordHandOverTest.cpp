@@ -158,10 +158,21 @@ TEST(RecordHandOver, UnsavedRecordsAreNamedAndTheOthersStillWritten) {
     const InstallRecordEntry a2{"Body Data", "a0028.att", "dA2", false, "", "", ""};
     f.store(Genus::Geat, 26, "", {{"Images", "a0028.c16", "dB", true, "/b/Q/a", "", "dA"}});
     f.store(kNorn, 60, "", {{"Body Data", "a0028.att", "dC", true, "/b/Q/b", "", "dA2"}});
-    // A folder where the working file must go makes the Geat record's write fail.
-    fs::create_directories(f.policy.folder / "manifests" / "3-26.manifest.new");
+    // The records are written in key order, so the last file step is the Geat record's; it fails.
+    const auto prepare = [&] {
+        fs::remove_all(f.policy.folder);
+        f.store(Genus::Geat, 26, "", {{"Images", "a0028.c16", "dB", true, "/b/Q/a", "", "dA"}});
+        f.store(kNorn, 60, "", {{"Body Data", "a0028.att", "dC", true, "/b/Q/b", "", "dA2"}});
+    };
+    platform::FaultSeam::resetCount();
+    reassignOverwrittenFiles(f.policy, kNorn, 40, {a1, a2}, kDeletedAt);
+    const int steps = platform::FaultSeam::operationCount();
+    prepare();
     std::vector<std::string> unsaved;
-    reassignOverwrittenFiles(f.policy, kNorn, 40, {a1, a2}, kDeletedAt, &unsaved);
+    {
+        const platform::ScopedFault fault(steps);
+        reassignOverwrittenFiles(f.policy, kNorn, 40, {a1, a2}, kDeletedAt, &unsaved);
+    }
     EXPECT_EQ(unsaved, std::vector<std::string>{"Geat 1A (26)"});
     EXPECT_TRUE(f.entryOf(Genus::Geat, 26).replaced);
     EXPECT_FALSE(f.entryOf(kNorn, 60).replaced);

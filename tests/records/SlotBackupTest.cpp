@@ -6,12 +6,14 @@
 #include "platform/FaultSeam.h"
 #include "support/BreedFiles.h"
 #include "support/FaultLoop.h"
+#include "support/Fifo.h"
 #include "support/GenomeBuilder.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <map>
 
 namespace quorbel {
@@ -233,6 +235,94 @@ TEST(SlotBackup, EveryFailedStepIsReportedAndLeavesOnlyCompleteCopies) {
             }
         });
     EXPECT_GE(result.steps, 20);
+    EXPECT_EQ(result.reportedSuccessDespiteFault, 0);
+}
+
+// A source that cannot be copied stops the backup with a failure, so that nothing later (a
+// delete) goes on as if its files were safe: a FIFO in place of a notes or agent file, and an
+// art folder that cannot be listed.
+TEST(SlotBackup, ASourceThatCannotBeCopiedFailsTheBackupAtOnce) {
+    struct Case {
+        const char* what;
+        std::function<fs::path(BreedFixture&)> spoil; // returns the FIFO, or an empty path
+    };
+    const std::vector<Case> cases = {
+        {"FIFO notes file",
+         [](BreedFixture& f) {
+             fs::remove(f.ds.genetics / "tabby.gno");
+             return test::makeFifo(f.ds.genetics / "tabby.gno");
+         }},
+        {"FIFO agent",
+         [](BreedFixture& f) {
+             fs::remove(f.ds.resourceFiles / "Tabby.agents");
+             return test::makeFifo(f.ds.resourceFiles / "Tabby.agents");
+         }},
+        {"art folder that cannot be listed",
+         [](BreedFixture& f) {
+             fs::remove_all(f.c3.bodyData);
+             f.dir.write("c3/Body Data", "a file where the folder should be");
+             return fs::path();
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        BreedFixture f;
+        f.layOut();
+        const fs::path fifo = c.spoil(f);
+        std::vector<fs::path> backedUp;
+        bool ok = true;
+        const auto run = [&] {
+            ok = backupSlotFiles(f.breed, f.ds, &f.c3, f.backupFolder, backedUp, f.policy);
+        };
+        if (fifo.empty()) {
+            run();
+        } else {
+            EXPECT_TRUE(test::returnsPromptly(fifo, run));
+        }
+        EXPECT_FALSE(ok);
+        EXPECT_EQ(std::count_if(backedUp.begin(), backedUp.end(),
+                                [](const fs::path& p) { return p.filename() == "Tabby3.agents"; }),
+                  0)
+            << "the backup stopped where it failed";
+    }
+}
+
+// A failed copy removes its working file; when that removal fails too, the game folders are still
+// untouched, the backup still reports the failure, and the listed copies are whole. The working file
+// that stays behind is the only other thing in the backup folder.
+TEST(SlotBackup, AFailedStepFollowedByAFailedCleanUpLosesNothing) {
+    BreedFixture f;
+    std::map<std::string, std::string> dsBefore, c3Before;
+    std::vector<fs::path> backedUp;
+    const auto prepare = [&] {
+        f.layOut();
+        dsBefore = snapshot(f.dir / "ds");
+        c3Before = snapshot(f.dir / "c3");
+        backedUp.clear();
+    };
+    const auto operation = [&] {
+        return backupSlotFiles(f.breed, f.ds, &f.c3, f.backupFolder, backedUp, f.policy);
+    };
+    const auto table = test::faultPairs(prepare, operation);
+    ASSERT_FALSE(table.empty()) << "a failed copy step is followed by the removal of its working file";
+    const auto result = test::failStepPairs(table, prepare, operation, [&](const test::FaultPair& pair) {
+        SCOPED_TRACE(pair.label() + ": " + platform::FaultSeam::lastFailedStep());
+        EXPECT_EQ(snapshot(f.dir / "ds"), dsBefore);
+        EXPECT_EQ(snapshot(f.dir / "c3"), c3Before);
+        std::vector<std::string> listed = relativeTo(f.backupFolder, backedUp);
+        std::vector<std::string> onDisk;
+        for (const auto& [relative, bytes] : snapshot(f.backupFolder)) {
+            if (relative.find(".qrl-part") == std::string::npos) {
+                onDisk.push_back(relative);
+            }
+        }
+        std::sort(listed.begin(), listed.end());
+        EXPECT_EQ(onDisk, listed);
+        for (const fs::path& copy : backedUp) {
+            EXPECT_EQ(readText(copy), readText(f.sourceOf(copy))) << copy;
+        }
+    });
+    EXPECT_EQ(result.runs, static_cast<int>(table.size()));
     EXPECT_EQ(result.reportedSuccessDespiteFault, 0);
 }
 

@@ -7,6 +7,7 @@
 #include "records/InstallRecord.h"
 #include "settings/AppSettings.h"
 #include "support/FaultLoop.h"
+#include "support/MemoryLimit.h"
 #include "support/PrayBuilder.h"
 
 #include <gtest/gtest.h>
@@ -331,6 +332,22 @@ TEST_F(BreedReslotterTest, AForeignFileAtTheTargetStopsTheReslot) {
                            "a file named a0029.att is already there and does not belong to this breed"}));
     EXPECT_EQ(result.message, "1 file could not be moved. The breed is still in its original slot.");
     // The Images folder had been renamed already; the rollback brought it back.
+    EXPECT_EQ(test::snapshotOf(fx_.game.installFolder(Game::Ds)), before);
+    EXPECT_TRUE(fx_.grid.cell(Genus::Norn, 40));
+}
+
+TEST_F(BreedReslotterTest, RunningOutOfMemoryOnAnAgentIsAFailureNotAThrow) {
+    fx_.addBreed(Genus::Norn, 40, "mover").agents.push_back({"mover.agents", "", true, true});
+    fx_.game.addFile(Game::Ds, GameFolder::Agents, "mover.agents",
+                     PrayBuilder().plain("FILE", "a0028.c16", std::string(4 << 20, 'x')).bytes());
+    const test::Snapshot before = test::snapshotOf(fx_.game.installFolder(Game::Ds));
+    ReslotResult result;
+    {
+        const test::ScopedMemoryLimit limit(1 << 20); // the agent's bytes cannot be held
+        EXPECT_NO_THROW(result = reslot({shift(40, 41)}, false));
+    }
+    EXPECT_FALSE(result.success);
+    EXPECT_FALSE(result.failures.empty());
     EXPECT_EQ(test::snapshotOf(fx_.game.installFolder(Game::Ds)), before);
     EXPECT_TRUE(fx_.grid.cell(Genus::Norn, 40));
 }

@@ -156,6 +156,29 @@ TEST_F(AgentAnalysisTest, IdenticalGenomeResolvesToTheInstalledRecordAndNewOnesA
     EXPECT_EQ(eggSlotsOf(fresh), std::vector<SlotKey>{kNorn1A});
 }
 
+// Only the very same bytes make the installed genome the carried one: an installed file that begins
+// with the carried bytes but goes on (or stops short) is another genome, and its slots are compared.
+TEST_F(AgentAnalysisTest, AnInstalledGenomeThatOnlyBeginsTheSameIsNotIdentical) {
+    const Bytes carried = GenomeBuilder::forBreed(Genus::Norn, 26).bytes();
+    Bytes longer = carried;
+    longer.insert(longer.end(), {'g', 'e', 'n', 'd'});
+    const Bytes shorter(carried.begin(), carried.end() - 4);
+    for (const Bytes& installed : {longer, shorter}) {
+        SCOPED_TRACE(installed.size() > carried.size() ? "longer" : "shorter");
+        records.clear();
+        GenomeRecord record;
+        record.fileName = "fancy.gen";
+        record.path = dir.write("ds/fancy.gen", installed);
+        record.isDs = true;
+        record.slots = {kNorn1B};
+        record.owner = kNorn1B;
+        records.push_back(record);
+        const AgentParseTask task = analyse(PrayBuilder().plain("FILE", "fancy.gen", carried).bytes());
+        ASSERT_EQ(task.warnings.size(), 1u);
+        EXPECT_NE(task.warnings[0].find("The installed genome uses Norn 1B (27)"), std::string::npos);
+    }
+}
+
 TEST_F(AgentAnalysisTest, TwoDifferingInstalledCopiesGiveOneWarningNamingTheFirst) {
     install("fancy.gen", GenomeBuilder::forBreed(Genus::Norn, 27), kNorn1B, true);
     install("fancy.gen", GenomeBuilder::forBreed(Genus::Norn, 28), kNorn1C, false);

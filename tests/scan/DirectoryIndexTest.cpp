@@ -133,10 +133,15 @@ TEST(DirectoryIndex, UpperCaseSlotLetterIsRenamedWhenTheNameIsFree) {
     f.bodyData("b41B.att", "body");
     f.image("a011A.c16", "two-character code"); // only one-letter codes are changed
     f.image("b01B.att", "does not fit Images");  // left alone: Images takes sprites only
+    f.image("c01Z.c16", "last letter");           // the first and last letters are lowered too
+    f.bodyData("c41A.att", "first letter");
 
     const DirectoryIndex index = f.build();
-    EXPECT_THAT(listTree(f.dirs.images), ElementsAre("a011A.c16", "a01b.c16", "b01B.att", "over_a01c.c16"));
-    EXPECT_THAT(listTree(f.dirs.bodyData), ElementsAre("b41b.att"));
+    EXPECT_THAT(listTree(f.dirs.images),
+                ElementsAre("a011A.c16", "a01b.c16", "b01B.att", "c01z.c16", "over_a01c.c16"));
+    EXPECT_THAT(listTree(f.dirs.bodyData), ElementsAre("b41b.att", "c41a.att"));
+    EXPECT_TRUE(index.contains(Genus::Norn, 25));
+    EXPECT_TRUE(index.contains(Genus::Norn, 0));
     EXPECT_EQ(readText(f.dirs.images / "a01b.c16"), "head");
     EXPECT_EQ(readText(f.dirs.bodyData / "b41b.att"), "body");
     EXPECT_THAT(setBits(entry(index, Genus::Norn, 1).sprites), ElementsAre(6));

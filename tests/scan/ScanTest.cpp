@@ -2,6 +2,7 @@
 #include "game/model/BreedNames.h"
 #include "records/InstallRecord.h"
 #include "scan/BreedScanner.h"
+#include "scan/ScanWarnings.h"
 #include "support/FakeInstallation.h"
 #include "support/GenomeBuilder.h"
 #include "support/TempDir.h"
@@ -66,13 +67,14 @@ TEST_F(Scan, ReportsEveryPhaseInOrderAndAlwaysSucceeds) {
     EXPECT_EQ(describe(quiet.grid), describe(result.grid));
     EXPECT_EQ(quiet.warnings, result.warnings);
 
-    // Nothing at all, and folders that do not exist: still a successful scan.
+    // Nothing at all, and folders that do not exist: still a successful scan, which names the
+    // missing folder once.
     GameDirectories nowhere;
     nowhere.genetics = dir / "none";
     nowhere.images = dir / "none";
     const BreedScanResult empty = BreedScanner::scan(nowhere, &nowhere, {}, dir / "no backups", names);
     EXPECT_TRUE(empty.success);
-    EXPECT_THAT(empty.warnings, IsEmpty());
+    EXPECT_THAT(empty.warnings, ElementsAre(missingFolderWarning("DS", "Genetics", (dir / "none").string())));
     EXPECT_THAT(describe(empty.grid), IsEmpty());
 }
 

@@ -59,5 +59,27 @@ TEST(FinishingWarnings, BadPartLettersOfThirdPartySlotsAndUpperCaseSlotLetters) 
     EXPECT_EQ(reports.back(), "Complete");
 }
 
+// A folder the configuration names that is not there is named in the warnings, each once; an
+// unset folder or an unset C3 is not.
+TEST(MissingFolders, EachConfiguredFolderThatIsMissingIsNamed) {
+    BreedNameMap names;
+    test::TempDir dir;
+    FakeInstallation game(dir.path(), true);
+    EXPECT_THAT(BreedScanner::scan(game.ds(), nullptr, {}, {}, names).warnings, ::testing::IsEmpty());
+    EXPECT_THAT(BreedScanner::scan(game.ds(), game.c3(), {}, {}, names).warnings, ::testing::IsEmpty());
+
+    GameDirectories ds = game.ds();
+    GameDirectories c3 = *game.c3();
+    std::filesystem::remove_all(ds.genetics);
+    std::filesystem::remove_all(c3.resourceFiles);
+    c3.genetics = ds.genetics; // shared, and missing: one warning
+    c3.images.clear();         // unset
+    EXPECT_THAT(BreedScanner::scan(ds, &c3, {}, {}, names).warnings,
+                ::testing::ElementsAre("The DS Genetics folder " + ds.genetics.string() +
+                                           " does not exist. Breeds in it are missing from the scan.",
+                                       "The C3 Resource Files folder " + c3.resourceFiles.string() +
+                                           " does not exist. Breeds in it are missing from the scan."));
+}
+
 } // namespace
 } // namespace quorbel

@@ -1,5 +1,6 @@
 #include "settings/AppSettings.h"
 #include "support/FaultLoop.h"
+#include "support/Fifo.h"
 #include "support/ScopedEnv.h"
 #include "support/TempDir.h"
 
@@ -118,6 +119,38 @@ TEST_F(SettingsTest, SavedFileReloadsToTheSameValues) {
     // Saving what was loaded changes nothing.
     ASSERT_TRUE(s.save());
     EXPECT_EQ(readText(file()), saved);
+}
+
+// Folder names and breed names that are not UTF-8 are kept byte for byte, next to ordinary ones.
+TEST_F(SettingsTest, ValuesThatAreNotUtf8SurviveASaveAndALoad) {
+    store().load();
+    AppSettings& s = store();
+    s.dsDirectory = "/home/u/Spiele/Docking Station \xFF";
+    s.c3Directory = "/home/u/\xC3\x28 \xE9t\xE9/C3"; // a broken sequence and Latin-1 letters
+    s.backupDirectory = "/srv/\xC3\xA9 ok and \xFE bad";
+    s.breedNames = {{{Genus::Norn, 40}, "Gr\xFCn"}, {{Genus::Grendel, 41}, "Gr\xC3\xBCn"}};
+    const auto before = s.breedNames;
+    ASSERT_TRUE(s.save());
+    reload();
+    EXPECT_EQ(s.dsDirectory.native(), "/home/u/Spiele/Docking Station \xFF");
+    EXPECT_EQ(s.c3Directory.native(), "/home/u/\xC3\x28 \xE9t\xE9/C3");
+    EXPECT_EQ(s.backupDirectory.native(), "/srv/\xC3\xA9 ok and \xFE bad");
+    EXPECT_EQ(s.breedNames, before);
+    EXPECT_NE(readText(file()).find("\xC3\xA9 ok"), std::string::npos) << "UTF-8 stays as it was";
+}
+
+// A FIFO where config.ini belongs does not hold up the start: the defaults stand in, and a save
+// puts a regular file in its place.
+TEST_F(SettingsTest, AFifoInPlaceOfTheFileLoadsAtOnceAndIsReplacedBySaving) {
+    const auto fifo = test::makeFifo(file());
+    EXPECT_TRUE(test::returnsPromptly(fifo, [&] { store().load(); }));
+    EXPECT_TRUE(store().dsDirectory.empty());
+    EXPECT_EQ(store().windowWidth, 1024);
+    store().dsDirectory = "/games/ds";
+    ASSERT_TRUE(store().save());
+    EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(file())));
+    reload();
+    EXPECT_EQ(store().dsDirectory, fs::path("/games/ds"));
 }
 
 TEST_F(SettingsTest, ValuesOutOfRangeOrUnreadable) {

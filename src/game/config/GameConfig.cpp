@@ -3,6 +3,7 @@
 #include "game/formats/FileRead.h"
 #include "game/formats/TextLines.h"
 #include "platform/AsciiCase.h"
+#include "platform/FileSystem.h"
 #include "platform/WindowsPaths.h"
 
 #include <exception>
@@ -189,14 +190,24 @@ fs::path resolveConfigPath(const fs::path& base, std::string_view value) {
     if (path.is_absolute()) {
         return path;
     }
-    return fs::weakly_canonical(base / path);
+    // The game sees names ignoring letter case: "Genetics" finds a folder "genetics" (usual in Wine
+    // prefixes), as the Windows forms above do. An exact spelling that exists is kept.
+    fs::path found = platform::findPathIgnoringCase(base, path);
+    if (!path.has_filename()) {
+        found /= ""; // the trailing separator as written
+    }
+    return fs::weakly_canonical(found);
 }
 
 MachineConfig readMachineCfg(const fs::path& cfgPath) {
     MachineConfig cfg;
     std::vector<std::uint8_t> bytes;
-    if (!tryReadFile(cfgPath, bytes)) {
+    std::string why;
+    if (!tryReadFile(cfgPath, bytes, &why)) {
         cfg.error = "Failed to open machine.cfg: " + cfgPath.string();
+        if (why == platform::kNotRegularFileReason) {
+            cfg.error += " (" + why + ")";
+        }
         return cfg;
     }
     const std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());

@@ -52,9 +52,10 @@ MachineConfig readMachineCfg(const std::filesystem::path& cfgPath);
 
 // The folder that one machine.cfg value names. An absolute value is returned as written (a
 // trailing separator stays); a relative one is joined to `base` (the folder of machine.cfg) and
-// made weakly canonical. Windows paths, as written under Wine, are mapped first (drive letters
-// through the Wine prefix that holds `base`); one that cannot be mapped is returned as written, so
-// that the folder counts as missing. Throws std::filesystem::filesystem_error when the weakly
+// made weakly canonical; each component of a relative value is matched ignoring ASCII case when its
+// exact spelling is missing, as the game sees it. Windows paths, as written under Wine, are mapped first
+// (drive letters through the Wine prefix that holds `base`); one that cannot be mapped is returned as
+// written, so that the folder counts as missing. Throws std::filesystem::filesystem_error when the weakly
 // canonical form cannot be had.
 std::filesystem::path resolveConfigPath(const std::filesystem::path& base, std::string_view value);
 

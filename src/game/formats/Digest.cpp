@@ -1,5 +1,7 @@
 #include "game/formats/Digest.h"
 
+#include "platform/FileSystem.h"
+
 #include <algorithm>
 #include <bit>
 #include <cstdio>
@@ -14,7 +16,8 @@ namespace {
 constexpr std::size_t kChunkBytes = 65536;
 
 std::uint32_t bigEndianWord(const std::uint8_t* p) {
-    return (std::uint32_t{p[0]} << 24) | (std::uint32_t{p[1]} << 16) | (std::uint32_t{p[2]} << 8) | std::uint32_t{p[3]};
+    return (std::uint32_t{p[0]} << 24) | (std::uint32_t{p[1]} << 16) | (std::uint32_t{p[2]} << 8) |
+           std::uint32_t{p[3]};
 }
 
 } // namespace
@@ -83,7 +86,8 @@ std::string sha1FinishHex(Sha1Context& context) {
         sha1Transform(context);
         context.fill = 0;
     }
-    std::fill(context.block.begin() + static_cast<std::ptrdiff_t>(context.fill), context.block.begin() + 56, 0);
+    std::fill(context.block.begin() + static_cast<std::ptrdiff_t>(context.fill), context.block.begin() + 56,
+              0);
     for (std::size_t i = 0; i < 8; ++i) {
         context.block[56 + i] = static_cast<std::uint8_t>(context.length >> (56 - 8 * i));
     }
@@ -106,29 +110,29 @@ std::string sha1Hex(std::span<const std::uint8_t> bytes) {
 }
 
 std::string fileSha1(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
+    // Only a regular file has a digest: a folder, FIFO or device is refused without blocking.
+    platform::InputFile in;
+    if (!platform::InputFile::open(path, in)) {
         return {};
     }
-    const auto buffer = std::make_unique<char[]>(kChunkBytes);
+    const auto buffer = std::make_unique<std::uint8_t[]>(kChunkBytes);
     Sha1Context context;
-    while (in) {
-        in.read(buffer.get(), static_cast<std::streamsize>(kChunkBytes));
-        const std::streamsize got = in.gcount();
-        if (got > 0) {
-            sha1Update(context, {reinterpret_cast<const std::uint8_t*>(buffer.get()), static_cast<std::size_t>(got)});
+    for (;;) {
+        const long long got = in.read(buffer.get(), kChunkBytes);
+        if (got < 0) {
+            return {};
         }
-    }
-    // A short read at the end sets eof and fail together; fail without eof, or bad, is a read
-    // error (a folder opened as a file ends up here too).
-    if (in.bad() || !in.eof()) {
-        return {};
+        if (got == 0) {
+            break;
+        }
+        sha1Update(context, {buffer.get(), static_cast<std::size_t>(got)});
     }
     return sha1FinishHex(context);
 }
 
 bool forEachFileIn(const std::filesystem::path& folder,
-                   const std::function<void(const std::filesystem::directory_entry&)>& fn, std::string& error) {
+                   const std::function<void(const std::filesystem::directory_entry&)>& fn,
+                   std::string& error) {
     namespace fs = std::filesystem;
     std::error_code ec;
     fs::directory_iterator it(folder, ec);

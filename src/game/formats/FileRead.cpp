@@ -4,9 +4,7 @@
 #include "platform/FileSystem.h"
 
 #include <cerrno>
-#include <fstream>
 #include <new>
-#include <system_error>
 
 namespace quorbel {
 
@@ -18,21 +16,13 @@ bool tryReadFile(const std::filesystem::path& path, std::vector<std::uint8_t>& b
         bytes.clear();
         return false;
     };
-    // A folder may open as a stream here, and what follows then depends on the file system.
-    std::error_code ec;
-    if (std::filesystem::is_directory(path, ec)) {
-        return fail(platform::systemErrorText(EISDIR));
+    // Only a regular file is read: a folder, FIFO or device is refused at the open, which never
+    // blocks.
+    platform::InputFile in;
+    if (platform::FsResult opened = platform::InputFile::open(path, in); !opened) {
+        return fail(opened.reason);
     }
-    errno = 0;
-    std::ifstream in(path, std::ios::binary | std::ios::ate);
-    if (!in) {
-        return fail(errno ? platform::systemErrorText(errno) : std::string("cannot be opened"));
-    }
-    const std::streamoff end = in.tellg();
-    if (end < 0) {
-        return fail("its size cannot be read");
-    }
-    const auto size = static_cast<std::uint64_t>(end);
+    const std::uint64_t size = in.size();
     if (size > kMaxInputBytes) {
         return fail("larger than 256 MiB");
     }
@@ -41,12 +31,16 @@ bool tryReadFile(const std::filesystem::path& path, std::vector<std::uint8_t>& b
     } catch (const std::bad_alloc&) {
         return fail("not enough memory to read it");
     }
-    in.seekg(0);
-    if (size > 0 && !in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(size))) {
-        return fail("it could not be read in full");
-    }
-    if (static_cast<std::uint64_t>(in.gcount()) != size && size > 0) {
-        return fail("it could not be read in full");
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+        const long long n = in.read(bytes.data() + done, bytes.size() - done);
+        if (n < 0) {
+            return fail(platform::systemErrorText(errno));
+        }
+        if (n == 0) {
+            return fail("it could not be read in full");
+        }
+        done += static_cast<std::size_t>(n);
     }
     return true;
 }

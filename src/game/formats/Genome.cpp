@@ -23,11 +23,15 @@ constexpr std::uint8_t kSubtypeAppearance = 2;
 constexpr const char* kNoMemoryForGenome = "Not enough memory to read the genome";
 
 bool markerAt(std::span<const std::uint8_t> bytes, std::uint64_t offset, const char (&marker)[5]) {
-    return offset <= bytes.size() && bytes.size() - offset >= 4 && std::memcmp(bytes.data() + offset, marker, 4) == 0;
+    return offset <= bytes.size() && bytes.size() - offset >= 4 &&
+           std::memcmp(bytes.data() + offset, marker, 4) == 0;
 }
 
-std::string readFailure(const fs::path& path) {
+std::string readFailure(const fs::path& path, const std::string& why) {
     std::string text = "Failed to read genome file: " + path.string();
+    if (why == platform::kNotRegularFileReason) {
+        text += " (" + why + ")";
+    }
     std::error_code ec;
     const std::uintmax_t size = fs::file_size(path, ec);
     if (!ec && size > kMaxInputBytes) {
@@ -55,8 +59,8 @@ GenomeInfo parseGenome(std::span<const std::uint8_t> bytes) {
         return info;
     }
     // The genus gene counts only as the first gene, right behind the magic (its value is byte 16).
-    if (size >= 17 && markerAt(bytes, 4, "gene") && bytes[8] == kGeneTypeCreature && bytes[9] == kSubtypeGenus &&
-        bytes[16] < 4) {
+    if (size >= 17 && markerAt(bytes, 4, "gene") && bytes[8] == kGeneTypeCreature &&
+        bytes[9] == kSubtypeGenus && bytes[16] < 4) {
         info.hasGenusGene = true;
         info.genusGene = bytes[16];
     }
@@ -108,9 +112,10 @@ GenomeInfo parseGenome(std::span<const std::uint8_t> bytes) {
 
 GenomeInfo readGenomeFile(const fs::path& path) {
     std::vector<std::uint8_t> bytes;
-    if (!tryReadFile(path, bytes)) {
+    std::string why;
+    if (!tryReadFile(path, bytes, &why)) {
         GenomeInfo info;
-        info.error = readFailure(path);
+        info.error = readFailure(path, why);
         return info;
     }
     return parseGenome(bytes);
@@ -157,8 +162,9 @@ unsigned applySlotMappings(std::span<std::uint8_t> bytes, const std::vector<Genu
 GenomeRewriteResult rewriteGenomeFile(const fs::path& path, const std::vector<GenusSlotMapping>& mappings) {
     GenomeRewriteResult result;
     std::vector<std::uint8_t> bytes;
-    if (!tryReadFile(path, bytes)) {
-        result.error = readFailure(path);
+    std::string why;
+    if (!tryReadFile(path, bytes, &why)) {
+        result.error = readFailure(path, why);
         return result;
     }
     if (!mappings.empty()) {
@@ -185,9 +191,10 @@ GenomeRewriteResult rewriteGenomeFile(const fs::path& path, const std::vector<Ge
 }
 
 bool isGenomeFile(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
+    platform::InputFile in;
     char magic[4];
-    return in && in.read(magic, 4) && std::memcmp(magic, "dna3", 4) == 0;
+    return platform::InputFile::open(path, in) && in.readAt(0, magic, 4) == 4 &&
+           std::memcmp(magic, "dna3", 4) == 0;
 }
 
 fs::path companionGno(const fs::path& genomePath) {

@@ -1,9 +1,9 @@
 #include "game/formats/Pray.h"
 
-#include "platform/AsciiCase.h"
 #include "game/formats/FileRead.h"
 #include "game/formats/PraySource.h"
 #include "game/formats/Types.h"
+#include "platform/AsciiCase.h"
 #include "platform/FileSystem.h"
 
 #include <algorithm>
@@ -129,10 +129,12 @@ std::vector<std::reference_wrapper<PrayBlock>> PrayFile::blocksOfType(std::strin
 PrayFile readPrayFile(const std::filesystem::path& path) {
     PrayFile file;
     {
-        std::ifstream probe(path, std::ios::binary);
-        std::error_code ec;
-        if (!probe || std::filesystem::is_directory(path, ec)) {
+        platform::InputFile probe;
+        if (const platform::FsResult opened = platform::InputFile::open(path, probe); !opened) {
             file.error = "Failed to open file: " + path.string();
+            if (opened.reason == platform::kNotRegularFileReason) {
+                file.error += " (" + opened.reason + ")";
+            }
             return file;
         }
     }

@@ -1,8 +1,6 @@
 #include "game/formats/PraySource.h"
 
 #include <cstring>
-#include <limits>
-#include <system_error>
 
 namespace quorbel::detail {
 
@@ -16,35 +14,30 @@ bool MemoryPraySource::readAt(std::uint64_t position, void* out, std::size_t cou
     return true;
 }
 
-FilePraySource::FilePraySource(const std::filesystem::path& path)
-    : in_(path, std::ios::binary | std::ios::ate) {
-    // A folder opens as a stream here but is no file to read.
-    std::error_code ec;
-    open_ = static_cast<bool>(in_) && !std::filesystem::is_directory(path, ec);
-    if (!open_) {
-        return;
-    }
-    const std::streamoff end = in_.tellg();
-    if (end >= 0) {
-        size_ = static_cast<std::uint64_t>(end);
+FilePraySource::FilePraySource(const std::filesystem::path& path) {
+    opened_ = platform::InputFile::open(path, in_);
+    open_ = opened_.ok;
+    if (open_) {
+        size_ = in_.size();
         sizeKnown_ = true;
     }
 }
 
 bool FilePraySource::readAt(std::uint64_t position, void* out, std::size_t count) {
-    if (!open_ || position > static_cast<std::uint64_t>(std::numeric_limits<std::streamoff>::max()) ||
-        count > static_cast<std::size_t>(std::numeric_limits<std::streamsize>::max())) {
+    if (!open_) {
         return false;
     }
-    in_.clear();
-    if (!in_.seekg(static_cast<std::streamoff>(position))) {
-        return false;
+    auto* at = static_cast<char*>(out);
+    while (count > 0) {
+        const long long n = in_.readAt(position, at, count);
+        if (n <= 0) {
+            return false;
+        }
+        at += n;
+        position += static_cast<std::uint64_t>(n);
+        count -= static_cast<std::size_t>(n);
     }
-    if (count == 0) {
-        return true;
-    }
-    in_.read(static_cast<char*>(out), static_cast<std::streamsize>(count));
-    return in_.gcount() == static_cast<std::streamsize>(count);
+    return true;
 }
 
 } // namespace quorbel::detail

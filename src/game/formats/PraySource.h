@@ -2,9 +2,10 @@
 // Random-access bytes of a PRAY file, from disk or from memory, so that the header walks read the
 // same way in both (the in-memory form serves tests and fuzzing).
 
+#include "platform/FileSystem.h"
+
 #include <cstdint>
 #include <filesystem>
-#include <fstream>
 #include <span>
 
 namespace quorbel::detail {
@@ -32,14 +33,17 @@ private:
 
 class FilePraySource final : public PraySource {
 public:
+    // Opens only a regular file (never blocking on a FIFO or device); openResult() tells why not.
     explicit FilePraySource(const std::filesystem::path& path);
     bool isOpen() const { return open_; }
+    const platform::FsResult& openResult() const { return opened_; }
     bool sizeKnown() const override { return sizeKnown_; }
     std::uint64_t size() const override { return size_; }
     bool readAt(std::uint64_t position, void* out, std::size_t count) override;
 
 private:
-    std::ifstream in_;
+    platform::InputFile in_;
+    platform::FsResult opened_;
     bool open_ = false;
     bool sizeKnown_ = false;
     std::uint64_t size_ = 0;

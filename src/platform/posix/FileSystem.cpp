@@ -45,6 +45,16 @@ public:
     }
     Fd(const Fd&) = delete;
     Fd& operator=(const Fd&) = delete;
+    Fd(Fd&& other) noexcept : fd_(other.release()) {}
+    Fd& operator=(Fd&& other) noexcept {
+        if (this != &other) {
+            if (fd_ >= 0) {
+                ::close(fd_);
+            }
+            fd_ = other.release();
+        }
+        return *this;
+    }
     int get() const { return fd_; }
     int release() {
         int fd = fd_;
@@ -56,13 +66,21 @@ private:
     int fd_;
 };
 
+// One counted sync of a written file; the seam learns of every sync really done.
+bool syncFile(int fd, const char* step) {
+    if (injected(step) || ::fsync(fd) != 0) {
+        return false;
+    }
+    FaultSeam::noteFileSync();
+    return true;
+}
 
 // Writes, syncs and closes an open descriptor, each step counted by the seam.
 FsResult fillAndClose(Fd& fd, const fs::path& path, std::span<const std::uint8_t> bytes) {
     if (injected("write") || !posix::writeAll(fd.get(), bytes.data(), bytes.size())) {
         return failed("Cannot write", path, errno);
     }
-    if (injected("sync") || ::fsync(fd.get()) != 0) {
+    if (!syncFile(fd.get(), "sync")) {
         return failed("Cannot flush", path, errno);
     }
     if (::close(fd.release()) != 0) {
@@ -75,15 +93,76 @@ std::span<const std::uint8_t> asBytes(std::string_view text) {
     return {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()};
 }
 
-fs::path workingName(const fs::path& target, std::string_view suffix) {
-    fs::path name = target;
-    name += std::string(suffix);
-    return name;
-}
-
 bool syncFolderBestEffort(const fs::path& folder) {
     Fd fd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    return fd.get() >= 0 && (::fsync(fd.get()) == 0 || errno == EINVAL);
+    if (fd.get() < 0 || (::fsync(fd.get()) != 0 && errno != EINVAL)) {
+        return false;
+    }
+    FaultSeam::noteFolderSync();
+    return true;
+}
+
+// A new file that did not exist: never an existing entry, never through a link.
+int openExclusive(const fs::path& path) {
+    return ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+}
+
+// Enough for any folder a person keeps; past it something is making names as fast as we try them.
+constexpr unsigned kMaxWorkingAttempts = 10000;
+
+// What to do with an entry already at the first working name.
+enum class Leftover {
+    Keep,    // it may hold the only copy of something (a staged removal, an undo copy): never touched
+    Reclaim, // an interrupted write of our own: a plain regular file with no other name is removed
+};
+
+// Removes a leftover working file of an interrupted write, when it is nothing but that: a regular
+// file (not a link) with no second name. Anything else stays, and the caller takes the next name.
+void reclaimLeftover(const fs::path& name) {
+    struct stat info {};
+    if (::lstat(name.c_str(), &info) != 0 || !S_ISREG(info.st_mode) || info.st_nlink != 1) {
+        return;
+    }
+    if (!injected("remove leftover")) {
+        ::unlink(name.c_str()); // when this fails, the next free name serves as well
+    }
+}
+
+// Opens a new working file beside `target` (one counted step, however many names are tried).
+FsResult openWorkingFile(const fs::path& target, std::string_view suffix, const char* step, Fd& out,
+                         fs::path& name, Leftover leftover = Leftover::Keep) {
+    name = workingName(target, suffix);
+    if (leftover == Leftover::Reclaim) {
+        reclaimLeftover(name);
+    }
+    if (injected(step)) {
+        return failed("Cannot create", name, errno);
+    }
+    for (unsigned attempt = 1; attempt <= kMaxWorkingAttempts; ++attempt) {
+        name = workingName(target, suffix, attempt);
+        const int fd = openExclusive(name);
+        if (fd >= 0) {
+            out = Fd(fd);
+            return FsResult::success();
+        }
+        if (errno != EEXIST) {
+            return failed("Cannot create", name, errno);
+        }
+    }
+    return failed("Cannot create", name, EEXIST);
+}
+
+// Removes a working file after a failed step (a counted step of its own, so that a test can fail
+// the clean-up too). The first failure stays the result; a working file that cannot be removed is
+// named in its text.
+FsResult discardWorkingFile(const fs::path& name, FsResult result) {
+    if (injected("discard") || ::unlink(name.c_str()) != 0) {
+        if (errno != ENOENT) {
+            result.error +=
+                " (the working file " + name.string() + " was left behind: " + systemErrorText(errno) + ")";
+        }
+    }
+    return result;
 }
 
 } // namespace
@@ -104,44 +183,95 @@ fs::path temporaryDirectory() {
     return dir;
 }
 
+fs::path workingName(const fs::path& target, std::string_view suffix, unsigned attempt) {
+    std::string tail(suffix);
+    if (attempt > 1) {
+        tail += '-';
+        tail += std::to_string(attempt);
+    }
+    fs::path name = target;
+    name += tail;
+    return name;
+}
+
+FsResult freeWorkingName(const fs::path& target, std::string_view suffix, fs::path& name) {
+    for (unsigned attempt = 1; attempt <= kMaxWorkingAttempts; ++attempt) {
+        name = workingName(target, suffix, attempt);
+        struct stat info {};
+        if (::lstat(name.c_str(), &info) != 0) {
+            if (errno == ENOENT) {
+                return FsResult::success();
+            }
+            return failed("Cannot look up", name, errno);
+        }
+    }
+    return failed("Cannot find a free name for", target, EEXIST);
+}
+
+namespace {
+
+FsResult writeWorkingFile(const fs::path& target, std::string_view suffix,
+                          std::span<const std::uint8_t> bytes, fs::path& created, Leftover leftover) {
+    Fd fd(-1);
+    if (FsResult opened = openWorkingFile(target, suffix, "open", fd, created, leftover); !opened) {
+        return opened;
+    }
+    FsResult result = fillAndClose(fd, created, bytes);
+    if (!result) {
+        fd = Fd(-1);
+        return discardWorkingFile(created, std::move(result));
+    }
+    return result;
+}
+
+} // namespace
+
+FsResult createWorkingFile(const fs::path& target, std::string_view suffix,
+                           std::span<const std::uint8_t> bytes, fs::path& created) {
+    return writeWorkingFile(target, suffix, bytes, created, Leftover::Keep);
+}
+
 FsResult writeFile(const fs::path& path, std::span<const std::uint8_t> bytes) {
     if (injected("open")) {
         return failed("Cannot create", path, errno);
     }
-    Fd fd(::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644));
+    Fd fd(::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0644));
     if (fd.get() < 0) {
         return failed("Cannot create", path, errno);
     }
     return fillAndClose(fd, path, bytes);
 }
 
-FsResult writeFile(const fs::path& path, std::string_view bytes) { return writeFile(path, asBytes(bytes)); }
+FsResult writeFile(const fs::path& path, std::string_view bytes) {
+    return writeFile(path, asBytes(bytes));
+}
 
 FsResult createFileExclusive(const fs::path& path, std::string_view bytes) {
     if (injected("create")) {
         return failed("Cannot create", path, errno);
     }
-    Fd fd(::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644));
+    Fd fd(openExclusive(path));
     if (fd.get() < 0) {
         return failed("Cannot create", path, errno);
     }
     FsResult result = fillAndClose(fd, path, asBytes(bytes));
     if (!result) {
-        ::unlink(path.c_str());
+        fd = Fd(-1);
+        return discardWorkingFile(path, std::move(result));
     }
     return result;
 }
 
 FsResult writeFileReplacing(const fs::path& target, std::span<const std::uint8_t> bytes) {
-    const fs::path temp = workingName(target, ".new");
-    FsResult result = writeFile(temp, bytes);
-    if (result) {
-        result = moveFileReplacing(temp, target);
+    fs::path temp;
+    FsResult result = writeWorkingFile(target, kNewSuffix, bytes, temp, Leftover::Reclaim);
+    if (!result) {
+        return result; // nothing of the attempt is left
     }
+    result = moveFileReplacing(temp, target);
     if (!result) {
         // Whatever step failed, the target is untouched; only the working copy goes.
-        ::unlink(temp.c_str());
-        return result;
+        return discardWorkingFile(temp, std::move(result));
     }
     // The new content is in place and the rename is atomic; syncing the folder only hastens its
     // way to disk, and its failure cannot be undone, so it does not turn the write into a failure.
@@ -200,46 +330,35 @@ FsResult copyFile(const fs::path& from, const fs::path& to) {
     if (injected("open source")) {
         return failed("Cannot read", from, errno);
     }
-    Fd in(::open(from.c_str(), O_RDONLY | O_CLOEXEC));
-    if (in.get() < 0) {
-        return failed("Cannot read", from, errno);
+    InputFile in;
+    if (FsResult opened = InputFile::open(from, in); !opened) {
+        return opened;
     }
-    struct stat info {};
-    if (::fstat(in.get(), &info) != 0) {
-        return failed("Cannot read", from, errno);
-    }
-    if (!S_ISREG(info.st_mode)) {
-        return failed("Cannot copy", from, EISDIR);
-    }
-    const fs::path temp = workingName(to, ".qrl-part");
-    if (injected("create copy")) {
-        return failed("Cannot create", temp, errno);
-    }
-    Fd out(::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644));
-    if (out.get() < 0) {
-        return failed("Cannot create", temp, errno);
+    Fd out(-1);
+    fs::path temp;
+    if (FsResult created = openWorkingFile(to, kPartSuffix, "create copy", out, temp, Leftover::Reclaim);
+        !created) {
+        return created;
     }
     auto discard = [&](FsResult result) {
-        ::unlink(temp.c_str());
-        return result;
+        out = Fd(-1);
+        return discardWorkingFile(temp, std::move(result));
     };
     std::vector<std::uint8_t> buffer(1 << 16);
     for (;;) {
-        const ssize_t n = ::read(in.get(), buffer.data(), buffer.size());
+        const long long n = in.read(buffer.data(), buffer.size());
         if (n < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
             return discard(failed("Cannot read", from, errno));
         }
         if (n == 0) {
             break;
         }
-        if (injected("write copy") || !posix::writeAll(out.get(), buffer.data(), static_cast<std::size_t>(n))) {
+        if (injected("write copy") ||
+            !posix::writeAll(out.get(), buffer.data(), static_cast<std::size_t>(n))) {
             return discard(failed("Cannot write", temp, errno));
         }
     }
-    if (injected("sync copy") || ::fsync(out.get()) != 0) {
+    if (!syncFile(out.get(), "sync copy")) {
         return discard(failed("Cannot flush", temp, errno));
     }
     if (::close(out.release()) != 0) {
@@ -300,6 +419,77 @@ FsResult syncDirectory(const fs::path& folder) {
         return failed("Cannot flush folder", folder, errno);
     }
     return FsResult::success();
+}
+
+InputFile::~InputFile() {
+    close();
+}
+
+InputFile::InputFile(InputFile&& other) noexcept : fd_(other.fd_), size_(other.size_) {
+    other.fd_ = -1;
+}
+
+InputFile& InputFile::operator=(InputFile&& other) noexcept {
+    if (this != &other) {
+        close();
+        fd_ = other.fd_;
+        size_ = other.size_;
+        other.fd_ = -1;
+    }
+    return *this;
+}
+
+FsResult InputFile::open(const fs::path& path, InputFile& file) {
+    file.close();
+    // Without O_NONBLOCK a FIFO would wait here for a writer that never comes.
+    Fd fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    if (fd.get() < 0) {
+        return failed("Cannot read", path, errno);
+    }
+    struct stat info {};
+    if (::fstat(fd.get(), &info) != 0) {
+        return failed("Cannot read", path, errno);
+    }
+    if (S_ISDIR(info.st_mode)) {
+        return failed("Cannot read", path, EISDIR);
+    }
+    if (!S_ISREG(info.st_mode)) {
+        const std::string why(kNotRegularFileReason);
+        return FsResult::failure("Cannot read " + path.string() + ": " + why, why);
+    }
+    const int flags = ::fcntl(fd.get(), F_GETFL);
+    if (flags < 0 || ::fcntl(fd.get(), F_SETFL, flags & ~O_NONBLOCK) != 0) {
+        return failed("Cannot read", path, errno);
+    }
+    file.fd_ = fd.release();
+    file.size_ = static_cast<std::uint64_t>(info.st_size);
+    return FsResult::success();
+}
+
+long long InputFile::read(void* out, std::size_t count) {
+    for (;;) {
+        const ssize_t n = ::read(fd_, out, count);
+        if (n >= 0 || errno != EINTR) {
+            return n;
+        }
+    }
+}
+
+long long InputFile::readAt(std::uint64_t position, void* out, std::size_t count) {
+    for (;;) {
+        const ssize_t n = ::pread(fd_, out, count, static_cast<off_t>(position));
+        if (n >= 0 || errno != EINTR) {
+            return n;
+        }
+    }
+}
+
+void InputFile::close() {
+    if (fd_ >= 0) {
+        ::close(fd_);
+        fd_ = -1;
+    }
+    size_ = 0;
 }
 
 } // namespace quorbel::platform

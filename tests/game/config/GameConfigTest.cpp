@@ -1,8 +1,12 @@
 #include "game/config/GameConfig.h"
+#include "game/config/SplitInstall.h"
+#include "support/Fifo.h"
 #include "support/TempDir.h"
 #include "support/WinePrefix.h"
 
 #include <gtest/gtest.h>
+
+#include <optional>
 
 #include <unistd.h>
 
@@ -142,6 +146,32 @@ TEST(ReadMachineCfg, UnsearchableFolderIsAnErrorNotAThrow) {
     fs::permissions(dir / "locked", fs::perms::owner_all);
     EXPECT_FALSE(cfg.ok);
     EXPECT_NE(cfg.error.find(cfgPath.string()), std::string::npos) << cfg.error;
+}
+
+// The game finds "Genetics" in a folder named "genetics"; so does the resolved set. An exact
+// spelling wins, and a name that matches nothing is kept as written (and counts as missing).
+TEST(ResolveConfigPath, RelativeValuesMatchFoldersIgnoringLetterCase) {
+    TempDir dir;
+    fs::create_directories(dir / "genetics");
+    fs::create_directories(dir / "shared" / "body data");
+    fs::create_directories(dir / "Images");
+    fs::create_directories(dir / "images");
+    const fs::path base = fs::canonical(dir.path());
+    const struct {
+        const char* value;
+        fs::path expected;
+    } cases[] = {
+        {"Genetics", base / "genetics"},
+        {"GENETICS/", base / "genetics"},
+        {"Shared/Body Data", base / "shared" / "body data"},
+        {"./SHARED/../Genetics", base / "genetics"},
+        {"Images", base / "Images"}, // the exact one of two spellings
+        {"Sounds", base / "Sounds"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.value);
+        EXPECT_EQ(resolveConfigPath(dir.path(), c.value), c.expected);
+    }
 }
 
 TEST(ResolveConfigPath, AbsoluteStaysAsWrittenRelativeIsCanonical) {
@@ -301,6 +331,24 @@ TEST(GeneticsFolderName, LastNamedComponent) {
         dirs.genetics = c.path;
         EXPECT_EQ(geneticsFolderName(dirs), c.name) << c.path;
     }
+}
+
+// A FIFO where machine.cfg or user.cfg is expected never blocks the start-up: machine.cfg gives an
+// error naming it, and user.cfg reads as no setting.
+TEST(SpecialFiles, ConfigurationFilesThatAreFifosAreRefusedAtOnce) {
+    TempDir dir;
+    const auto fifo = test::makeFifo(dir / "install" / "machine.cfg");
+    MachineConfig cfg;
+    EXPECT_TRUE(test::returnsPromptly(fifo, [&] { cfg = readMachineCfg(fifo); }));
+    EXPECT_FALSE(cfg.ok);
+    EXPECT_NE(cfg.error.find(fifo.string() + " (not a regular file)"), std::string::npos) << cfg.error;
+
+    fs::rename(fifo, dir / "install" / "user.cfg");
+    std::optional<SplitInstall> split;
+    EXPECT_TRUE(test::returnsPromptly(dir / "install" / "user.cfg", [&] {
+        split = detectSplitInstall(dir / "install", "Docking Station", GameDirectories{}, {});
+    }));
+    EXPECT_TRUE(split.has_value());
 }
 
 } // namespace

@@ -1,7 +1,13 @@
 #include "game/formats/FileRead.h"
+#include "game/formats/Digest.h"
+#include "game/formats/Genome.h"
+#include "game/formats/Pray.h"
+#include "game/formats/PrayTags.h"
+#include "support/Fifo.h"
 #include "support/TempDir.h"
 
 #include <fstream>
+#include <functional>
 #include <gtest/gtest.h>
 
 namespace quorbel {
@@ -30,6 +36,52 @@ TEST(TryReadFile, RefusesFilesAboveTheLimit) {
     std::string why;
     EXPECT_FALSE(tryReadFile(big, bytes, &why));
     EXPECT_EQ(why, "larger than 256 MiB");
+}
+
+// A FIFO where a player's file is expected gives an error at once, naming the path, at every
+// place that reads one; nothing waits for a writer.
+TEST(SpecialFiles, EveryReaderRefusesAFifoAtOnce) {
+    test::TempDir dir;
+    const auto fifo = test::makeFifo(dir / "fancy.gen");
+    const std::string named = fifo.string();
+    const std::string why = " (not a regular file)";
+    struct Case {
+        const char* place;
+        std::function<std::string()> read; // the error text; empty when the reader gives none
+    };
+    const std::vector<Case> cases = {
+        {"whole-file read",
+         [&] {
+             std::vector<std::uint8_t> bytes;
+             std::string reason;
+             return tryReadFile(fifo, bytes, &reason) ? std::string("read") : named + " (" + reason + ")";
+         }},
+        {"genome read", [&] { return readGenomeFile(fifo).error; }},
+        {"genome rewrite",
+         [&] {
+             GenusSlotMapping move;
+             move.fromSlot = 26;
+             move.toSlot = 27;
+             return rewriteGenomeFile(fifo, {move}).error;
+         }},
+        {"PRAY file", [&] { return readPrayFile(fifo).error; }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.place);
+        std::string error;
+        EXPECT_TRUE(test::returnsPromptly(fifo, [&] { error = c.read(); }));
+        EXPECT_NE(error.find(named + why), std::string::npos) << error;
+    }
+    // Readers that report no text still return at once, with nothing read.
+    bool complete = true;
+    int problem = 0;
+    EXPECT_TRUE(test::returnsPromptly(fifo, [&] {
+        EXPECT_TRUE(listPrayBlocks(fifo, &complete).empty());
+        EXPECT_TRUE(readPrayBlocksOfType(fifo, "GENE").empty());
+        EXPECT_FALSE(hasEggsBlock(fifo, &problem));
+        EXPECT_EQ(fileSha1(fifo), "");
+        EXPECT_FALSE(isGenomeFile(fifo));
+    }));
 }
 
 } // namespace
