@@ -5,6 +5,7 @@
 //   delete_bench <folder> --phases    (also the time at which each progress report of a delete came)
 
 #include "game/config/GameConfig.h"
+#include "game/model/BreedNames.h"
 #include "records/BackupFolders.h"
 #include "reslot/BreedReslotter.h"
 #include "scan/BreedScanner.h"
@@ -79,12 +80,13 @@ int main(int argc, char** argv) {
     policy.folder = root / "Backups";
     policy.enabled = std::getenv("DELETE_BENCH_NO_BACKUP") == nullptr;
 
+    BreedNameMap names;
     // One untimed scan brings the files into the page cache.
-    BreedScanResult scanned = BreedScanner::scan(ds, &c3, {}, policy.folder);
+    BreedScanResult scanned = BreedScanner::scan(ds, &c3, {}, policy.folder, names);
     double scanBest = 1e300;
     for (int i = 0; i < repeats; ++i) {
-        scanBest =
-            std::min(scanBest, secondsOf([&] { scanned = BreedScanner::scan(ds, &c3, {}, policy.folder); }));
+        scanBest = std::min(
+            scanBest, secondsOf([&] { scanned = BreedScanner::scan(ds, &c3, {}, policy.folder, names); }));
     }
 
     double deleteBest = 1e300;

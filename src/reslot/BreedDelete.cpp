@@ -69,6 +69,7 @@ private:
     void removeEggImagesOfAgents();
     void removeExtras();
     void finishGridAndNames();
+    void updateGridAndNames();
     void rollbackStaging();
     void rollbackRestore(const OverwrittenRestore& restore);
     void stopped(const std::string& what);
@@ -251,6 +252,11 @@ void Delete::removeExtras() {
 
 void Delete::finishGridAndNames() {
     report("Updating slot grid...", 4);
+    updateGridAndNames();
+    report("Complete", 5);
+}
+
+void Delete::updateGridAndNames() {
     AppSettings& settings = AppSettings::instance();
     for (const SlotKey& key : state_.deletedSlots) {
         state_.grid.erase(key.genus, key.slot);
@@ -267,7 +273,6 @@ void Delete::finishGridAndNames() {
     if (const platform::FsResult saved = settings.save(); !saved) {
         result_.warnings.push_back("The custom breed names could not be saved (" + reasonOf(saved) + ").");
     }
-    report("Complete", 5);
     result_.success = true;
 }
 
@@ -320,7 +325,15 @@ void Delete::rollbackRestore(const OverwrittenRestore& restore) {
 
 void Delete::stopped(const std::string& what) {
     if (committed_) {
+        // The files are gone: the grid and the names must follow whatever stopped the rest.
         result_.warnings.push_back("The delete stopped after its files were removed (" + what + ").");
+        if (!result_.success) {
+            try {
+                updateGridAndNames();
+            } catch (...) {
+                result_.message = "The breed's files were removed, but the slot grid could not be updated.";
+            }
+        }
         return;
     }
     const std::size_t before = result_.failures.size();

@@ -23,15 +23,6 @@ bool entryExists(const fs::path& path) {
     return fs::symlink_status(path, ec).type() != fs::file_type::not_found && !ec;
 }
 
-fs::path freeWorkingName(const fs::path& file, const char* suffix) {
-    const std::string base = file.native() + suffix;
-    fs::path candidate = base;
-    for (std::uint64_t n = 2; entryExists(candidate); ++n) {
-        candidate = base + "-" + std::to_string(n);
-    }
-    return candidate;
-}
-
 } // namespace
 
 StagedRemovals::~StagedRemovals() {
@@ -61,7 +52,13 @@ StageOutcome stageForRemoval(StagedRemovals& staged, const fs::path& file, std::
     // A name taken between the check and the rename is never replaced: the rename refuses it and
     // the next free name is tried.
     for (int attempt = 0; attempt < 8; ++attempt) {
-        const fs::path workingName = freeWorkingName(file, kRemovingSuffix);
+        fs::path workingName;
+        if (const platform::FsResult free =
+                platform::freeWorkingName(file, platform::kRemovingSuffix, workingName);
+            !free) {
+            error = free.reason;
+            return StageOutcome::Failed;
+        }
         const platform::FsResult moved = platform::renameNoReplace(file, workingName);
         if (moved) {
             // The file is now under its working name and listed, so an undo finds it.

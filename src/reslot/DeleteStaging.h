@@ -19,9 +19,6 @@ namespace quorbel {
 struct GameDirectories;
 class SlotGrid;
 
-// The suffix of a file staged for removal.
-inline constexpr const char* kRemovingSuffix = ".qrl-removing";
-
 // installRecordKey -> the digests that the install records of the other slots give for it.
 using ClaimIndex = ClaimedFiles;
 

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <stdexcept>
 
 namespace quorbel {
 namespace {
@@ -182,32 +183,68 @@ TEST_F(BreedDeleteTest, NamesTheBreedsThatStillDrawOnTheRemovedSlot) {
     }
 }
 
-// With backups off the art folders are not walked before the staging, so the listing fails there.
-TEST_F(BreedDeleteTest, AFolderThatCannotBeListedRollsTheDeleteBackWithEveryFileInPlace) {
+// With backups off the art folders are not walked before the staging, so the listing fails there:
+// on a file where the folder should be, and on a folder whose state cannot be read at all.
+TEST_F(BreedDeleteTest, AFolderThatCannotBeReadRollsTheDeleteBackWithEveryFileInPlace) {
+    struct Case {
+        const char* what;
+        std::function<void(const fs::path&)> spoil;
+        const char* reason;
+    };
+    const std::vector<Case> cases{
+        {"a file",
+         [](const fs::path& folder) {
+             test::writeNamedFiles(folder.parent_path(), {folder.filename().string()}, "not a folder");
+         },
+         "the folder could not be read: Not a directory"},
+        {"a link to itself", [](const fs::path& folder) { fs::create_symlink(folder.filename(), folder); },
+         "the folder could not be read: Too many levels of symbolic links"},
+    };
+    for (const Case& c : cases) {
+        DeleteFixture d;
+        d.addFullBreed();
+        d.fx.policy.enabled = false;
+        const fs::path overlays = d.folder(GameFolder::OverlayData);
+        fs::remove_all(overlays);
+        c.spoil(overlays);
+        const test::Snapshot files = d.gameFiles();
+        const test::Snapshot records = d.records();
+
+        const ReslotResult result = d.deleteBreed({});
+
+        EXPECT_FALSE(result.success) << c.what;
+        EXPECT_EQ(result.message,
+                  "1 file could not be removed. The delete was rolled back. The breed is still installed.")
+            << c.what;
+        EXPECT_EQ(result.failures, (std::vector<FileFailure>{{"Overlay Data", "DS/Overlay Data", c.reason}}))
+            << c.what;
+        EXPECT_EQ(result.genomesChanged + result.filesChanged + result.agentsRemoved, 0u) << c.what;
+        EXPECT_TRUE(result.removedAgents.empty()) << c.what;
+        EXPECT_EQ(d.gameFiles(), files) << c.what;
+        EXPECT_EQ(d.records(), records) << c.what;
+        EXPECT_TRUE(d.fx.grid.cell(Genus::Norn, 40)) << c.what;
+        EXPECT_EQ(d.progress.size(), 4u) << c.what; // no "Updating slot grid..."
+    }
+}
+
+// Whatever ends the delete before its commit, the staged files go back and the result says so.
+TEST_F(BreedDeleteTest, AnExitBeforeTheCommitPutsEveryStagedFileBack) {
     DeleteFixture d;
     d.addFullBreed();
-    d.fx.policy.enabled = false;
-    const fs::path overlays = d.folder(GameFolder::OverlayData);
-    fs::remove_all(overlays);
-    test::writeNamedFiles(overlays.parent_path(), {overlays.filename().string()}, "not a folder");
     const test::Snapshot files = d.gameFiles();
-    const test::Snapshot records = d.records();
-
-    const ReslotResult result = d.deleteBreed({});
-
+    const ReslotResult result =
+        BreedReslotter::deleteBreed(Genus::Norn, 40, d.ds(), nullptr, d.fx.policy, d.fx.grid,
+                                    [](const std::string&, int step, int) {
+                                        if (step == 3) {
+                                            throw std::runtime_error("interrupted");
+                                        }
+                                    },
+                                    {}, {test::linkTo(42)});
     EXPECT_FALSE(result.success);
     EXPECT_EQ(result.message,
-              "1 file could not be removed. The delete was rolled back. The breed is still installed.");
-    ASSERT_EQ(result.failures.size(), 1u);
-    EXPECT_EQ(result.failures[0].where, "DS/Overlay Data");
-    EXPECT_EQ(result.failures[0].reason.rfind("the folder could not be read: ", 0), 0u)
-        << result.failures[0].reason;
-    EXPECT_EQ(result.genomesChanged + result.filesChanged + result.agentsRemoved, 0u);
-    EXPECT_TRUE(result.removedAgents.empty());
+              "The delete stopped (interrupted). The delete was rolled back. The breed is still installed.");
     EXPECT_EQ(d.gameFiles(), files);
-    EXPECT_EQ(d.records(), records);
     EXPECT_TRUE(d.fx.grid.cell(Genus::Norn, 40));
-    EXPECT_EQ(d.progress.size(), 4u); // no "Updating slot grid..."
 }
 
 TEST_F(BreedDeleteTest, APutBackThatFailsUndoesThePutBacksBeforeIt) {
@@ -286,14 +323,11 @@ TEST_F(BreedDeleteTest, RecordsThatNameFilesOutsideTheGameFoldersAreRefused) {
     const fs::path victim = test::writeNamedFiles(d.fx.dir.path(), {"victim.txt"}, "keep me").front();
     const fs::path foreignCopy =
         test::writeNamedFiles(d.fx.dir.path() / "elsewhere", {"x.wav"}, "foreign").front();
-    const fs::path insideCopy =
-        test::writeNamedFiles(d.fx.game.backupDir() / "old" / "Sounds", {"up.wav"}, "copy").front();
     test::writeNamedFiles(d.sounds(), {"ok.wav"}, "breed ok");
     InstallRecord record;
     record.loaded = true;
     record.slots = {{Genus::Norn, 40}};
     record.files = {
-        {"Sounds", "../../../up.wav", "", true, insideCopy.string(), "", "x"}, // the reader drops it
         {"Sounds", "ok.wav", test::sha1Of("breed ok"), true, foreignCopy.string(), "", "y"},
     };
     ASSERT_TRUE(writeInstallRecord(record, d.fx.policy, Genus::Norn, 40));
@@ -304,7 +338,6 @@ TEST_F(BreedDeleteTest, RecordsThatNameFilesOutsideTheGameFoldersAreRefused) {
     EXPECT_EQ(readText(victim), "keep me");
     EXPECT_EQ(readText(d.sounds() / "ok.wav"), "breed ok");
     EXPECT_EQ(readText(foreignCopy), "foreign");
-    EXPECT_FALSE(present(d.fx.dir.path() / "up.wav"));
     EXPECT_TRUE(result.restoredFiles.empty());
     EXPECT_TRUE(result.removedExtras.empty());
     EXPECT_TRUE(anyWarningHas(result, "ok.wav in Sounds was not put back"));

@@ -19,6 +19,24 @@
 
 namespace quorbel::test {
 
+// Every entry below the folder, as snapshotOf gives them, without following any link (a link
+// to itself included).
+inline Snapshot entriesBelow(const fs::path& root) {
+    Snapshot shot;
+    for (auto it = fs::recursive_directory_iterator(root); it != fs::recursive_directory_iterator(); ++it) {
+        const std::string rel = it->path().lexically_relative(root).generic_string();
+        if (it->is_symlink()) {
+            shot[rel] = "-> " + fs::read_symlink(it->path()).string();
+            it.disable_recursion_pending();
+        } else if (it->is_directory()) {
+            shot[rel] = "<dir>";
+        } else {
+            shot[rel] = readText(it->path());
+        }
+    }
+    return shot;
+}
+
 inline std::string sha1Of(std::string_view text) {
     return sha1Hex(
         std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()));
@@ -125,7 +143,7 @@ public:
     }
 
     // Every file of the DS installation, and the install records.
-    Snapshot gameFiles() const { return snapshotOf(fx.game.installFolder(Game::Ds)); }
+    Snapshot gameFiles() const { return entriesBelow(fx.game.installFolder(Game::Ds)); }
     Snapshot records() const { return fx.records(); }
 
     ReslotFixture fx;
