@@ -13,17 +13,39 @@ namespace quorbel::platform {
 
 namespace fs = std::filesystem;
 
+// What kind of failure a result reports, for callers that must act on it rather than show it.
+enum class FailureKind : std::uint8_t {
+    none,        // no failure
+    system,      // the operating system refused the step; `errorCode` holds its error number
+    tooLarge,    // the file is larger than the program reads
+    outOfMemory, // memory ran out while holding the file
+    incomplete,  // fewer bytes arrived than the file's size
+    notRegular,  // a FIFO, socket or device where a regular file was expected
+    other,       // a check of the program's own refused the step; `reason` says which
+};
+
 // Outcome of one file operation: ok, or an error text naming the path and the system's reason;
-// `reason` holds that reason alone, for messages that name the file themselves.
+// `reason` holds that reason alone, for messages that name the file themselves. `path` is the
+// file or folder the failed step was about, as the caller named it: the file moved or renamed (not
+// its new name), the target of a write or copy (not the working file beside it), the source of a
+// copy that could not be read.
 struct FsResult {
     bool ok = true;
     std::string error;
     std::string reason;
+    fs::path path;
+    int errorCode = 0; // errno of a system failure; 0 otherwise
+    FailureKind kind = FailureKind::none;
 
     explicit operator bool() const { return ok; }
     static FsResult success() { return {}; }
-    static FsResult failure(std::string text, std::string why = {}) {
-        return {false, std::move(text), std::move(why)};
+    // With an error number the failure is the system's; without one it is the program's own.
+    static FsResult failure(std::string text, std::string why = {}, fs::path path = {}, int errorCode = 0) {
+        const FailureKind kind = errorCode != 0 ? FailureKind::system : FailureKind::other;
+        return {false, std::move(text), std::move(why), std::move(path), errorCode, kind};
+    }
+    static FsResult failure(FailureKind kind, std::string text, std::string why, fs::path path) {
+        return {false, std::move(text), std::move(why), std::move(path), 0, kind};
     }
 };
 

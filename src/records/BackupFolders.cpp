@@ -38,19 +38,23 @@ std::string currentTimestamp() {
     return std::string(text, n);
 }
 
-bool createBackupFolder(const BackupPolicy& policy, fs::path& made, std::string& error) {
+platform::FsResult createBackupFolder(const BackupPolicy& policy, fs::path& made) {
     made.clear();
     if (!policy.enabled) {
-        return true;
+        return platform::FsResult::success();
     }
     if (policy.folder.empty()) {
-        error = backupFolderError("no backup folder is set");
-        return false;
+        return platform::FsResult::failure(backupFolderError("no backup folder is set"),
+                                           "no backup folder is set");
     }
+    // The user's message in `error`; path, reason and error number stay the file layer's.
+    auto refused = [](platform::FsResult failed) {
+        failed.error = backupFolderError(failed.reason);
+        return failed;
+    };
     const std::string stamp = currentTimestamp();
     if (platform::FsResult parents = platform::createDirectories(policy.folder); !parents) {
-        error = backupFolderError(parents.reason);
-        return false;
+        return refused(std::move(parents));
     }
     for (unsigned n = 1;; ++n) {
         const fs::path candidate = policy.folder / (n == 1 ? stamp : stamp + "-" + std::to_string(n));
@@ -58,38 +62,38 @@ bool createBackupFolder(const BackupPolicy& policy, fs::path& made, std::string&
             continue;
         }
         // The folder must be new: an operation never shares its backups with another.
-        const platform::FsResult created = platform::createDirectory(candidate);
+        platform::FsResult created = platform::createDirectory(candidate);
         if (created) {
             made = candidate;
-            return true;
+            return created;
         }
         if (nameTaken(candidate)) {
             continue; // taken between the test and the creation
         }
-        error = backupFolderError(created.reason);
-        return false;
+        return refused(std::move(created));
     }
 }
 
-bool installRecordFolderWritable(const BackupPolicy& policy, std::string& reason) {
+platform::FsResult installRecordFolderWritable(const BackupPolicy& policy) {
     if (policy.folder.empty()) {
-        return true;
+        return platform::FsResult::success();
     }
     const fs::path folder = policy.folder / "manifests";
     if (platform::FsResult created = platform::createDirectories(folder); !created) {
-        reason = created.reason;
-        return false;
+        return created;
     }
     const fs::path probe = folder / ".write-test";
     if (nameTaken(probe)) {
         platform::removeFile(probe); // a leftover of an interrupted probe
     }
-    if (!platform::createFileExclusive(probe, "probe")) {
-        reason = "the folder cannot be written to";
-        return false;
+    if (platform::FsResult written = platform::createFileExclusive(probe, "probe"); !written) {
+        // The folder is what cannot be written to; the system's error number stays with it.
+        std::string why = "the folder cannot be written to";
+        return platform::FsResult::failure("Cannot write to " + folder.string() + ": " + written.reason, why,
+                                           folder, written.errorCode);
     }
     platform::removeFile(probe); // the probe has answered; a file left behind is harmless
-    return true;
+    return platform::FsResult::success();
 }
 
 } // namespace quorbel

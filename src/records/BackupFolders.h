@@ -2,6 +2,8 @@
 // Where an operation keeps its backups, the time stamps that name them, and the write probe of
 // the install-record folder.
 
+#include "platform/FileSystem.h"
+
 #include <filesystem>
 #include <string>
 
@@ -19,11 +21,13 @@ std::string currentTimestamp();
 
 // Makes this operation's own folder under policy.folder, named by the time stamp, then with
 // "-2", "-3", ... while a name is taken. `made` is emptied first and stays empty when backups are
-// off (result true) or on failure (result false, with a text for the user in `error`).
-bool createBackupFolder(const BackupPolicy& policy, std::filesystem::path& made, std::string& error);
+// off (success) or on failure; a failure's `error` is the text for the user, its `reason` the
+// system's reason alone and its `path` the folder that could not be made.
+platform::FsResult createBackupFolder(const BackupPolicy& policy, std::filesystem::path& made);
 
-// True when install records can be written: there is no backup folder, or its "manifests" folder
-// exists (it is created) and takes a probe file. On false `reason` says why.
-bool installRecordFolderWritable(const BackupPolicy& policy, std::string& reason);
+// Succeeds when install records can be written: there is no backup folder, or its "manifests"
+// folder exists (it is created) and takes a probe file. A failure's `reason` says why: the
+// system's reason when the folder cannot be made, else "the folder cannot be written to".
+platform::FsResult installRecordFolderWritable(const BackupPolicy& policy);
 
 } // namespace quorbel

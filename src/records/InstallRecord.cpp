@@ -322,58 +322,46 @@ std::string unsafeRecordEntry(const InstallRecord& record) {
     return {};
 }
 
-bool writeInstallRecord(const InstallRecord& record, const fs::path& backupFolder, Genus genus,
-                        std::uint8_t slot, std::string* reason) {
-    auto fail = [&](std::string why) {
-        if (reason) {
-            *reason = std::move(why);
-        }
-        return false;
-    };
+platform::FsResult writeInstallRecord(const InstallRecord& record, const fs::path& backupFolder, Genus genus,
+                                      std::uint8_t slot) {
     const fs::path path = existingRecordPath(backupFolder, genus, slot);
     if (path.empty()) {
-        return fail("no backup folder is set");
+        return platform::FsResult::failure("Cannot write an install record: no backup folder is set",
+                                           "no backup folder is set");
     }
     if (std::string unsafe = unsafeRecordEntry(record); !unsafe.empty()) {
-        return fail(std::move(unsafe));
+        return platform::FsResult::failure("Cannot write " + path.string() + ": " + unsafe, unsafe, path);
     }
     if (platform::FsResult made = platform::createDirectories(path.parent_path()); !made) {
-        return fail(made.reason);
+        return made;
     }
-    if (platform::FsResult written = platform::writeFileReplacing(path, formatInstallRecord(record));
-        !written) {
-        return fail(written.reason);
-    }
-    return true;
+    return platform::writeFileReplacing(path, formatInstallRecord(record));
 }
 
-bool writeInstallRecord(const InstallRecord& record, const BackupPolicy& policy, Genus genus,
-                        std::uint8_t slot, std::string* reason) {
-    return writeInstallRecord(record, policy.folder, genus, slot, reason);
+platform::FsResult writeInstallRecord(const InstallRecord& record, const BackupPolicy& policy, Genus genus,
+                                      std::uint8_t slot) {
+    return writeInstallRecord(record, policy.folder, genus, slot);
 }
 
-bool removeInstallRecord(const fs::path& backupFolder, Genus genus, std::uint8_t slot, std::string* reason) {
+platform::FsResult removeInstallRecord(const fs::path& backupFolder, Genus genus, std::uint8_t slot) {
     const fs::path path = existingRecordPath(backupFolder, genus, slot);
     if (path.empty()) {
-        return true;
+        return platform::FsResult::success();
     }
-    const platform::FsResult removed = platform::removeFile(path);
+    platform::FsResult removed = platform::removeFile(path);
     if (removed) {
-        return true;
+        return removed;
     }
     std::error_code ec;
     const auto status = fs::symlink_status(path, ec);
     if (status.type() == fs::file_type::not_found) {
-        return true; // there was nothing to remove
+        return platform::FsResult::success(); // there was nothing to remove
     }
-    if (reason) {
-        *reason = removed.reason;
-    }
-    return false;
+    return removed;
 }
 
-bool removeInstallRecord(const BackupPolicy& policy, Genus genus, std::uint8_t slot, std::string* reason) {
-    return removeInstallRecord(policy.folder, genus, slot, reason);
+platform::FsResult removeInstallRecord(const BackupPolicy& policy, Genus genus, std::uint8_t slot) {
+    return removeInstallRecord(policy.folder, genus, slot);
 }
 
 void InstallRecord::addInstall(const std::string& sourceText, const std::string& timestamp,

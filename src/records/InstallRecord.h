@@ -4,6 +4,7 @@
 
 #include "game/formats/SlotKey.h"
 #include "game/formats/Types.h"
+#include "platform/FileSystem.h"
 
 #include <cstdint>
 #include <filesystem>
@@ -65,25 +66,24 @@ InstallRecord readInstallRecord(const BackupPolicy& policy, Genus genus, std::ui
 // Parses the bytes of a record file (the reader without the file).
 InstallRecord parseInstallRecord(std::string_view text);
 
-// Writes the record through "<file>.new" and a replacing move; false on any failure, and then
-// the previous record file is as it was and no working file is left. A record with an entry the
-// reader would drop (see unsafeRecordEntry) is refused before anything is written, so a record on
-// disk always reads back whole; `reason` (when given) names that entry or the file step's reason.
-bool writeInstallRecord(const InstallRecord& record, const std::filesystem::path& backupFolder, Genus genus,
-                        std::uint8_t slot, std::string* reason = nullptr);
-bool writeInstallRecord(const InstallRecord& record, const BackupPolicy& policy, Genus genus,
-                        std::uint8_t slot, std::string* reason = nullptr);
+// Writes the record through "<file>.new" and a replacing move; on any failure the previous record
+// file is as it was and no working file is left. A record with an entry the reader would drop (see
+// unsafeRecordEntry) is refused before anything is written, so a record on disk always reads back
+// whole; the failure's reason then names that entry.
+platform::FsResult writeInstallRecord(const InstallRecord& record, const std::filesystem::path& backupFolder,
+                                      Genus genus, std::uint8_t slot);
+platform::FsResult writeInstallRecord(const InstallRecord& record, const BackupPolicy& policy, Genus genus,
+                                      std::uint8_t slot);
 // The reason the reader would drop one of the record's entries (a file or backup name that is not a
 // plain file name, see isSafeRecordFileName), naming it; empty when every entry reads back.
 std::string unsafeRecordEntry(const InstallRecord& record);
 // The exact bytes writeInstallRecord puts into the file.
 std::string formatInstallRecord(const InstallRecord& record);
 
-// Deletes the record's file; true when it is gone afterwards (also when there was none).
-bool removeInstallRecord(const std::filesystem::path& backupFolder, Genus genus, std::uint8_t slot,
-                         std::string* reason = nullptr);
-bool removeInstallRecord(const BackupPolicy& policy, Genus genus, std::uint8_t slot,
-                         std::string* reason = nullptr);
+// Deletes the record's file; succeeds when it is gone afterwards (also when there was none).
+platform::FsResult removeInstallRecord(const std::filesystem::path& backupFolder, Genus genus,
+                                       std::uint8_t slot);
+platform::FsResult removeInstallRecord(const BackupPolicy& policy, Genus genus, std::uint8_t slot);
 
 // TAB, LF and CR become spaces, so a value cannot break the line format.
 std::string sanitizeRecordField(std::string_view text);

@@ -22,7 +22,8 @@ platform::FsResult present(const fs::path& path, bool& there) {
     there = status.type() != fs::file_type::not_found;
     if (ec && there) {
         std::string why = platform::systemErrorText(ec.value());
-        return platform::FsResult::failure("Cannot look up " + path.string() + ": " + why, why);
+        return platform::FsResult::failure("Cannot look up " + path.string() + ": " + why, why, path,
+                                           ec.value());
     }
     return platform::FsResult::success();
 }
@@ -56,36 +57,43 @@ platform::FsResult backupFileWithNotes(std::vector<fs::path>& backedUp, const fs
     return copyInto(backedUp, notes, destFolder / notes.filename());
 }
 
-bool backupSlotFiles(const BreedInfo& info, const GameDirectories& ds, const GameDirectories* c3,
-                     const fs::path& backupFolder, std::vector<fs::path>& backedUp,
-                     const BackupPolicy& policy) {
+platform::FsResult backupSlotFiles(const BreedInfo& info, const GameDirectories& ds,
+                                   const GameDirectories* c3, const fs::path& backupFolder,
+                                   std::vector<fs::path>& backedUp, const BackupPolicy& policy) {
     if (backupFolder.empty()) {
-        return true;
+        return platform::FsResult::success();
     }
-    if (!platform::createDirectories(backupFolder)) {
-        return false;
+    if (platform::FsResult made = platform::createDirectories(backupFolder); !made) {
+        return made;
     }
 
     // Genomes; a name from the grid is looked up ignoring case, as the games' platform does.
     auto genome = [&](const fs::path& genetics, const std::string& name, const char* subFolder) {
         if (name.empty()) {
-            return true; // the folder itself is no genome
+            return platform::FsResult::success(); // the folder itself is no genome
         }
         const fs::path source = existingPathIgnoringCase(genetics / name);
-        return bool(
-            backupFileWithNotes(backedUp, source, backupFolder / subFolder, source.filename().string()));
+        return backupFileWithNotes(backedUp, source, backupFolder / subFolder, source.filename().string());
     };
     const fs::path* c3Genetics = c3 && !c3->genetics.empty() ? &c3->genetics : nullptr;
-    if (!info.dsGenome.empty() && !ds.genetics.empty() && !genome(ds.genetics, info.dsGenome, "Genetics")) {
-        return false;
+    if (!info.dsGenome.empty() && !ds.genetics.empty()) {
+        if (platform::FsResult copied = genome(ds.genetics, info.dsGenome, "Genetics"); !copied) {
+            return copied;
+        }
     }
-    if (!info.c3Genome.empty() && c3Genetics && !genome(*c3Genetics, info.c3Genome, "C3_Genetics")) {
-        return false;
+    if (!info.c3Genome.empty() && c3Genetics) {
+        if (platform::FsResult copied = genome(*c3Genetics, info.c3Genome, "C3_Genetics"); !copied) {
+            return copied;
+        }
     }
     for (const ExtraGenome& extra : info.extraGenomes) {
-        if (extra.isDs ? !ds.genetics.empty() && !genome(ds.genetics, extra.fileName, "Genetics")
-                       : c3Genetics && !genome(*c3Genetics, extra.fileName, "C3_Genetics")) {
-            return false;
+        if (extra.isDs ? ds.genetics.empty() : !c3Genetics) {
+            continue;
+        }
+        const platform::FsResult copied = extra.isDs ? genome(ds.genetics, extra.fileName, "Genetics")
+                                                     : genome(*c3Genetics, extra.fileName, "C3_Genetics");
+        if (!copied) {
+            return copied;
         }
     }
 
@@ -97,22 +105,26 @@ bool backupSlotFiles(const BreedInfo& info, const GameDirectories& ds, const Gam
         const std::vector<std::string> names = breedFilesAt(
             art.folder, slots, art.extensions, art.isOverlay ? &overlays : nullptr, art.game, &error);
         if (!error.empty()) {
-            return false;
+            return platform::FsResult::failure("Cannot list " + art.folder.string() + ": " + error, error,
+                                               art.folder);
         }
         if (names.empty() || art.folder.empty()) {
             continue;
         }
         const fs::path dest = backupFolder / art.recordKey;
-        if (!platform::createDirectories(dest)) {
-            return false;
+        if (platform::FsResult made = platform::createDirectories(dest); !made) {
+            return made;
         }
         for (const std::string& name : names) {
             bool there = false;
-            if (!present(art.folder / name, there)) {
-                return false;
+            if (platform::FsResult looked = present(art.folder / name, there); !looked) {
+                return looked;
             }
-            if (there && !copyInto(backedUp, art.folder / name, dest / name)) {
-                return false;
+            if (!there) {
+                continue;
+            }
+            if (platform::FsResult copied = copyInto(backedUp, art.folder / name, dest / name); !copied) {
+                return copied;
             }
         }
     }
@@ -125,18 +137,21 @@ bool backupSlotFiles(const BreedInfo& info, const GameDirectories& ds, const Gam
         }
         const fs::path source = existingPathIgnoringCase(*folder / agent.fileName);
         bool there = false;
-        if (!present(source, there)) {
-            return false;
+        if (platform::FsResult looked = present(source, there); !looked) {
+            return looked;
         }
         if (!there) {
             continue;
         }
         const fs::path dest = backupFolder / (agent.isDs ? "My Agents" : "C3_My Agents");
-        if (!platform::createDirectories(dest) || !copyInto(backedUp, source, dest / source.filename())) {
-            return false;
+        if (platform::FsResult made = platform::createDirectories(dest); !made) {
+            return made;
+        }
+        if (platform::FsResult copied = copyInto(backedUp, source, dest / source.filename()); !copied) {
+            return copied;
         }
     }
-    return true;
+    return platform::FsResult::success();
 }
 
 } // namespace quorbel

@@ -16,11 +16,12 @@ struct BackupPolicy;
 struct GameDirectories;
 
 // Copies the slot's files into `backupFolder` (nothing at all when it is empty: backups are off)
-// and appends each copy's path to `backedUp`, in the order made. False when a file step failed;
-// the copies made until then stay on disk and in the list. Each copy is complete or absent.
-bool backupSlotFiles(const BreedInfo& info, const GameDirectories& ds, const GameDirectories* c3,
-                     const std::filesystem::path& backupFolder, std::vector<std::filesystem::path>& backedUp,
-                     const BackupPolicy& policy);
+// and appends each copy's path to `backedUp`, in the order made. Fails at the first file step that
+// fails, naming its file (or the folder that could not be listed or made); the copies made until
+// then stay on disk and in the list. Each copy is complete or absent.
+platform::FsResult backupSlotFiles(const BreedInfo& info, const GameDirectories& ds,
+                                   const GameDirectories* c3, const std::filesystem::path& backupFolder,
+                                   std::vector<std::filesystem::path>& backedUp, const BackupPolicy& policy);
 
 // Copies one genome, when it exists, into `destFolder` as `fileName`, then its ".gno" companion
 // under the companion's own name, appending each copy's path.

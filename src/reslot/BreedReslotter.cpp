@@ -226,8 +226,9 @@ bool Reslot::validate() {
         result_.message = std::move(error);
         return false;
     }
-    if (std::string error; !installRecordFolderWritable(backup_, error)) {
-        result_.message = "Cannot reslot because the install-record folder is not writable (" + error + ").";
+    if (const platform::FsResult probed = installRecordFolderWritable(backup_); !probed) {
+        result_.message =
+            "Cannot reslot because the install-record folder is not writable (" + probed.reason + ").";
         return false;
     }
     const SlotGrid::Cell& cell = grid_.cell(genus_, slot_);
@@ -277,8 +278,8 @@ void Reslot::prepare() {
 }
 
 bool Reslot::backUp() {
-    if (std::string error; !createBackupFolder(backup_, backupFolder_, error)) {
-        result_.message = std::move(error);
+    if (platform::FsResult made = createBackupFolder(backup_, backupFolder_); !made) {
+        result_.message = std::move(made.error);
         return false;
     }
     report("Creating backup...", 0);
@@ -300,8 +301,8 @@ bool Reslot::backUp() {
     }
     for (const SlotLink& link : linkedWithBreed()) {
         std::vector<fs::path> copies;
-        const bool ok =
-            backupSlotFiles(*grid_.cell(link.genus, link.slot), ds, c3p, backupFolder_, copies, backup_);
+        const bool ok = bool(
+            backupSlotFiles(*grid_.cell(link.genus, link.slot), ds, c3p, backupFolder_, copies, backup_));
         result_.backupFiles.insert(result_.backupFiles.end(), copies.begin(), copies.end());
         if (!ok) {
             result_.message = "Failed to create backup for slot " + slotCodeLabel(link.slot);

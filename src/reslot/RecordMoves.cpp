@@ -235,9 +235,10 @@ bool moveInstallRecords(const BackupPolicy& policy, const std::vector<GenusSlotM
         g.state = Gathered::State::Moved;
         const bool same = m.fromGenus == m.toGenus && m.fromSlot == m.toSlot;
         if (!same && !targets.count({m.fromGenus, m.fromSlot})) {
-            if (std::string reason; !removeInstallRecord(policy, m.fromGenus, m.fromSlot, &reason)) {
+            if (const platform::FsResult removed = removeInstallRecord(policy, m.fromGenus, m.fromSlot);
+                !removed) {
                 warnings.push_back("The old install record for " + slotLabel({m.fromGenus, m.fromSlot}) +
-                                   " could not be removed (" + reason +
+                                   " could not be removed (" + removed.reason +
                                    "). Remove it before installing another "
                                    "breed there.");
             }

@@ -22,13 +22,11 @@ PathState entryState(const fs::path& path) {
 }
 
 fs::path freeWorkingName(const fs::path& base, std::string_view suffix) {
-    fs::path candidate = base;
-    candidate += std::string(suffix);
-    for (unsigned long long n = 2; entryState(candidate).exists; ++n) {
-        candidate = base;
-        candidate += std::string(suffix) + "-" + std::to_string(n);
-    }
-    return candidate;
+    // A failed look-up leaves the last name tried; the no-replace step that uses it then fails
+    // and reports, so nothing is ever written over an entry.
+    fs::path name;
+    platform::freeWorkingName(base, suffix, name);
+    return name;
 }
 
 std::set<std::string> lowerNamesIn(const fs::path& folder, bool* ok) {

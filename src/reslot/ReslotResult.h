@@ -2,6 +2,8 @@
 // The record a reslot and a delete return: what was changed, what could not be handled, the
 // copies that were made, and whether the install records followed.
 
+#include "platform/FileFailure.h"
+
 #include <cstdint>
 #include <filesystem>
 #include <string>
@@ -9,20 +11,6 @@
 
 namespace quorbel {
 
-// One file an operation could not handle. `where` is a folder label or record category
-// ("DS/Images", "Genetics", "My Agents"; empty for an operation-wide failure) and `reason` a
-// clause that reads after the file's name.
-struct FileFailure {
-    std::string file;
-    std::string where;
-    std::string reason;
-
-    friend bool operator==(const FileFailure&, const FileFailure&) = default;
-};
-
-// The line a report shows for a failure: "file (where): reason", without the parentheses when
-// `where` is empty.
-std::string failureLine(const FileFailure& failure);
 
 // One breed file a reslot renamed; `folder` is the art folder's label ("DS/Images", ...), by which
 // a rollback finds the file again.

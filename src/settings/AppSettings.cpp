@@ -138,7 +138,7 @@ void AppSettings::load() {
         platform::InputFile probe;
         const platform::FsResult opened = platform::InputFile::open(file_, probe);
         probe.close();
-        if (!opened && opened.reason == platform::kNotRegularFileReason) {
+        if (opened.kind == platform::FailureKind::notRegular) {
             wxStringInputStream empty(wxEmptyString);
             config_ = std::make_unique<wxFileConfig>(empty, wxConvAuto());
         } else {

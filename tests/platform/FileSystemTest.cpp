@@ -234,6 +234,45 @@ TEST(CopyFile, FailedCopyLeavesNothingUnderTheTargetName) {
     EXPECT_EQ(readText(to), readText(from));
 }
 
+// A failure names the file the caller asked about, with the system's error number: the file moved
+// (not its new name), the target of a write or copy (not the working file beside it).
+TEST(FsResult, FailureNamesTheCallersFileAndTheErrorNumber) {
+    TempDir dir;
+    const auto a = dir.write("a.c16", "a");
+    const auto b = dir.write("b.c16", "b");
+    const auto nowhere = dir / "no" / "x.c16";
+    struct Case {
+        const char* what;
+        std::function<platform::FsResult()> step;
+        std::filesystem::path path;
+        int errorCode;
+    };
+    const Case cases[] = {
+        {"remove a missing file", [&] { return platform::removeFile(dir / "gone"); }, dir / "gone", ENOENT},
+        {"move a missing file", [&] { return platform::moveFileReplacing(dir / "gone", b); }, dir / "gone",
+         ENOENT},
+        {"move into a missing folder", [&] { return platform::moveFileReplacing(a, nowhere); }, a, ENOENT},
+        {"rename onto a taken name", [&] { return platform::renameNoReplace(a, b); }, a, EEXIST},
+        {"copy from a missing file", [&] { return platform::copyFile(dir / "gone", b); }, dir / "gone",
+         ENOENT},
+        {"copy into a missing folder", [&] { return platform::copyFile(a, nowhere); }, nowhere, ENOENT},
+        {"replace in a missing folder",
+         [&] { return platform::writeFileReplacing(nowhere, std::string_view("x")); }, nowhere, ENOENT},
+        {"create a folder that exists", [&] { return platform::createDirectory(dir.path()); }, dir.path(),
+         EEXIST},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const platform::FsResult result = c.step();
+        EXPECT_FALSE(result);
+        EXPECT_EQ(result.path, c.path);
+        EXPECT_EQ(result.errorCode, c.errorCode);
+        EXPECT_EQ(result.kind, platform::FailureKind::system);
+        EXPECT_EQ(result.reason, platform::systemErrorText(c.errorCode));
+    }
+    EXPECT_EQ(listTree(dir.path()), (std::vector<std::string>{"a.c16", "b.c16"}));
+}
+
 TEST(RenameNoReplace, NeverReplacesAnExistingEntry) {
     TempDir dir;
     const auto a = dir.write("A.c16", "upper");

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cctype>
+#include <cerrno>
 #include <unistd.h>
 
 namespace quorbel {
@@ -35,20 +36,19 @@ TEST(BackupFolders, OffMeansNoFolderAndNoError) {
     TempDir dir;
     for (const fs::path& folder : {fs::path(), dir / "backups"}) {
         fs::path made = "stale";
-        std::string error;
-        EXPECT_TRUE(createBackupFolder({folder, false}, made, error));
+        EXPECT_TRUE(createBackupFolder({folder, false}, made));
         EXPECT_TRUE(made.empty());
-        EXPECT_TRUE(error.empty());
     }
     EXPECT_EQ(listTree(dir.path()), std::vector<std::string>{});
 }
 
 TEST(BackupFolders, EnabledWithoutAFolderIsRefusedWithItsText) {
     fs::path made = "stale";
-    std::string error;
-    EXPECT_FALSE(createBackupFolder({fs::path(), true}, made, error));
+    const platform::FsResult refused = createBackupFolder({fs::path(), true}, made);
+    EXPECT_FALSE(refused);
     EXPECT_TRUE(made.empty());
-    EXPECT_EQ(error, kNoFolderText);
+    EXPECT_EQ(refused.error, kNoFolderText);
+    EXPECT_EQ(refused.kind, platform::FailureKind::other);
 }
 
 TEST(BackupFolders, TakenNamesGetNumberedSuffixes) {
@@ -59,11 +59,10 @@ TEST(BackupFolders, TakenNamesGetNumberedSuffixes) {
         fs::remove_all(dir / "not");
         const std::string stamp = currentTimestamp();
         std::vector<fs::path> made(3);
-        std::string error;
-        ASSERT_TRUE(createBackupFolder({root, true}, made[0], error)) << error;
-        ASSERT_TRUE(createBackupFolder({root, true}, made[1], error)) << error;
+        ASSERT_TRUE(createBackupFolder({root, true}, made[0]));
+        ASSERT_TRUE(createBackupFolder({root, true}, made[1]));
         dir.write("not/yet/there/" + stamp + "-3", "a file, not a folder");
-        ASSERT_TRUE(createBackupFolder({root, true}, made[2], error)) << error;
+        ASSERT_TRUE(createBackupFolder({root, true}, made[2]));
         if (currentTimestamp() != stamp) {
             continue; // the clock ticked over while we worked; the names would not line up
         }
@@ -82,70 +81,72 @@ TEST(BackupFolders, CreationFailureQuotesTheSystemReason) {
     TempDir dir;
     dir.write("file", "x");
     fs::path made;
-    std::string error;
-    EXPECT_FALSE(createBackupFolder({dir / "file" / "backups", true}, made, error));
+    platform::FsResult refused = createBackupFolder({dir / "file" / "backups", true}, made);
+    EXPECT_FALSE(refused);
     EXPECT_TRUE(made.empty());
-    EXPECT_EQ(error, "The backup folder could not be created (Not a directory). Choose a writable folder or "
-                     "disable backups in Settings.");
+    EXPECT_EQ(refused.error, "The backup folder could not be created (Not a directory). Choose a writable "
+                             "folder or disable backups in Settings.");
+    EXPECT_EQ(refused.errorCode, ENOTDIR);
+    EXPECT_EQ(refused.path, dir / "file" / "backups");
 
-    // A failure of the folder's own creation reads the same way.
+    // A failure of the folder's own creation reads the same way and names that folder.
     platform::FaultSeam::resetCount();
     {
         platform::ScopedFault fault(2);
-        EXPECT_FALSE(createBackupFolder({dir / "backups", true}, made, error));
+        refused = createBackupFolder({dir / "backups", true}, made);
     }
-    EXPECT_EQ(error, "The backup folder could not be created (Input/output error). Choose a writable folder "
-                     "or disable backups in Settings.");
+    EXPECT_FALSE(refused);
+    EXPECT_EQ(refused.error, "The backup folder could not be created (Input/output error). Choose a writable "
+                             "folder or disable backups in Settings.");
+    EXPECT_EQ(refused.reason, "Input/output error");
+    EXPECT_EQ(refused.path.parent_path(), dir / "backups");
     EXPECT_EQ(listTree(dir / "backups"), std::vector<std::string>{});
 }
 
 TEST(RecordFolderProbe, NoFolderMeansNothingToProbe) {
-    std::string reason;
-    EXPECT_TRUE(installRecordFolderWritable({fs::path(), true}, reason));
-    EXPECT_TRUE(reason.empty());
+    EXPECT_TRUE(installRecordFolderWritable({fs::path(), true}));
 }
 
 TEST(RecordFolderProbe, EveryFailedStepIsReportedAndLeavesNoProbe) {
     TempDir dir;
     const BackupPolicy policy{dir / "backups", false};
-    std::string reason;
+    platform::FsResult probed;
     const auto result = test::failEachStep(
-        [&] {
-            fs::remove_all(dir / "backups");
-            reason.clear();
-        },
-        [&] { return installRecordFolderWritable(policy, reason); },
+        [&] { fs::remove_all(dir / "backups"); },
+        [&] { return bool(probed = installRecordFolderWritable(policy)); },
         [&](int step) {
             SCOPED_TRACE("failed step " + std::to_string(step) + ": " +
                          platform::FaultSeam::lastFailedStep());
             const bool removalFailed = platform::FaultSeam::lastFailedStep() == "remove";
             if (removalFailed) {
-                EXPECT_TRUE(reason.empty()); // the probe answered; its removal is not the question
+                EXPECT_TRUE(probed); // the probe answered; its removal is not the question
             } else {
                 EXPECT_FALSE(fs::exists(dir / "backups" / "manifests" / ".write-test"));
-                EXPECT_FALSE(reason.empty());
+                EXPECT_FALSE(probed.reason.empty());
+                EXPECT_EQ(probed.errorCode, EIO);
             }
         });
     EXPECT_EQ(result.reportedSuccessDespiteFault, 1); // only the final removal may fail unnoticed
-    ASSERT_TRUE(installRecordFolderWritable(policy, reason));
+    ASSERT_TRUE(installRecordFolderWritable(policy));
     EXPECT_EQ(listTree(dir / "backups"), std::vector<std::string>{"manifests"});
 }
 
 TEST(RecordFolderProbe, ReasonTextsForEachFailure) {
     TempDir dir;
     dir.write("file", "x");
-    std::string reason;
-    EXPECT_FALSE(installRecordFolderWritable({dir / "file", true}, reason));
-    EXPECT_EQ(reason, "Not a directory");
+    platform::FsResult probed = installRecordFolderWritable({dir / "file", true});
+    EXPECT_EQ(probed.reason, "Not a directory");
 
     fs::create_directories(dir / "b" / "manifests");
     {
         platform::ScopedFault fault(2); // the probe file itself
-        EXPECT_FALSE(installRecordFolderWritable({dir / "b", true}, reason));
+        probed = installRecordFolderWritable({dir / "b", true});
     }
-    EXPECT_EQ(reason, "the folder cannot be written to");
+    EXPECT_FALSE(probed);
+    EXPECT_EQ(probed.reason, "the folder cannot be written to");
+    EXPECT_EQ(probed.path, dir / "b" / "manifests") << "the folder that cannot be written to";
     dir.write("b/manifests/.write-test", "left by an interrupted probe");
-    EXPECT_TRUE(installRecordFolderWritable({dir / "b", true}, reason));
+    EXPECT_TRUE(installRecordFolderWritable({dir / "b", true}));
     EXPECT_EQ(listTree(dir / "b" / "manifests"), std::vector<std::string>{});
 }
 
@@ -156,9 +157,10 @@ TEST(RecordFolderProbe, ReadOnlyFolderCannotBeWrittenTo) {
     TempDir dir;
     fs::create_directories(dir / "manifests");
     fs::permissions(dir / "manifests", fs::perms::owner_read | fs::perms::owner_exec);
-    std::string reason;
-    EXPECT_FALSE(installRecordFolderWritable({dir.path(), true}, reason));
-    EXPECT_EQ(reason, "the folder cannot be written to");
+    const platform::FsResult probed = installRecordFolderWritable({dir.path(), true});
+    EXPECT_FALSE(probed);
+    EXPECT_EQ(probed.reason, "the folder cannot be written to");
+    EXPECT_EQ(probed.errorCode, EACCES);
     fs::permissions(dir / "manifests", fs::perms::owner_all);
     EXPECT_EQ(listTree(dir / "manifests"), std::vector<std::string>{});
 }

@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <filesystem>
 #include <functional>
 
@@ -216,14 +217,19 @@ TEST(InstallRecordFile, FailedWriteLeavesTheOldRecordWhole) {
     TempDir dir;
     const std::string old = kHead + "source\told\r\n";
     const fs::path file = dir / "manifests" / "0-26.manifest";
+    platform::FsResult written;
     const auto result = test::failEachStep(
         [&] { dir.write("manifests/0-26.manifest", old); },
-        [&] { return writeInstallRecord(sampleRecord(), dir.path(), Genus::Norn, 26); },
+        [&] { return bool(written = writeInstallRecord(sampleRecord(), dir.path(), Genus::Norn, 26)); },
         [&](int step) {
             SCOPED_TRACE("failed step " + std::to_string(step) + ": " +
                          platform::FaultSeam::lastFailedStep());
             EXPECT_EQ(readText(file), old);
             EXPECT_EQ(listTree(dir / "manifests"), std::vector<std::string>{"0-26.manifest"});
+            // The failure names the record (or its folder), not its working file, with the system's error.
+            const bool folderStep = platform::FaultSeam::lastFailedStep() == "mkdirs";
+            EXPECT_EQ(written.path, folderStep ? file.parent_path() : file);
+            EXPECT_EQ(written.errorCode, EIO);
         });
     EXPECT_GE(result.steps, 4);
     EXPECT_EQ(result.reportedSuccessDespiteFault, 0);
@@ -232,17 +238,17 @@ TEST(InstallRecordFile, FailedWriteLeavesTheOldRecordWhole) {
 TEST(InstallRecordFile, FailedFirstWriteLeavesNoRecord) {
     // Invariant: a record that did not exist before either exists whole or not at all.
     TempDir dir;
-    const auto result =
-        test::failEachStep([&] { fs::remove_all(dir / "manifests"); },
-                           [&] { return writeInstallRecord(sampleRecord(), dir.path(), Genus::Norn, 26); },
-                           [&](int step) {
-                               SCOPED_TRACE("failed step " + std::to_string(step) + ": " +
-                                            platform::FaultSeam::lastFailedStep());
-                               for (const std::string& entry : listTree(dir.path())) {
-                                   EXPECT_EQ(entry, "manifests");
-                               }
-                               EXPECT_FALSE(readInstallRecord(dir.path(), Genus::Norn, 26).loaded);
-                           });
+    const auto result = test::failEachStep(
+        [&] { fs::remove_all(dir / "manifests"); },
+        [&] { return bool(writeInstallRecord(sampleRecord(), dir.path(), Genus::Norn, 26)); },
+        [&](int step) {
+            SCOPED_TRACE("failed step " + std::to_string(step) + ": " +
+                         platform::FaultSeam::lastFailedStep());
+            for (const std::string& entry : listTree(dir.path())) {
+                EXPECT_EQ(entry, "manifests");
+            }
+            EXPECT_FALSE(readInstallRecord(dir.path(), Genus::Norn, 26).loaded);
+        });
     EXPECT_GE(result.steps, 3);
     EXPECT_EQ(result.reportedSuccessDespiteFault, 0);
 }
@@ -250,7 +256,10 @@ TEST(InstallRecordFile, FailedFirstWriteLeavesNoRecord) {
 TEST(InstallRecordFile, WriteFailsWhenTheRecordFolderCannotBeMade) {
     TempDir dir;
     dir.write("manifests", "a file where the folder should be");
-    EXPECT_FALSE(writeInstallRecord(sampleRecord(), dir.path(), Genus::Norn, 26));
+    const platform::FsResult written = writeInstallRecord(sampleRecord(), dir.path(), Genus::Norn, 26);
+    EXPECT_FALSE(written);
+    EXPECT_EQ(written.path, dir / "manifests");
+    EXPECT_EQ(written.kind, platform::FailureKind::system);
     EXPECT_EQ(readText(dir / "manifests"), "a file where the folder should be");
 }
 
@@ -270,9 +279,9 @@ TEST(InstallRecordFile, EntriesTheReaderWouldDropAreRefusedAtWriteTime) {
         const std::string before = readText(dir / "manifests" / "0-26.manifest");
         InstallRecord record = sampleRecord();
         record.files.push_back({"Images", c.name, "dddd", false, "", c.backupName, ""});
-        std::string reason;
-        EXPECT_FALSE(writeInstallRecord(record, dir.path(), Genus::Norn, 26, &reason));
-        EXPECT_NE(reason.find("\""s + c.named + "\""), std::string::npos) << reason;
+        const platform::FsResult refused = writeInstallRecord(record, dir.path(), Genus::Norn, 26);
+        EXPECT_FALSE(refused);
+        EXPECT_NE(refused.reason.find("\""s + c.named + "\""), std::string::npos) << refused.reason;
         EXPECT_EQ(readText(dir / "manifests" / "0-26.manifest"), before);
         EXPECT_EQ(listTree(dir / "manifests"), std::vector<std::string>{"0-26.manifest"});
     }
@@ -305,13 +314,16 @@ TEST(InstallRecordFile, RemovalReportsWhyTheFileStayed) {
     TempDir dir;
     EXPECT_TRUE(removeInstallRecord(dir.path(), Genus::Norn, 3)); // nothing to remove
     dir.write("manifests/0-3.manifest", kHead);
-    std::string reason;
+    platform::FsResult refused;
     {
         platform::ScopedFault fault(1);
-        EXPECT_FALSE(removeInstallRecord(dir.path(), Genus::Norn, 3, &reason));
+        refused = removeInstallRecord(dir.path(), Genus::Norn, 3);
     }
-    EXPECT_EQ(reason, "Input/output error");
-    EXPECT_TRUE(removeInstallRecord(dir.path(), Genus::Norn, 3, &reason));
+    EXPECT_FALSE(refused);
+    EXPECT_EQ(refused.reason, "Input/output error");
+    EXPECT_EQ(refused.errorCode, EIO);
+    EXPECT_EQ(refused.path, dir / "manifests" / "0-3.manifest") << "the record file, not its folder";
+    EXPECT_TRUE(removeInstallRecord(dir.path(), Genus::Norn, 3));
     EXPECT_FALSE(fs::exists(dir / "manifests" / "0-3.manifest"));
 }
 

@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <functional>
 #include <map>
 
@@ -210,6 +211,7 @@ TEST(SlotBackup, EveryFailedStepIsReportedAndLeavesOnlyCompleteCopies) {
     BreedFixture f;
     std::map<std::string, std::string> dsBefore, c3Before;
     std::vector<fs::path> backedUp;
+    platform::FsResult copied;
     const auto result = test::failEachStep(
         [&] {
             f.layOut();
@@ -217,10 +219,18 @@ TEST(SlotBackup, EveryFailedStepIsReportedAndLeavesOnlyCompleteCopies) {
             c3Before = snapshot(f.dir / "c3");
             backedUp.clear();
         },
-        [&] { return backupSlotFiles(f.breed, f.ds, &f.c3, f.backupFolder, backedUp, f.policy); },
+        [&] {
+            return bool(copied = backupSlotFiles(f.breed, f.ds, &f.c3, f.backupFolder, backedUp, f.policy));
+        },
         [&](int step) {
             SCOPED_TRACE("failed step " + std::to_string(step) + ": " +
                          platform::FaultSeam::lastFailedStep());
+            // The result names the file (or folder) of the failed step, which no copy in the list is.
+            EXPECT_EQ(copied.errorCode, EIO);
+            EXPECT_TRUE(copied.path.string().starts_with(f.dir.path().string())) << copied.path;
+            for (const fs::path& copy : backedUp) {
+                EXPECT_NE(copy, copied.path);
+            }
             EXPECT_EQ(snapshot(f.dir / "ds"), dsBefore);
             EXPECT_EQ(snapshot(f.dir / "c3"), c3Before);
             std::vector<std::string> listed = relativeTo(f.backupFolder, backedUp);
@@ -270,16 +280,18 @@ TEST(SlotBackup, ASourceThatCannotBeCopiedFailsTheBackupAtOnce) {
         f.layOut();
         const fs::path fifo = c.spoil(f);
         std::vector<fs::path> backedUp;
-        bool ok = true;
+        platform::FsResult backed;
         const auto run = [&] {
-            ok = backupSlotFiles(f.breed, f.ds, &f.c3, f.backupFolder, backedUp, f.policy);
+            backed = backupSlotFiles(f.breed, f.ds, &f.c3, f.backupFolder, backedUp, f.policy);
         };
         if (fifo.empty()) {
             run();
         } else {
             EXPECT_TRUE(test::returnsPromptly(fifo, run));
         }
-        EXPECT_FALSE(ok);
+        EXPECT_FALSE(backed);
+        // The failure names the file that could not be copied, or the folder that could not be listed.
+        EXPECT_EQ(backed.path, fifo.empty() ? f.c3.bodyData : fifo);
         EXPECT_EQ(std::count_if(backedUp.begin(), backedUp.end(),
                                 [](const fs::path& p) { return p.filename() == "Tabby3.agents"; }),
                   0)
@@ -301,7 +313,7 @@ TEST(SlotBackup, AFailedStepFollowedByAFailedCleanUpLosesNothing) {
         backedUp.clear();
     };
     const auto operation = [&] {
-        return backupSlotFiles(f.breed, f.ds, &f.c3, f.backupFolder, backedUp, f.policy);
+        return bool(backupSlotFiles(f.breed, f.ds, &f.c3, f.backupFolder, backedUp, f.policy));
     };
     const auto table = test::faultPairs(prepare, operation);
     ASSERT_FALSE(table.empty()) << "a failed copy step is followed by the removal of its working file";

@@ -138,7 +138,7 @@ TEST_F(BreedReslotterTest, MovesEverythingOfTheBreed) {
     AppSettings::instance().setBreedName(Genus::Norn, 41, "Stale");
     const ReslotResult result = reslot({shift(40, 41)});
     ASSERT_TRUE(result.success) << result.message
-                                << (result.failures.empty() ? "" : failureLine(result.failures[0]));
+                                << (result.failures.empty() ? "" : describeFailure(result.failures[0]));
     EXPECT_EQ(progress_, (std::vector<Progress>{{"Creating backup...", 0, 6},
                                                 {"Modifying genome files...", 1, 6},
                                                 {"Renaming breed files...", 2, 6},

@@ -6,8 +6,8 @@ namespace quorbel {
 namespace {
 
 TEST(ReslotResult, FailureLineNamesFileFolderAndReason) {
-    EXPECT_EQ(failureLine({"a05a.c16", "DS/Images", "is busy"}), "a05a.c16 (DS/Images): is busy");
-    EXPECT_EQ(failureLine({"x", "", "gone"}), "x: gone");
+    EXPECT_EQ(describeFailure({"a05a.c16", "DS/Images", "is busy"}), "a05a.c16 (DS/Images): is busy");
+    EXPECT_EQ(describeFailure({"x", "", "gone"}), "x: gone");
 }
 
 } // namespace

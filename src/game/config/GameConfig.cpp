@@ -202,11 +202,10 @@ fs::path resolveConfigPath(const fs::path& base, std::string_view value) {
 MachineConfig readMachineCfg(const fs::path& cfgPath) {
     MachineConfig cfg;
     std::vector<std::uint8_t> bytes;
-    std::string why;
-    if (!tryReadFile(cfgPath, bytes, &why)) {
+    if (const platform::FsResult read = tryReadFile(cfgPath, bytes); !read) {
         cfg.error = "Failed to open machine.cfg: " + cfgPath.string();
-        if (why == platform::kNotRegularFileReason) {
-            cfg.error += " (" + why + ")";
+        if (read.kind == platform::FailureKind::notRegular) {
+            cfg.error += " (" + read.reason + ")";
         }
         return cfg;
     }

@@ -1,6 +1,8 @@
 #pragma once
 // Reading a whole file from outside, bounded by kMaxInputBytes.
 
+#include "platform/FileSystem.h"
+
 #include <cstdint>
 #include <filesystem>
 #include <string>
@@ -8,12 +10,12 @@
 
 namespace quorbel {
 
-// Reads the whole file into `bytes` (resized to its size). False when the file cannot be opened or
-// is no regular file (a folder, FIFO or device: refused without blocking),
-// its size cannot be had, it is larger than kMaxInputBytes, memory runs out, or fewer bytes than
-// its size arrive. An empty file gives true and an empty vector. When `why` is given it receives
-// the reason ("larger than 256 MiB", the system's error text, ...).
-bool tryReadFile(const std::filesystem::path& path, std::vector<std::uint8_t>& bytes,
-                 std::string* why = nullptr);
+// Reads the whole file into `bytes` (resized to its size). Fails when the file cannot be opened or
+// is no regular file (a folder, FIFO or device: refused without blocking; kind notRegular for all
+// but a folder), it is larger than kMaxInputBytes (kind tooLarge), memory runs out (outOfMemory),
+// or fewer bytes than its size arrive (incomplete); `bytes` is then empty and the result's reason
+// says why ("larger than 256 MiB", the system's error text, ...). An empty file gives success and
+// an empty vector.
+platform::FsResult tryReadFile(const std::filesystem::path& path, std::vector<std::uint8_t>& bytes);
 
 } // namespace quorbel

@@ -20,22 +20,16 @@ namespace {
 constexpr std::uint8_t kGeneTypeCreature = 2;
 constexpr std::uint8_t kSubtypeGenus = 1;
 constexpr std::uint8_t kSubtypeAppearance = 2;
-constexpr const char* kNoMemoryForGenome = "Not enough memory to read the genome";
 
 bool markerAt(std::span<const std::uint8_t> bytes, std::uint64_t offset, const char (&marker)[5]) {
     return offset <= bytes.size() && bytes.size() - offset >= 4 &&
            std::memcmp(bytes.data() + offset, marker, 4) == 0;
 }
 
-std::string readFailure(const fs::path& path, const std::string& why) {
+std::string readFailure(const fs::path& path, const platform::FsResult& read) {
     std::string text = "Failed to read genome file: " + path.string();
-    if (why == platform::kNotRegularFileReason) {
-        text += " (" + why + ")";
-    }
-    std::error_code ec;
-    const std::uintmax_t size = fs::file_size(path, ec);
-    if (!ec && size > kMaxInputBytes) {
-        text += " (larger than 256 MiB)";
+    if (read.kind == platform::FailureKind::notRegular || read.kind == platform::FailureKind::tooLarge) {
+        text += " (" + read.reason + ")";
     }
     return text;
 }
@@ -88,7 +82,8 @@ GenomeInfo parseGenome(std::span<const std::uint8_t> bytes) {
     } catch (const std::bad_alloc&) {
         // The genes of a file near the size limit may not fit: that file cannot be read.
         GenomeInfo failed;
-        failed.error = kNoMemoryForGenome;
+        failed.error = "Not enough memory to read the genome";
+        failed.outOfMemory = true;
         return failed;
     }
     info.ok = true;
@@ -112,10 +107,9 @@ GenomeInfo parseGenome(std::span<const std::uint8_t> bytes) {
 
 GenomeInfo readGenomeFile(const fs::path& path) {
     std::vector<std::uint8_t> bytes;
-    std::string why;
-    if (!tryReadFile(path, bytes, &why)) {
+    if (const platform::FsResult read = tryReadFile(path, bytes); !read) {
         GenomeInfo info;
-        info.error = readFailure(path, why);
+        info.error = readFailure(path, read);
         return info;
     }
     return parseGenome(bytes);
@@ -162,16 +156,15 @@ unsigned applySlotMappings(std::span<std::uint8_t> bytes, const std::vector<Genu
 GenomeRewriteResult rewriteGenomeFile(const fs::path& path, const std::vector<GenusSlotMapping>& mappings) {
     GenomeRewriteResult result;
     std::vector<std::uint8_t> bytes;
-    std::string why;
-    if (!tryReadFile(path, bytes, &why)) {
-        result.error = readFailure(path, why);
+    if (const platform::FsResult read = tryReadFile(path, bytes); !read) {
+        result.error = readFailure(path, read);
         return result;
     }
     if (!mappings.empty()) {
         const GenomeInfo info = parseGenome(bytes);
         // Bytes that are no genome have nothing to change; a genome that could not be held in
         // memory has, and must not pass for one without genes.
-        if (!info.ok && info.error == kNoMemoryForGenome) {
+        if (info.outOfMemory) {
             result.error = "Failed to read genome file: " + path.string() + " (not enough memory)";
             return result;
         }

@@ -27,6 +27,7 @@ struct AppearanceGene {
 struct GenomeInfo {
     bool ok = false;   // size and magic passed
     std::string error; // message when not ok
+    bool outOfMemory = false;          // not ok because the genes did not fit in memory
     std::vector<AppearanceGene> genes; // in file order
     std::uint8_t dominantSlot = 0;     // most frequent (slot, genus) pair of `genes`; ties to lower slot, genus
     Genus dominantGenus = Genus::Norn;

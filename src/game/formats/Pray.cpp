@@ -132,19 +132,18 @@ PrayFile readPrayFile(const std::filesystem::path& path) {
         platform::InputFile probe;
         if (const platform::FsResult opened = platform::InputFile::open(path, probe); !opened) {
             file.error = "Failed to open file: " + path.string();
-            if (opened.reason == platform::kNotRegularFileReason) {
+            if (opened.kind == platform::FailureKind::notRegular) {
                 file.error += " (" + opened.reason + ")";
             }
             return file;
         }
     }
     std::vector<std::uint8_t> bytes;
-    std::string why;
-    if (!tryReadFile(path, bytes, &why)) {
+    if (const platform::FsResult read = tryReadFile(path, bytes); !read) {
         file.error = "Failed to read file: " + path.string();
         // The limits are ours, not the system's: say which one refused the file.
-        if (why == "larger than 256 MiB" || why == "not enough memory to read it") {
-            file.error += " (" + why + ")";
+        if (read.kind == platform::FailureKind::tooLarge || read.kind == platform::FailureKind::outOfMemory) {
+            file.error += " (" + read.reason + ")";
         }
         return file;
     }
@@ -302,28 +301,20 @@ std::vector<std::uint8_t> encodePray(const std::vector<PrayBlock>& blocks) {
     return out;
 }
 
-bool writePrayFile(const std::filesystem::path& path, const std::vector<PrayBlock>& blocks,
-                   std::string* error) {
-    auto fail = [&](const std::string& why) {
-        if (error) {
-            *error = "Cannot write " + path.string() + ": " + why;
-        }
-        return false;
+platform::FsResult writePrayFile(const std::filesystem::path& path, const std::vector<PrayBlock>& blocks) {
+    auto fail = [&](platform::FailureKind kind, const std::string& why) {
+        return platform::FsResult::failure(kind, "Cannot write " + path.string() + ": " + why, why, path);
     };
     std::vector<std::uint8_t> bytes;
     try {
         bytes = encodePray(blocks);
     } catch (const std::bad_alloc&) {
-        return fail("not enough memory");
+        return fail(platform::FailureKind::outOfMemory, "not enough memory");
     }
     if (bytes.empty()) {
-        return fail("a block is larger than 4 GiB");
+        return fail(platform::FailureKind::tooLarge, "a block is larger than 4 GiB");
     }
-    platform::FsResult result = platform::writeFileReplacing(path, bytes);
-    if (!result && error) {
-        *error = result.error;
-    }
-    return result.ok;
+    return platform::writeFileReplacing(path, bytes);
 }
 
 namespace {

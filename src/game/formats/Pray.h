@@ -3,6 +3,8 @@
 // named blocks, each stored plain or as a zlib stream. Readers never throw; they report through
 // their results.
 
+#include "platform/FileSystem.h"
+
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -64,10 +66,9 @@ PrayFile readPrayFile(const std::filesystem::path& path);
 // Parses the bytes of a whole file.
 PrayFile parsePray(std::span<const std::uint8_t> bytes);
 
-// Writes the blocks to "<path>.new" and moves it over `path`; false (and `path` as it was, no
-// ".new" left) on any failure. `error`, when given, receives the reason.
-bool writePrayFile(const std::filesystem::path& path, const std::vector<PrayBlock>& blocks,
-                   std::string* error = nullptr);
+// Writes the blocks to "<path>.new" and moves it over `path`; on any failure `path` is as it was
+// and no ".new" is left.
+platform::FsResult writePrayFile(const std::filesystem::path& path, const std::vector<PrayBlock>& blocks);
 // The bytes of a PRAY file holding the blocks, as writePrayFile writes them; empty when a block
 // is too large for the format's 32-bit sizes.
 std::vector<std::uint8_t> encodePray(const std::vector<PrayBlock>& blocks);

@@ -25,14 +25,17 @@ bool injected(const char* step) {
     return false;
 }
 
-FsResult failed(std::string_view what, const fs::path& path, int errorNumber) {
+// The failure of a step on `path`, reported as being about `about` when that is given: a move is
+// about the file moved, and a step on a working file beside a target about that target, the file
+// the caller knows.
+FsResult failed(std::string_view what, const fs::path& path, int errorNumber, const fs::path& about = {}) {
     std::string why = systemErrorText(errorNumber);
     std::string text(what);
     text += ' ';
     text += path.string();
     text += ": ";
     text += why;
-    return FsResult::failure(std::move(text), std::move(why));
+    return FsResult::failure(std::move(text), std::move(why), about.empty() ? path : about, errorNumber);
 }
 
 class Fd {
@@ -266,11 +269,13 @@ FsResult writeFileReplacing(const fs::path& target, std::span<const std::uint8_t
     fs::path temp;
     FsResult result = writeWorkingFile(target, kNewSuffix, bytes, temp, Leftover::Reclaim);
     if (!result) {
+        result.path = target;
         return result; // nothing of the attempt is left
     }
     result = moveFileReplacing(temp, target);
     if (!result) {
         // Whatever step failed, the target is untouched; only the working copy goes.
+        result.path = target;
         return discardWorkingFile(temp, std::move(result));
     }
     // The new content is in place and the rename is atomic; syncing the folder only hastens its
@@ -285,19 +290,20 @@ FsResult writeFileReplacing(const fs::path& target, std::string_view bytes) {
 
 FsResult moveFileReplacing(const fs::path& from, const fs::path& to) {
     if (injected("move")) {
-        return failed("Cannot move " + from.string() + " to", to, errno);
+        return failed("Cannot move " + from.string() + " to", to, errno, from);
     }
     if (::rename(from.c_str(), to.c_str()) == 0) {
         return FsResult::success();
     }
     if (errno != EXDEV) {
-        return failed("Cannot move " + from.string() + " to", to, errno);
+        return failed("Cannot move " + from.string() + " to", to, errno, from);
     }
     // Another file system: a complete copy first, then the source goes. Once the copy is in place
     // the target is replaced; a source that cannot be removed stays behind, and the move still
     // succeeded (a failure here would tell the caller the target is untouched when it is not).
     FsResult copied = copyFile(from, to);
     if (!copied) {
+        copied.path = from;
         return copied;
     }
     removeFile(from);
@@ -306,22 +312,22 @@ FsResult moveFileReplacing(const fs::path& from, const fs::path& to) {
 
 FsResult renameNoReplace(const fs::path& from, const fs::path& to) {
     if (injected("rename")) {
-        return failed("Cannot rename " + from.string() + " to", to, errno);
+        return failed("Cannot rename " + from.string() + " to", to, errno, from);
     }
     if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) {
         return FsResult::success();
     }
     if (errno != EINVAL && errno != ENOSYS) {
-        return failed("Cannot rename " + from.string() + " to", to, errno);
+        return failed("Cannot rename " + from.string() + " to", to, errno, from);
     }
     // File systems without RENAME_NOREPLACE: a hard link fails on an existing name.
     if (::link(from.c_str(), to.c_str()) != 0) {
-        return failed("Cannot rename " + from.string() + " to", to, errno);
+        return failed("Cannot rename " + from.string() + " to", to, errno, from);
     }
     if (::unlink(from.c_str()) != 0) {
         const int err = errno;
         ::unlink(to.c_str());
-        return failed("Cannot rename " + from.string() + " to", to, err);
+        return failed("Cannot rename " + from.string() + " to", to, err, from);
     }
     return FsResult::success();
 }
@@ -338,6 +344,7 @@ FsResult copyFile(const fs::path& from, const fs::path& to) {
     fs::path temp;
     if (FsResult created = openWorkingFile(to, kPartSuffix, "create copy", out, temp, Leftover::Reclaim);
         !created) {
+        created.path = to;
         return created;
     }
     auto discard = [&](FsResult result) {
@@ -355,14 +362,14 @@ FsResult copyFile(const fs::path& from, const fs::path& to) {
         }
         if (injected("write copy") ||
             !posix::writeAll(out.get(), buffer.data(), static_cast<std::size_t>(n))) {
-            return discard(failed("Cannot write", temp, errno));
+            return discard(failed("Cannot write", temp, errno, to));
         }
     }
     if (!syncFile(out.get(), "sync copy")) {
-        return discard(failed("Cannot flush", temp, errno));
+        return discard(failed("Cannot flush", temp, errno, to));
     }
     if (::close(out.release()) != 0) {
-        return discard(failed("Cannot close", temp, errno));
+        return discard(failed("Cannot close", temp, errno, to));
     }
     if (injected("move copy") || ::rename(temp.c_str(), to.c_str()) != 0) {
         return discard(failed("Cannot move " + temp.string() + " to", to, errno));
@@ -455,7 +462,8 @@ FsResult InputFile::open(const fs::path& path, InputFile& file) {
     }
     if (!S_ISREG(info.st_mode)) {
         const std::string why(kNotRegularFileReason);
-        return FsResult::failure("Cannot read " + path.string() + ": " + why, why);
+        return FsResult::failure(FailureKind::notRegular, "Cannot read " + path.string() + ": " + why, why,
+                                 path);
     }
     const int flags = ::fcntl(fd.get(), F_GETFL);
     if (flags < 0 || ::fcntl(fd.get(), F_SETFL, flags & ~O_NONBLOCK) != 0) {

@@ -6,6 +6,7 @@
 #include "support/Fifo.h"
 #include "support/TempDir.h"
 
+#include <cerrno>
 #include <fstream>
 #include <functional>
 #include <gtest/gtest.h>
@@ -20,11 +21,15 @@ TEST(TryReadFile, ReadsWholeFileAndReportsMissingOne) {
     EXPECT_TRUE(bytes.empty());
     ASSERT_TRUE(tryReadFile(dir.write("x", "dna3gend"), bytes));
     EXPECT_EQ(bytes.size(), 8u);
-    std::string why;
-    EXPECT_FALSE(tryReadFile(dir / "missing", bytes, &why));
-    EXPECT_NE(why.find("No such file"), std::string::npos);
-    EXPECT_FALSE(tryReadFile(dir.path(), bytes, &why)) << "a folder is not a file";
-    EXPECT_EQ(why, "Is a directory") << "not a size limit";
+    platform::FsResult read = tryReadFile(dir / "missing", bytes);
+    EXPECT_FALSE(read);
+    EXPECT_NE(read.reason.find("No such file"), std::string::npos);
+    EXPECT_EQ(read.errorCode, ENOENT);
+    EXPECT_EQ(read.path, dir / "missing");
+    read = tryReadFile(dir.path(), bytes);
+    EXPECT_FALSE(read) << "a folder is not a file";
+    EXPECT_EQ(read.reason, "Is a directory");
+    EXPECT_EQ(read.kind, platform::FailureKind::system) << "not a size limit";
 }
 
 TEST(TryReadFile, RefusesFilesAboveTheLimit) {
@@ -33,9 +38,11 @@ TEST(TryReadFile, RefusesFilesAboveTheLimit) {
     { std::ofstream(big).put('x'); }
     std::filesystem::resize_file(big, (256ull << 20) + 1); // sparse: costs no disk
     std::vector<std::uint8_t> bytes;
-    std::string why;
-    EXPECT_FALSE(tryReadFile(big, bytes, &why));
-    EXPECT_EQ(why, "larger than 256 MiB");
+    const platform::FsResult read = tryReadFile(big, bytes);
+    EXPECT_FALSE(read);
+    EXPECT_EQ(read.reason, "larger than 256 MiB");
+    EXPECT_EQ(read.kind, platform::FailureKind::tooLarge);
+    EXPECT_EQ(read.errorCode, 0);
 }
 
 // A FIFO where a player's file is expected gives an error at once, naming the path, at every
@@ -53,8 +60,10 @@ TEST(SpecialFiles, EveryReaderRefusesAFifoAtOnce) {
         {"whole-file read",
          [&] {
              std::vector<std::uint8_t> bytes;
-             std::string reason;
-             return tryReadFile(fifo, bytes, &reason) ? std::string("read") : named + " (" + reason + ")";
+             const platform::FsResult read = tryReadFile(fifo, bytes);
+             EXPECT_EQ(read.kind, platform::FailureKind::notRegular);
+             EXPECT_EQ(read.path, fifo);
+             return read ? std::string("read") : named + " (" + read.reason + ")";
          }},
         {"genome read", [&] { return readGenomeFile(fifo).error; }},
         {"genome rewrite",

@@ -30,16 +30,18 @@ TEST(MemoryExhaustion, WholeFileReadsFailWithTheFilesError) {
     const auto agent = dir.write("big.agents", PrayBuilder().plain("FILE", "big", Bytes(kBig, 1)).bytes());
 
     std::vector<std::uint8_t> bytes;
-    std::string why;
+    platform::FsResult read;
     GenomeInfo info;
     PrayFile pray;
     {
         const ScopedMemoryLimit limit(kLimit);
-        EXPECT_FALSE(tryReadFile(genome, bytes, &why));
+        read = tryReadFile(genome, bytes);
         info = readGenomeFile(genome);
         pray = readPrayFile(agent);
     }
-    EXPECT_EQ(why, "not enough memory to read it");
+    EXPECT_FALSE(read);
+    EXPECT_EQ(read.reason, "not enough memory to read it");
+    EXPECT_EQ(read.kind, platform::FailureKind::outOfMemory);
     EXPECT_FALSE(info.ok);
     EXPECT_EQ(info.error, "Failed to read genome file: " + genome.string());
     EXPECT_FALSE(pray.ok);
@@ -93,6 +95,7 @@ TEST(MemoryExhaustion, DataInMemoryThatAsksForTooMuchIsNotOk) {
     EXPECT_FALSE(decoded.ok);
     EXPECT_FALSE(info.ok);
     EXPECT_EQ(info.error, "Not enough memory to read the genome");
+    EXPECT_TRUE(info.outOfMemory);
     EXPECT_TRUE(info.genes.empty());
     EXPECT_EQ(changed, 0u);
     EXPECT_EQ(genome, before);

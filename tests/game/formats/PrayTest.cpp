@@ -7,6 +7,8 @@
 #include <algorithm>
 #include <fstream>
 #include <gtest/gtest.h>
+
+#include <cerrno>
 #include <zlib.h>
 
 namespace quorbel {
@@ -267,20 +269,21 @@ TEST(WritePrayFile, FailingAnyStepLeavesTheFileAsItWas) {
     test::TempDir dir;
     const Bytes old = PrayBuilder().plain("FILE", "old.c16", "old").bytes();
     const auto path = dir / "egg.agents";
-    std::string error;
+    platform::FsResult written;
     const auto result = test::failEachStep(
         [&] {
             std::filesystem::remove_all(dir / "egg.agents.new");
-            error.clear();
             dir.write("egg.agents", old);
         },
-        [&] { return writePrayFile(path, sampleBlocks(), &error); },
+        [&] { return bool(written = writePrayFile(path, sampleBlocks())); },
         [&](int step) {
             SCOPED_TRACE("failed step " + std::to_string(step) + ": " +
                          platform::FaultSeam::lastFailedStep());
             EXPECT_EQ(test::readBytes(path), old);
             EXPECT_EQ(test::listTree(dir.path()), std::vector<std::string>{"egg.agents"});
-            EXPECT_NE(error.find(path.string()), std::string::npos) << error;
+            EXPECT_NE(written.error.find(path.string()), std::string::npos) << written.error;
+            EXPECT_EQ(written.path, path) << "the player's file, not the working one";
+            EXPECT_EQ(written.errorCode, EIO);
         });
     EXPECT_GE(result.steps, 3);
     EXPECT_EQ(result.reportedSuccessDespiteFault, 0);

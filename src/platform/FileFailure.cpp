@@ -1,0 +1,25 @@
+#include "platform/FileFailure.h"
+
+namespace quorbel {
+
+FileFailure fileFailure(const platform::FsResult& failed, std::string where, std::string_view reasonPrefix) {
+    // A folder given with a trailing separator has an empty last element; its own name is the one before.
+    std::filesystem::path name = failed.path.filename();
+    if (name.empty()) {
+        name = failed.path.parent_path().filename();
+    }
+    std::string reason(reasonPrefix);
+    reason += failed.reason.empty() ? failed.error : failed.reason;
+    return {name.string(), std::move(where), std::move(reason)};
+}
+
+std::string describeFailure(const FileFailure& failure) {
+    std::string line = failure.file;
+    if (!failure.where.empty()) {
+        line += " (" + failure.where + ")";
+    }
+    line += ": " + failure.reason;
+    return line;
+}
+
+} // namespace quorbel

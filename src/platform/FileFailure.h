@@ -1,0 +1,27 @@
+#pragma once
+// One file that an operation could not handle, as the engines report it and the dialogs list it.
+
+#include "platform/FileSystem.h"
+
+#include <string>
+#include <string_view>
+
+namespace quorbel {
+
+struct FileFailure {
+    std::string file;   // the file's name, or a folder's own name for a folder error
+    std::string where;  // folder label or record category ("DS/Images", "Genetics"); empty when install-wide
+    std::string reason; // a clause that reads after the file's name
+
+    friend bool operator==(const FileFailure&, const FileFailure&) = default;
+};
+
+// The failure of a file step, reported under `where`: the last element of the failed result's
+// path, and its reason (its whole error text when it has no reason of its own) after `reasonPrefix`.
+FileFailure fileFailure(const platform::FsResult& failed, std::string where,
+                        std::string_view reasonPrefix = {});
+
+// The line a failure list shows: "file (where): reason", without the parentheses when `where` is empty.
+std::string describeFailure(const FileFailure& failure);
+
+} // namespace quorbel
