@@ -70,6 +70,10 @@ public:
                  const GameDirectories* c3, std::set<std::string> installedBeforeDs,
                  std::set<std::string> installedBeforeC3);
 
+    // The stager keeps a reference to the claims: a temporary would not outlive it.
+    GenomeStager(ReslotResult&, StagedRemovals&, const ClaimIndex&&, const GameDirectories*,
+                 std::set<std::string>, std::set<std::string>) = delete;
+
     // True when the genome itself was staged; failures go to the result under "Genetics".
     bool operator()(const std::filesystem::path& genome);
 

@@ -14,6 +14,8 @@ using test::readText;
 using test::TempDir;
 namespace fs = std::filesystem;
 
+const ClaimIndex noClaims; // the stager keeps a reference to its claims
+
 bool present(const fs::path& path) {
     std::error_code ec;
     return fs::exists(fs::symlink_status(path, ec));
@@ -141,7 +143,7 @@ TEST(DeleteStaging, NotesGoWithoutTheirGenomeAndFailuresCountAsGenetics) {
     const fs::path notes = dir.write("C3/lone.gno", "notes");
     ReslotResult result;
     StagedRemovals staged;
-    GenomeStager stager(result, staged, {}, &c3, {}, {});
+    GenomeStager stager(result, staged, noClaims, &c3, {}, {});
     EXPECT_FALSE(stager(dir / "C3/lone.gen")); // the genome itself is missing
     EXPECT_FALSE(present(notes));
     undoMoves(staged);
@@ -165,7 +167,7 @@ TEST(DeleteStaging, AGenomeWhoseBackupFailsStaysWithAWarning) {
     SlotGrid grid;
     ReslotResult result;
     StagedRemovals staged;
-    GenomeStager stager(result, staged, {}, nullptr, {}, {});
+    GenomeStager stager(result, staged, noClaims, nullptr, {}, {});
     std::string error;
     std::uint64_t count = 0;
     {
