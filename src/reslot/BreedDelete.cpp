@@ -97,9 +97,8 @@ void Delete::runSteps() {
                                    "overwritten files may not be restored.");
     }
 
-    std::string error;
-    if (!createBackupFolder(state_.policy, state_.backupFolder, error)) {
-        result_.message = error;
+    if (const platform::FsResult made = createBackupFolder(state_.policy, state_.backupFolder); !made) {
+        result_.message = made.error;
         return;
     }
     report("Creating backup...", 0);
@@ -115,8 +114,8 @@ void Delete::runSteps() {
             continue;
         }
         std::vector<fs::path> copies;
-        const bool saved =
-            backupSlotFiles(*linked, state_.ds, state_.c3, state_.backupFolder, copies, state_.policy);
+        const bool saved = static_cast<bool>(
+            backupSlotFiles(*linked, state_.ds, state_.c3, state_.backupFolder, copies, state_.policy));
         result_.backupFiles.insert(result_.backupFiles.end(), copies.begin(), copies.end());
         if (!saved) {
             result_.message = "Failed to create backup for slot " + slotCodeLabel(key.slot);

@@ -96,8 +96,10 @@ bool updateRecordsForDelete(DeleteState& state, OverwrittenRestore& restore) {
             ". A later uninstall may restore the wrong version of an overwritten file.");
     }
 
-    std::string reason;
-    if (!removeInstallRecord(state.policy, state.recordSlot.genus, state.recordSlot.slot, &reason)) {
+    if (const platform::FsResult removedRecord =
+            removeInstallRecord(state.policy, state.recordSlot.genus, state.recordSlot.slot);
+        !removedRecord) {
+        const std::string reason = removedRecord.reason.empty() ? removedRecord.error : removedRecord.reason;
         result.warnings.push_back("The install record could not be removed (" + reason +
                                   "). Remove it before installing another breed in this slot.");
     }
