@@ -1,0 +1,100 @@
+#pragma once
+// The transactional writer of one install. Every file an install puts into a game folder goes
+// through `place`: the name is checked, the spelling of a file already there is reused, a file
+// that is replaced is copied first (into the install's backup folder, or a temporary folder when
+// backups are off), and what was written is recorded with its SHA-1, so that finishInstall can
+// commit the install into its record or roll it back file by file.
+
+#include "game/formats/Pray.h"
+#include "game/model/InstallServices.h"
+#include "install/InstallResult.h"
+#include "platform/UndoLog.h"
+#include "records/InstallRecord.h"
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace quorbel {
+
+// Writes one file at the path it is given; on failure returns false and may put a reason into
+// the text.
+using FileWriter = std::function<bool(const std::filesystem::path& target, std::string& error)>;
+
+// Copies `copy` over `target` through a working file and a replacing move; `copy` stays.
+bool restoreFileCopy(const std::string& copy, const std::filesystem::path& target);
+
+// A writer of a PRAY file made of `blocks` (the rewritten egg agent or exported creature). It
+// writes through the PRAY writer's own "<target>.new", so it is handed to `place` unwrapped.
+// The blocks must outlive the writer.
+FileWriter prayBlocksWriter(const std::vector<PrayBlock>& blocks);
+
+class InstallWriter {
+public:
+    InstallWriter(std::filesystem::path backupFolder, std::vector<FileFailure>& failures);
+    ~InstallWriter();
+    InstallWriter(const InstallWriter&) = delete;
+    InstallWriter& operator=(const InstallWriter&) = delete;
+
+    // Wraps a writer so that it writes a working file beside the target (target + ".qrl-part",
+    // then "-2", "-3", ... while taken) and moves it over the target; on any failure the working
+    // file is removed and the target is as it was.
+    static FileWriter atomically(FileWriter writer);
+
+    // Writes the bytes as `name` in `folder` (synced before the move).
+    bool writeBytes(const std::filesystem::path& folder, const std::string& category, const std::string& name,
+                    const std::vector<std::uint8_t>& bytes);
+    // Copies the regular file `source` as `name` in `folder`.
+    bool copyIn(const std::filesystem::path& source, const std::filesystem::path& folder,
+                const std::string& category, const std::string& name);
+    // The common core. `knownSha1` is the digest of what `writer` writes when the caller knows it.
+    // Every failure is appended to `failures` as (name, category, reason) and gives false.
+    bool place(const std::filesystem::path& folder, const std::string& category, const std::string& name,
+               const FileWriter& writer, const std::string& knownSha1);
+
+    // The name to write in `folder`: the spelling of an entry that matches ignoring case, else
+    // `name`, which later requests for any case form of it then get. The folder is listed once per
+    // writer; the reference lives as long as the writer.
+    const std::string& existingNameIn(const std::filesystem::path& folder, const std::string& name);
+
+    // Copies the existing file `existing` before it is replaced: to backupFolder/category/<name>
+    // (listed in backupsMade, path in `backupPath`), or with backups off to
+    // tempCopyFolder/category/<name> (path in `tempCopy`). False when no copy could be made.
+    bool backUpExisting(const std::filesystem::path& existing, const std::string& category,
+                        std::string& backupPath, std::string& tempCopy);
+    // Deletes a backup copy (errors ignored) and drops it from backupsMade.
+    void discardBackup(const std::string& backupPath);
+    // Records a written file under its key. A key already recorded only takes the new digest,
+    // and, when its entry has no copy of the original left and this write made one, that copy.
+    void recordFile(const std::string& key, const std::string& category, const std::string& name,
+                    const std::string& sha1, const std::string& backupPath, bool replaced,
+                    const std::string& previousSha1, const std::filesystem::path& target,
+                    const std::string& tempCopy);
+
+    std::filesystem::path backupFolder;      // this install's backup folder; empty when backups are off
+    std::vector<FileFailure>& failures;      // the install result's list
+    std::vector<InstallRecordEntry> entries; // one per record key, in the order first written
+    std::vector<std::filesystem::path> writtenPaths; // target of each entry
+    std::vector<std::string> tempCopies; // temporary copy of each entry's original; empty when none
+    std::vector<std::filesystem::path> backupsMade; // copies in backupFolder still kept
+    std::filesystem::path tempCopyFolder;           // made on first need when backups are off
+    std::map<std::string, std::size_t> entryIndex;  // record key -> index into entries
+    std::map<std::string, std::map<std::string, std::string>> nameCache; // folder -> lower-cased -> on disk
+    // How to undo each file written, newest last; finishInstall commits or rolls it back, and a
+    // writer destroyed before that rolls it back itself.
+    UndoLog undo;
+
+    // Undoes the file of entry `index`: left alone when someone changed it since, its copy put
+    // back when it replaced a file, removed when it was new, and never removed when it was there
+    // before. A file that could not be undone adds a failure.
+    void undoWrite(std::size_t index, std::vector<FileFailure>& undoFailures);
+
+private:
+    void fail(const std::string& name, const std::string& category, std::string reason);
+};
+
+} // namespace quorbel
