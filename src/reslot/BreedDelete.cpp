@@ -114,8 +114,8 @@ void Delete::runSteps() {
             continue;
         }
         std::vector<fs::path> copies;
-        const bool saved = static_cast<bool>(
-            backupSlotFiles(*linked, state_.ds, state_.c3, state_.backupFolder, copies, state_.policy));
+        const bool saved =
+            bool(backupSlotFiles(*linked, state_.ds, state_.c3, state_.backupFolder, copies, state_.policy));
         result_.backupFiles.insert(result_.backupFiles.end(), copies.begin(), copies.end());
         if (!saved) {
             result_.message = "Failed to create backup for slot " + slotCodeLabel(key.slot);
