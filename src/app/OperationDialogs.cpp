@@ -2,7 +2,9 @@
 
 #include "app/MainFrame.h"
 #include "ui/BatchReslotDialog.h"
+#include "ui/DeleteDialog.h"
 #include "ui/GuiText.h"
+#include "ui/ReslotDialog.h"
 
 #include <wx/dirdlg.h>
 #include <wx/filedlg.h>
@@ -45,8 +47,9 @@ int runInstallDialog(MainFrame& frame, const std::filesystem::path&, bool, Genus
     return notAvailable(frame, "Installing");
 }
 
-int runReslotDialog(MainFrame& frame, Genus, std::uint8_t) {
-    return notAvailable(frame, "Reslotting");
+int runReslotDialog(MainFrame& frame, Genus genus, std::uint8_t slot) {
+    ReslotDialog dialog(&frame, frame, genus, slot);
+    return dialog.ShowModal();
 }
 
 int runBatchReslotDialog(MainFrame& frame, Genus genus, const std::vector<std::uint8_t>& slots) {
@@ -54,8 +57,8 @@ int runBatchReslotDialog(MainFrame& frame, Genus genus, const std::vector<std::u
     return dialog.ShowModal();
 }
 
-int runDeleteDialog(MainFrame& frame, Genus, std::uint8_t) {
-    return notAvailable(frame, "Deleting");
+int runDeleteDialog(MainFrame& frame, Genus genus, std::uint8_t slot) {
+    return runDeleteCommand(&frame, frame, genus, slot);
 }
 
 OperationDialogs defaultOperationDialogs() {
