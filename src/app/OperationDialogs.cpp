@@ -2,25 +2,16 @@
 
 #include "app/MainFrame.h"
 #include "ui/BatchReslotDialog.h"
+#include "ui/DeleteDialog.h"
 #include "ui/GuiText.h"
 #include "ui/InstallDialog.h"
+#include "ui/ReslotDialog.h"
 
 #include <wx/dirdlg.h>
 #include <wx/filedlg.h>
 #include <wx/msgdlg.h>
 
 namespace quorbel {
-
-namespace {
-
-// The operation dialogs are not part of this build yet: say so and change nothing.
-int notAvailable(MainFrame& frame, const char* operation) {
-    wxMessageBox(wxString::Format("%s is not available in this build yet. No changes were made.", operation),
-                 "Not Available", wxOK | wxICON_INFORMATION, &frame);
-    return wxID_CANCEL;
-}
-
-} // namespace
 
 std::filesystem::path pickPackageFile(wxWindow* parent) {
     wxFileDialog dialog(parent, "Select a Breed Package", "", "",
@@ -48,8 +39,9 @@ int runInstallDialog(MainFrame& frame, const std::filesystem::path& package, boo
     return dialog.ShowModal();
 }
 
-int runReslotDialog(MainFrame& frame, Genus, std::uint8_t) {
-    return notAvailable(frame, "Reslotting");
+int runReslotDialog(MainFrame& frame, Genus genus, std::uint8_t slot) {
+    ReslotDialog dialog(&frame, frame, genus, slot);
+    return dialog.ShowModal();
 }
 
 int runBatchReslotDialog(MainFrame& frame, Genus genus, const std::vector<std::uint8_t>& slots) {
@@ -57,8 +49,8 @@ int runBatchReslotDialog(MainFrame& frame, Genus genus, const std::vector<std::u
     return dialog.ShowModal();
 }
 
-int runDeleteDialog(MainFrame& frame, Genus, std::uint8_t) {
-    return notAvailable(frame, "Deleting");
+int runDeleteDialog(MainFrame& frame, Genus genus, std::uint8_t slot) {
+    return runDeleteCommand(&frame, frame, genus, slot);
 }
 
 OperationDialogs defaultOperationDialogs() {
