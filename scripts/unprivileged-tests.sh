@@ -13,6 +13,8 @@ fi
 tests=(
   ReadMachineCfg.UnsearchableFolderIsAnErrorNotAThrow
   RecordFolderProbe.ReadOnlyFolderCannotBeWrittenTo
+  FolderInspection.AnUnreadableSubFolderMakesThePackageIncomplete
+  FolderFixture.AnUnreadableSubFolderInstallsNothing
 )
 # Every test binary's tests as "binary Suite.Name" lines.
 listing=$(find "$build/tests" -type f -name 'test_*' -perm -u+x | sort | while read -r bin; do

@@ -41,7 +41,9 @@ namespace {
 
 constexpr std::size_t kWarningsListed = 20;
 
-void warn(const wxString& title, const wxString& text) { wxMessageBox(text, title, wxOK | wxICON_WARNING); }
+void warn(const wxString& title, const wxString& text) {
+    wxMessageBox(text, title, wxOK | wxICON_WARNING);
+}
 
 // The folder that holds the Genetics folder: its last element and trailing separators removed.
 fs::path gameFolderOf(const fs::path& genetics) {
@@ -75,7 +77,8 @@ MainFrame::MainFrame(const wxString& title)
     auto* editMenu = new wxMenu;
     editMenu->Append(wxID_PREFERENCES, "Settings...", "Configure application settings");
     auto* installMenu = new wxMenu;
-    installMenu->Append(ID_INSTALL_FILE, "From &File...", "Install a breed from an agent file or ZIP archive");
+    installMenu->Append(ID_INSTALL_FILE, "From &File...",
+                        "Install a breed from an agent file or ZIP archive");
     installMenu->Append(ID_INSTALL_FOLDER, "From &Folder...", "Install a breed from a folder");
     auto* helpMenu = new wxMenu;
     helpMenu->Append(wxID_ABOUT, "&About...", "About Quorbel");
@@ -88,11 +91,13 @@ MainFrame::MainFrame(const wxString& title)
 
     SetupStatusBar();
 
-    auto* mainPanel = new wxPanel(this, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL | wxNO_BORDER);
+    auto* mainPanel =
+        new wxPanel(this, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL | wxNO_BORDER);
     auto* mainSizer = new wxBoxSizer(wxVERTICAL);
 
     auto* topRow = new wxBoxSizer(wxHORIZONTAL);
-    topRow->Add(new wxButton(mainPanel, ID_REFRESH_BUTTON, "Refresh"), 0, wxRIGHT | wxALIGN_CENTER_VERTICAL, 5);
+    topRow->Add(new wxButton(mainPanel, ID_REFRESH_BUTTON, "Refresh"), 0, wxRIGHT | wxALIGN_CENTER_VERTICAL,
+                5);
     topRow->Add(new wxButton(mainPanel, ID_SETTINGS_BUTTON, "Settings"), 0, wxALIGN_CENTER_VERTICAL);
     topRow->AddStretchSpacer(1);
     topRow->Add(new wxStaticText(mainPanel, wxID_ANY, "Search:"), 0, wxRIGHT | wxALIGN_CENTER_VERTICAL, 5);
@@ -104,7 +109,8 @@ MainFrame::MainFrame(const wxString& title)
     notebook = new wxNotebook(mainPanel, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxNB_NOPAGETHEME);
     for (int index = 0; index < kGenusCount; ++index) {
         const Genus genus = genusFromIndex(index);
-        auto* page = new wxPanel(notebook, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL | wxNO_BORDER);
+        auto* page =
+            new wxPanel(notebook, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL | wxNO_BORDER);
         page->SetBackgroundStyle(wxBG_STYLE_PAINT);
         page->SetBackgroundColour(wxColour(255, 255, 255));
         auto* pageSizer = new wxBoxSizer(wxVERTICAL);
@@ -123,7 +129,8 @@ MainFrame::MainFrame(const wxString& title)
     for (std::size_t i = 0; i < legendSwatches.size(); ++i) {
         legendSwatches[i] = new wxPanel(mainPanel, wxID_ANY, wxDefaultPosition, FromDIP(wxSize(16, 16)));
         legend->Add(legendSwatches[i], 0, wxLEFT | wxALIGN_CENTER_VERTICAL, 10);
-        legend->Add(new wxStaticText(mainPanel, wxID_ANY, legendLabels[i]), 0, wxLEFT | wxALIGN_CENTER_VERTICAL, 3);
+        legend->Add(new wxStaticText(mainPanel, wxID_ANY, legendLabels[i]), 0,
+                    wxLEFT | wxALIGN_CENTER_VERTICAL, 3);
     }
     ApplyThemeColours();
     mainSizer->Add(legend, 0, wxALL, 5);
@@ -223,9 +230,10 @@ bool MainFrame::CheckChangesUnavailable() {
     if (!dsSplit.split) {
         return false;
     }
-    wxMessageBox(wxString::Format("Docking Station stores game data in this folder:\n\n    %s\n\n"
-                                  "Install, reslot, and delete are unavailable for this setup.\n\nNo changes were made.",
-                                  toGui(dsSplit.userFolder)),
+    wxMessageBox(wxString::Format(
+                     "Docking Station stores game data in this folder:\n\n    %s\n\n"
+                     "Install, reslot, and delete are unavailable for this setup.\n\nNo changes were made.",
+                     toGui(dsSplit.userFolder)),
                  "Breed Changes Unavailable", wxOK | wxICON_WARNING, this);
     return true;
 }
@@ -253,9 +261,15 @@ void MainFrame::ScanBreeds() {
         wxBusyCursor busy;
         wxProgressDialog progress("Scanning", "Scanning for installed breeds...", 100, this,
                                   wxPD_APP_MODAL | wxPD_AUTO_HIDE | wxPD_SMOOTH);
-        const ProgressCallback report = [&progress](const std::string& message, int step, int total) {
+        // The dialog is redrawn only when what it shows changes: the scan reports far more often
+        // than the bar moves.
+        int shownValue = -1;
+        std::string shownMessage;
+        const ProgressCallback report = [&](const std::string& message, int step, int total) {
             const int value = scanProgressValue(step, total);
-            if (value >= 0) {
+            if (value >= 0 && (value != shownValue || message != shownMessage)) {
+                shownValue = value;
+                shownMessage = message;
                 progress.Update(value, toGui(message));
             }
         };
@@ -304,8 +318,8 @@ void MainFrame::UpdateStatusBar() {
     bar->SetStatusText(settings.dsDirectory.empty() ? wxString("DS: Not configured")
                                                     : "DS: " + toGui(settings.dsDirectory),
                        0);
-    bar->SetStatusText(c3Dirs.complete() ? "C3: " + toGui(gameFolderOf(c3Dirs.genetics)) : wxString("C3: Not found"),
-                       1);
+    bar->SetStatusText(
+        c3Dirs.complete() ? "C3: " + toGui(gameFolderOf(c3Dirs.genetics)) : wxString("C3: Not found"), 1);
     wxString backup = settings.backupEnabled ? "Backup: On" : "Backup: Off";
     if (!scanWarnings.empty()) {
         backup += wxString::Format("  |  %zu scan warning%s (double-click)", scanWarnings.size(),
@@ -562,7 +576,9 @@ void MainFrame::OnRefresh(wxCommandEvent&) {
     }
 }
 
-void MainFrame::OnExit(wxCommandEvent&) { Close(true); }
+void MainFrame::OnExit(wxCommandEvent&) {
+    Close(true);
+}
 
 void MainFrame::OnSettings(wxCommandEvent&) {
     SettingsDialog dialog(this);
@@ -586,8 +602,8 @@ void MainFrame::OnAbout(wxCommandEvent&) {
     wxAboutDialogInfo info;
     info.SetName("Quorbel");
     info.SetVersion("1.0.1");
-    info.SetDescription("A tool for managing creature breed slots in Creatures 3 and Docking Station.\n\n"
-                        QUORBEL_WEBSITE_URL);
+    info.SetDescription("A tool for managing creature breed slots in Creatures 3 and Docking "
+                        "Station.\n\n" QUORBEL_WEBSITE_URL);
     wxAboutBox(info, this);
 }
 

@@ -71,8 +71,8 @@ public:
     bool CheckChangesUnavailable();
     void ShowPerUserDataNotice();
     // The per-user worlds and exported-creature folders, Docking Station's first.
-    std::vector<std::filesystem::path> SplitWorldRoots() const;
-    std::vector<std::filesystem::path> SplitExportRoots() const;
+    std::vector<std::filesystem::path> SplitWorldRoots() const override;
+    std::vector<std::filesystem::path> SplitExportRoots() const override;
 
     void UpdateStatusBar();
     // Lists the warnings of the last scan (the first 20) in a message box.

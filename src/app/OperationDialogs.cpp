@@ -1,6 +1,7 @@
 #include "app/OperationDialogs.h"
 
 #include "app/MainFrame.h"
+#include "ui/BatchReslotDialog.h"
 #include "ui/GuiText.h"
 
 #include <wx/dirdlg.h>
@@ -48,8 +49,9 @@ int runReslotDialog(MainFrame& frame, Genus, std::uint8_t) {
     return notAvailable(frame, "Reslotting");
 }
 
-int runBatchReslotDialog(MainFrame& frame, Genus, const std::vector<std::uint8_t>&) {
-    return notAvailable(frame, "Reslotting");
+int runBatchReslotDialog(MainFrame& frame, Genus genus, const std::vector<std::uint8_t>& slots) {
+    BatchReslotDialog dialog(&frame, frame, genus, slots);
+    return dialog.ShowModal();
 }
 
 int runDeleteDialog(MainFrame& frame, Genus, std::uint8_t) {

@@ -1,11 +1,11 @@
 #include "records/SlotFileQueries.h"
 
+#include "game/config/GameConfig.h"
 #include "game/formats/BodyFiles.h"
 #include "game/formats/Digest.h"
-#include "game/config/GameConfig.h"
 #include "game/formats/Genome.h"
-#include "game/model/OfficialBreeds.h"
 #include "game/formats/SlotCode.h"
+#include "game/model/OfficialBreeds.h"
 #include "platform/AsciiCase.h"
 #include "platform/FileSystem.h"
 #include "records/BackupFolders.h"
@@ -151,7 +151,9 @@ std::vector<fs::path> genomesForSlots(const fs::path& genetics, const std::vecto
     if (slots.empty() || anyOfficial(slots)) {
         return {};
     }
-    std::set<std::string> inUseElsewhere; // as spelled: another breed's genome is never taken
+    // Lower-cased: the games see "Foo.gen" and "foo.gen" as one file, so another breed's genome is
+    // never taken because the disk spells it differently.
+    std::set<std::string> inUseElsewhere;
     for (int genus = 0; genus < kGenusCount; ++genus) {
         for (int slot = 0; slot < kSlotCount; ++slot) {
             const SlotKey key{genusFromIndex(genus), static_cast<std::uint8_t>(slot)};
@@ -161,12 +163,12 @@ std::vector<fs::path> genomesForSlots(const fs::path& genetics, const std::vecto
             }
             for (const std::string* name : {&cell->dsGenome, &cell->c3Genome}) {
                 if (!name->empty()) {
-                    inUseElsewhere.insert(*name);
+                    inUseElsewhere.insert(toLowerAscii(*name));
                 }
             }
             for (const ExtraGenome& extra : cell->extraGenomes) {
                 if (!extra.fileName.empty()) {
-                    inUseElsewhere.insert(extra.fileName);
+                    inUseElsewhere.insert(toLowerAscii(extra.fileName));
                 }
             }
         }
@@ -176,7 +178,7 @@ std::vector<fs::path> genomesForSlots(const fs::path& genetics, const std::vecto
         genetics,
         [&](const fs::directory_entry& entry) {
             const std::string name = entry.path().filename().string();
-            if (!isGenomeName(name) || inUseElsewhere.contains(name)) {
+            if (!isGenomeName(name) || inUseElsewhere.contains(toLowerAscii(name))) {
                 return;
             }
             const GenomeInfo genome = readGenomeFile(entry.path());

@@ -60,7 +60,7 @@ std::vector<std::pair<std::string, std::string>> listBreedFiles(const GameDirect
                                                                 const BackupPolicy& policy);
 
 // Genomes of the folder whose every appearance gene lies in the slots and that no breed of
-// another slot names (compared as spelled). Nothing when a slot is official.
+// another slot names (compared ignoring ASCII case). Nothing when a slot is official.
 std::vector<std::filesystem::path> genomesForSlots(const std::filesystem::path& genetics,
                                                    const std::vector<SlotKey>& slots, const SlotGrid& grid,
                                                    std::string* error = nullptr);

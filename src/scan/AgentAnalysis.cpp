@@ -1,11 +1,14 @@
 #include "scan/AgentAnalysis.h"
 
-#include "game/model/OfficialBreeds.h"
 #include "game/formats/Pray.h"
 #include "game/formats/SlotCode.h"
+#include "game/model/OfficialBreeds.h"
 #include "platform/AsciiCase.h"
 #include "platform/FileSystem.h"
 #include "scan/GenomeOwners.h"
+
+#include "game/formats/Types.h"
+#include "platform/FileSystem.h"
 
 #include <algorithm>
 #include <cstring>
@@ -21,6 +24,7 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr std::size_t kComparePiece = 65536;
+constexpr std::size_t kKeptReadBuffer = 16u << 20;
 
 // True when the installed file holds exactly these bytes. Read in pieces and given up at the
 // first difference, so a large genome of the same size costs one buffer, not a second copy.
@@ -42,6 +46,42 @@ bool fileHoldsBytes(const fs::path& path, std::span<const std::uint8_t> data) {
     // Nothing after the compared bytes: a file that grew since its size was read is no match.
     char extra = 0;
     return in.read(&extra, 1) == 0;
+}
+
+// The agent file's bytes into `bytes`, a buffer that each worker reuses, with readPrayFile's
+// messages: only a regular file is read, and the open never blocks.
+bool readAgentBytes(const fs::path& path, std::vector<std::uint8_t>& bytes, std::size_t& size,
+                    std::string& error) {
+    platform::InputFile in;
+    if (const platform::FsResult opened = platform::InputFile::open(path, in); !opened) {
+        error = "Failed to open file: " + path.string();
+        if (opened.reason == platform::kNotRegularFileReason) {
+            error += " (" + opened.reason + ")";
+        }
+        return false;
+    }
+    if (in.size() > kMaxInputBytes) {
+        error = "Failed to read file: " + path.string() + " (larger than 256 MiB)";
+        return false;
+    }
+    size = static_cast<std::size_t>(in.size());
+    try {
+        if (bytes.size() < size) {
+            bytes.resize(size);
+        }
+    } catch (const std::bad_alloc&) {
+        error = "Failed to read file: " + path.string() + " (not enough memory to read it)";
+        return false;
+    }
+    for (std::size_t done = 0; done < size;) {
+        const long long got = in.read(bytes.data() + done, size - done);
+        if (got <= 0) {
+            error = "Failed to read file: " + path.string();
+            return false;
+        }
+        done += static_cast<std::size_t>(got);
+    }
+    return true;
 }
 
 bool sameSlots(const GenomeRecord& a, const GenomeRecord& b) {
@@ -194,7 +234,27 @@ AgentParseTask scanAgentFile(ScanFile file, const std::vector<GenomeRecord>& gen
     task.path = std::move(file.path);
     task.isDs = file.isDs;
 
-    const PrayFile pray = readPrayFile(task.path);
+    // Only the carried genomes and the tag blocks are used; the art blocks are inflated (a damaged
+    // one fails the agent) into a scratch buffer and only their names are kept.
+    thread_local std::vector<std::uint8_t> bytes;
+    std::size_t size = 0;
+    const bool read = readAgentBytes(task.path, bytes, size, task.error);
+    // A buffer kept for the next agent, but not one grown for an unusually large file.
+    struct Release {
+        ~Release() {
+            if (bytes.capacity() > kKeptReadBuffer) {
+                std::vector<std::uint8_t>().swap(bytes);
+            }
+        }
+    } release;
+    if (!read) {
+        return task;
+    }
+    const PrayFile pray = parsePray(
+        std::span<const std::uint8_t>(bytes.data(), size), [](std::string_view type, std::string_view name) {
+            return type != "FILE" ||
+                   (name.size() > 4 && equalsIgnoreAsciiCase(name.substr(name.size() - 4), ".gen"));
+        });
     task.error = pray.error;
     if (!pray.ok) {
         return task;

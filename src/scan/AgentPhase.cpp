@@ -123,7 +123,7 @@ void runAgentPhase(ScanContext& scan) {
     const GenomeNameIndex nameIndex = buildGenomeNameIndex(scan.genomeRecords);
     const std::size_t count = scan.agentFiles.size();
     scan.agentResults = runInBatches<AgentParseTask>(
-        scan.agentFiles,
+        scan.pool, scan.agentFiles,
         [&scan, &nameIndex](const ScanFile& file) {
             return scanAgentFile(file, scan.genomeRecords, nameIndex, scan.dsIndex, scan.c3Index);
         },

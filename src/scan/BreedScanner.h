@@ -24,6 +24,8 @@ struct BreedScanResult {
     std::vector<std::string> warnings; // in the order the problems were met
 };
 
+class TaskPool;
+
 // One file found for the scan.
 struct ScanFile {
     std::filesystem::path path;
@@ -49,6 +51,11 @@ public:
     // The ".agent" and ".agents" files of an agent folder that hold an EGGS block.
     static std::vector<std::filesystem::path> findAgentFiles(const std::filesystem::path& folder,
                                                              std::vector<std::string>* warnings);
+    // The same, with the files' checks run side by side on `pool`; same files, same warnings.
+    static std::vector<std::filesystem::path>
+    findGenomeFiles(const std::filesystem::path& folder, std::vector<std::string>* warnings, TaskPool& pool);
+    static std::vector<std::filesystem::path>
+    findAgentFiles(const std::filesystem::path& folder, std::vector<std::string>* warnings, TaskPool& pool);
 
     // Reads the folders again for one slot and adds to `out` what is new: the genomes whose own
     // slot it is, its sprite, overlay and body-data files, and the DS genome's genes for the slot.

@@ -35,4 +35,11 @@ struct DirectoryIndex {
 DirectoryIndex buildDirectoryIndex(const GameDirectories& dirs, const ProgressCallback& progress,
                                    std::vector<std::string>* warnings);
 
+class TaskPool;
+
+// The indexes of the DS and (when `c3` is given) C3 folders, as buildDirectoryIndex makes them one
+// after the other, with the four folders listed side by side on the pool.
+void buildDirectoryIndexes(const GameDirectories& ds, const GameDirectories* c3, DirectoryIndex& dsIndex,
+                           DirectoryIndex& c3Index, std::vector<std::string>* warnings, TaskPool& pool);
+
 } // namespace quorbel

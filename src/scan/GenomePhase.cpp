@@ -42,8 +42,9 @@ GenomeParseTask scanGenomeFile(fs::path path, bool isDs, const GnoFolderIndex* g
 namespace {
 
 bool hasExtraGenome(const BreedInfo& breed, const std::string& fileName, bool isDs) {
-    return std::any_of(breed.extraGenomes.begin(), breed.extraGenomes.end(),
-                       [&](const ExtraGenome& extra) { return extra.fileName == fileName && extra.isDs == isDs; });
+    return std::any_of(breed.extraGenomes.begin(), breed.extraGenomes.end(), [&](const ExtraGenome& extra) {
+        return extra.fileName == fileName && extra.isDs == isDs;
+    });
 }
 
 // With `takeIt` the file becomes the breed's genome for its game; otherwise a file of another
@@ -109,7 +110,8 @@ void addToThirdPartySlot(ScanContext& scan, const GenomeParseTask& task, const s
 void processGenome(ScanContext& scan, const GenomeParseTask& task, const ArtCallback& art) {
     const std::string fileName = task.path.filename().string();
     if (!task.genome.ok) {
-        scan.warnings().push_back("Failed to parse genome: " + task.path.string() + " (" + task.genome.error + ")");
+        scan.warnings().push_back("Failed to parse genome: " + task.path.string() + " (" + task.genome.error +
+                                  ")");
         return;
     }
     if (task.genome.genes.empty()) {
@@ -118,9 +120,9 @@ void processGenome(ScanContext& scan, const GenomeParseTask& task, const ArtCall
     const bool reserved = std::any_of(task.genome.genes.begin(), task.genome.genes.end(),
                                       [](const AppearanceGene& gene) { return gene.slot == kReservedSlot; });
     if (reserved) {
-        scan.warnings().push_back(fileName +
-                                  " references reserved slot FF. Creatures reads those references as slot 00. "
-                                  "Reslotting skips them.");
+        scan.warnings().push_back(
+            fileName + " references reserved slot FF. Creatures reads those references as slot 00. "
+                       "Reslotting skips them.");
     }
     for (const AppearanceGene& gene : task.genome.genes) {
         if (gene.slot != kReservedSlot) {
@@ -141,8 +143,8 @@ void processGenome(ScanContext& scan, const GenomeParseTask& task, const ArtCall
         addToThirdPartySlot(scan, task, fileName, pair, groups.owner && *groups.owner == pair);
     }
     if (groups.owner) {
-        scan.genomeLinks.push_back(
-            {groups.slots, *groups.owner, task.genome.genes, task.genome.hasGenusGene, task.genome.genusGene});
+        scan.genomeLinks.push_back({groups.slots, *groups.owner, task.genome.genes, task.genome.hasGenusGene,
+                                    task.genome.genusGene});
     }
 }
 
@@ -234,7 +236,7 @@ void runGenomePhase(ScanContext& scan) {
         }
     }
     scan.genomeResults = runInBatches<GenomeParseTask>(
-        scan.genomeFiles,
+        scan.pool, scan.genomeFiles,
         [&gnoFiles](const ScanFile& file) {
             return scanGenomeFile(file.path, file.isDs, &gnoFiles.at(file.path.parent_path()));
         },

@@ -12,6 +12,7 @@
 #include "scan/DirectoryIndex.h"
 #include "scan/GenomeOwners.h"
 #include "scan/GenomePhase.h"
+#include "scan/TaskBatches.h"
 
 #include <filesystem>
 #include <map>
@@ -35,6 +36,9 @@ struct ScanContext {
     const std::filesystem::path& backupDir; // empty: no install records
     BreedNames& names;                      // read for every new breed; egg names are stored
     BreedScanResult& result;
+
+    // The workers of every parallel step of this scan.
+    TaskPool pool;
 
     // Set-up.
     DirectoryIndex dsIndex;

@@ -102,32 +102,29 @@ void appendFiles(std::vector<ScanFile>& list, const std::vector<fs::path>& paths
 void runSetup(ScanContext& scan) {
     scan.report("Scanning game folders...", 0);
     warnMissingFolders(scan);
-    scan.dsIndex = buildDirectoryIndex(scan.ds, {}, &scan.warnings());
-    if (scan.c3) {
-        scan.c3Index = buildDirectoryIndex(*scan.c3, {}, &scan.warnings());
-    }
+    buildDirectoryIndexes(scan.ds, scan.c3, scan.dsIndex, scan.c3Index, &scan.warnings(), scan.pool);
     scan.result.grid.addOfficialBreeds();
     addOfficialBreedFiles(scan);
     readInstallRecords(scan);
 
     if (!scan.ds.genetics.empty()) {
-        appendFiles(scan.genomeFiles, BreedScanner::findGenomeFiles(scan.ds.genetics, &scan.warnings()),
-                    true);
+        appendFiles(scan.genomeFiles,
+                    BreedScanner::findGenomeFiles(scan.ds.genetics, &scan.warnings(), scan.pool), true);
     }
     if (scan.c3 && !scan.c3->genetics.empty()) {
         // Read as given even when it is the DS folder: each file is then listed for both games.
-        appendFiles(scan.genomeFiles, BreedScanner::findGenomeFiles(scan.c3->genetics, &scan.warnings()),
-                    false);
+        appendFiles(scan.genomeFiles,
+                    BreedScanner::findGenomeFiles(scan.c3->genetics, &scan.warnings(), scan.pool), false);
     }
 
     if (!scan.ds.resourceFiles.empty()) {
-        appendFiles(scan.agentFiles, BreedScanner::findAgentFiles(scan.ds.resourceFiles, &scan.warnings()),
-                    true);
+        appendFiles(scan.agentFiles,
+                    BreedScanner::findAgentFiles(scan.ds.resourceFiles, &scan.warnings(), scan.pool), true);
     }
     if (scan.c3 && !scan.c3->resourceFiles.empty() &&
         !(!scan.ds.resourceFiles.empty() && sameFolder(scan.ds.resourceFiles, scan.c3->resourceFiles))) {
-        appendFiles(scan.agentFiles, BreedScanner::findAgentFiles(scan.c3->resourceFiles, &scan.warnings()),
-                    false);
+        appendFiles(scan.agentFiles,
+                    BreedScanner::findAgentFiles(scan.c3->resourceFiles, &scan.warnings(), scan.pool), false);
     }
 }
 

@@ -31,6 +31,11 @@ public:
     virtual void ReslotBreeds(Genus genus, const std::vector<std::uint8_t>& slots) = 0;
     virtual void DoDelete(Genus genus, std::uint8_t slot) = 0;
 
+    // The worlds and exported-creature folders of per-user game data, Docking Station's first;
+    // none when neither game keeps its data per user.
+    virtual std::vector<std::filesystem::path> SplitWorldRoots() const { return {}; }
+    virtual std::vector<std::filesystem::path> SplitExportRoots() const { return {}; }
+
     // Breeds of every genus and slot: replaced by each successful scan, changed in place by the
     // operations (and by the details panel's name box).
     SlotGrid slotGrid;

@@ -322,10 +322,11 @@ TEST_F(StagingFixture, AFailureAtAnyStepIsReportedAndLeavesNoFolderBehind) {
     const std::vector<std::uint8_t> sourceBytes = test::readBytes(source);
     std::vector<std::string> clean;
     bool reported = true;
+    int runs = 0; // the first run is the clean one (an earlier test may have left a failed step named)
     test::failEachStep([] {},
                        [&] {
                            StagedSource staged = stageInstallSource(source);
-                           if (platform::FaultSeam::lastFailedStep().empty() && staged.ok) {
+                           if (runs++ == 0 && staged.ok) {
                                clean = listTree(staged.folder);
                            }
                            // A failed step shows as an error or as a problem; never as a full tree.

@@ -122,7 +122,7 @@ TEST(SlotFileQueries, GenomeQueriesTellBelongingFromDrawingOn) {
 
     SlotGrid grid;
     BreedInfo other;
-    other.dsGenome = "foo.gen"; // differs from Foo.gen in case: no claim on it
+    other.dsGenome = "bar.gen";
     grid.put(Genus::Norn, 50, other);
     const std::vector<SlotKey> thirty{{Genus::Norn, 30}};
     const std::vector<SlotKey> both{{Genus::Norn, 30}, {Genus::Norn, 31}};
@@ -130,9 +130,12 @@ TEST(SlotFileQueries, GenomeQueriesTellBelongingFromDrawingOn) {
     EXPECT_EQ(fileNames(genomesForSlots(genetics, thirty, grid)), sorted({"Foo.gen", "thirty.GEN"}));
     EXPECT_EQ(fileNames(genomesForSlots(genetics, both, grid)),
               sorted({"Foo.gen", "both.gen", "thirty.GEN"}));
-    other.dsGenome = "Foo.gen";
-    grid.put(Genus::Norn, 50, other);
-    EXPECT_EQ(fileNames(genomesForSlots(genetics, thirty, grid)), sorted({"thirty.GEN"}));
+    // The games see foo.gen and Foo.gen as one file: the other breed's genome is never taken.
+    for (const char* spelling : {"Foo.gen", "foo.gen", "FOO.GEN"}) {
+        other.dsGenome = spelling;
+        grid.put(Genus::Norn, 50, other);
+        EXPECT_EQ(fileNames(genomesForSlots(genetics, thirty, grid)), sorted({"thirty.GEN"})) << spelling;
+    }
     EXPECT_TRUE(genomesForSlots(genetics, {{Genus::Norn, 30}, {Genus::Norn, 1}}, grid).empty()); // official
 
     EXPECT_EQ(fileNames(genomesReferencingSlots(genetics, {{Genus::Norn, 31}}, {})), sorted({"both.gen"}));

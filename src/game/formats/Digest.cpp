@@ -1,6 +1,11 @@
 #include "game/formats/Digest.h"
 
 #include "platform/FileSystem.h"
+#include <dirent.h>
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <system_error>
 
 #include <algorithm>
 #include <bit>
@@ -155,6 +160,37 @@ bool forEachFileIn(const std::filesystem::path& folder,
         }
     }
     return true;
+}
+
+bool listFileNamesIn(const std::filesystem::path& folder, std::vector<std::string>& names,
+                     std::string& error) {
+    DIR* dir = opendir(folder.c_str());
+    if (!dir) {
+        error = std::system_category().message(errno);
+        return false;
+    }
+    bool complete = true;
+    for (;;) {
+        errno = 0;
+        const dirent* entry = readdir(dir);
+        if (!entry) {
+            if (errno != 0) {
+                error = std::system_category().message(errno);
+                complete = false;
+            }
+            break;
+        }
+        bool regular = entry->d_type == DT_REG;
+        if (entry->d_type == DT_LNK || entry->d_type == DT_UNKNOWN) {
+            struct stat status {};
+            regular = fstatat(dirfd(dir), entry->d_name, &status, 0) == 0 && S_ISREG(status.st_mode);
+        }
+        if (regular) {
+            names.emplace_back(entry->d_name);
+        }
+    }
+    closedir(dir);
+    return complete;
 }
 
 } // namespace quorbel

@@ -8,6 +8,7 @@
 #include <functional>
 #include <span>
 #include <string>
+#include <vector>
 
 namespace quorbel {
 
@@ -15,8 +16,8 @@ namespace quorbel {
 struct Sha1Context {
     std::array<std::uint32_t, 5> state{0x67452301u, 0xEFCDAB89u, 0x98BADCFEu, 0x10325476u, 0xC3D2E1F0u};
     std::array<std::uint8_t, 64> block{};
-    std::size_t fill = 0;       // bytes in `block`
-    std::uint64_t length = 0;   // message length so far, in bits
+    std::size_t fill = 0;     // bytes in `block`
+    std::uint64_t length = 0; // message length so far, in bits
 };
 
 // Processes the full 64-byte block into the state.
@@ -38,6 +39,13 @@ std::string fileSha1(const std::filesystem::path& path);
 // opened or read to its end; `error` then holds the system's message and the calls already made
 // stand. On success `error` is left as it was.
 bool forEachFileIn(const std::filesystem::path& folder,
-                   const std::function<void(const std::filesystem::directory_entry&)>& fn, std::string& error);
+                   const std::function<void(const std::filesystem::directory_entry&)>& fn,
+                   std::string& error);
+
+// The same walk giving only the bare names, straight from the system's listing: no path is built
+// per entry, and only a link or an entry of unknown type costs a status query (which follows the
+// link). Same files, same order, same error texts as forEachFileIn.
+bool listFileNamesIn(const std::filesystem::path& folder, std::vector<std::string>& names,
+                     std::string& error);
 
 } // namespace quorbel

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <libdeflate.h>
 #include <limits>
 #include <new>
 #include <system_error>
@@ -83,6 +84,10 @@ template <typename Visit> bool walkHeaders(detail::PraySource& source, Visit&& v
     return p == size;
 }
 
+// Inflation into a reused buffer (defined below).
+bool inflateIntoBuffer(std::span<const std::uint8_t> stored, std::uint32_t storedSize,
+                       std::uint32_t uncompressedSize, std::vector<std::uint8_t>& out);
+
 } // namespace
 
 std::string PrayBlock::rawName() const {
@@ -127,6 +132,10 @@ std::vector<std::reference_wrapper<PrayBlock>> PrayFile::blocksOfType(std::strin
 }
 
 PrayFile readPrayFile(const std::filesystem::path& path) {
+    return readPrayFile(path, PrayKeepData());
+}
+
+PrayFile readPrayFile(const std::filesystem::path& path, const PrayKeepData& keep) {
     PrayFile file;
     {
         platform::InputFile probe;
@@ -147,10 +156,14 @@ PrayFile readPrayFile(const std::filesystem::path& path) {
         }
         return file;
     }
-    return parsePray(bytes);
+    return parsePray(bytes, keep);
 }
 
 PrayFile parsePray(std::span<const std::uint8_t> bytes) {
+    return parsePray(bytes, PrayKeepData());
+}
+
+PrayFile parsePray(std::span<const std::uint8_t> bytes, const PrayKeepData& keep) {
     PrayFile file;
     const std::uint64_t size = bytes.size();
     if (size < 4 || std::memcmp(bytes.data(), "PRAY", 4) != 0) {
@@ -158,6 +171,7 @@ PrayFile parsePray(std::span<const std::uint8_t> bytes) {
         return file;
     }
     std::string currentName;
+    std::vector<std::uint8_t> scratch; // inflation of blocks whose data is not kept
     try {
         std::uint64_t p = 4;
         for (;;) {
@@ -177,15 +191,18 @@ PrayFile parsePray(std::span<const std::uint8_t> bytes) {
                 break;
             }
             const auto stored = bytes.subspan(static_cast<std::size_t>(dataOffset), header.storedSize);
+            const bool kept = !keep || keep(header.type, currentName);
             if (header.flags & kPrayCompressedFlag) {
                 if (header.uncompressedSize > kMaxInputBytes) {
                     file.ok = false;
                     file.error = "Failed to decompress block: " + currentName + " (larger than 256 MiB)";
                     return file;
                 }
-                std::vector<std::uint8_t> data =
-                    inflateBlock(stored, header.storedSize, header.uncompressedSize);
-                if (data.empty() && header.uncompressedSize != 0) {
+                std::vector<std::uint8_t> data;
+                const bool inflated =
+                    kept ? inflateBlockInto(stored, header.storedSize, header.uncompressedSize, data)
+                         : inflateIntoBuffer(stored, header.storedSize, header.uncompressedSize, scratch);
+                if (!inflated && header.uncompressedSize != 0) {
                     file.ok = false;
                     file.error = "Failed to decompress block: " + currentName;
                     return file;
@@ -194,7 +211,8 @@ PrayFile parsePray(std::span<const std::uint8_t> bytes) {
                     {std::move(header.type), std::move(header.storedName), std::move(data), header.flags});
             } else if (header.storedSize == header.uncompressedSize) {
                 file.blocks.push_back({std::move(header.type), std::move(header.storedName),
-                                       std::vector<std::uint8_t>(stored.begin(), stored.end()),
+                                       kept ? std::vector<std::uint8_t>(stored.begin(), stored.end())
+                                            : std::vector<std::uint8_t>(),
                                        header.flags});
             } else {
                 file.unreadable.push_back({std::move(header.type), currentName});
@@ -210,17 +228,16 @@ PrayFile parsePray(std::span<const std::uint8_t> bytes) {
     return file;
 }
 
-std::vector<std::uint8_t> inflateBlock(std::span<const std::uint8_t> stored, std::uint32_t storedSize,
-                                       std::uint32_t uncompressedSize) {
-    if (static_cast<std::uint64_t>(storedSize) * kMaxInflateRatio < uncompressedSize ||
-        uncompressedSize > kMaxInputBytes || stored.size() < storedSize) {
-        return {};
-    }
+namespace {
+
+// zlib's inflation in 64 KiB windows: the reference the fast path must agree with.
+bool zlibInflateInto(std::span<const std::uint8_t> stored, std::uint32_t storedSize,
+                     std::uint32_t uncompressedSize, std::vector<std::uint8_t>& result) {
+    result.clear();
     z_stream stream{};
     if (inflateInit(&stream) != Z_OK) {
-        return {};
+        return false;
     }
-    std::vector<std::uint8_t> result;
     bool ended = false;
     bool failed = false;
     try {
@@ -251,8 +268,82 @@ std::vector<std::uint8_t> inflateBlock(std::span<const std::uint8_t> stored, std
     }
     inflateEnd(&stream);
     if (failed || !ended || result.size() != uncompressedSize) {
-        return {};
+        result.clear();
+        return false;
     }
+    return true;
+}
+
+struct Decompressor {
+    libdeflate_decompressor* handle = libdeflate_alloc_decompressor();
+    Decompressor() = default;
+    Decompressor(const Decompressor&) = delete;
+    Decompressor& operator=(const Decompressor&) = delete;
+    ~Decompressor() {
+        if (handle) {
+            libdeflate_free_decompressor(handle);
+        }
+    }
+};
+
+} // namespace
+
+namespace {
+
+// Inflates into `out`, which is at least `uncompressedSize` bytes long; its first
+// `uncompressedSize` bytes are the result when true is returned. `out` only grows, so a buffer
+// reused for many blocks is not cleared for each.
+bool inflateIntoBuffer(std::span<const std::uint8_t> stored, std::uint32_t storedSize,
+                       std::uint32_t uncompressedSize, std::vector<std::uint8_t>& out) {
+    if (static_cast<std::uint64_t>(storedSize) * kMaxInflateRatio < uncompressedSize ||
+        uncompressedSize > kMaxInputBytes || stored.size() < storedSize) {
+        return false;
+    }
+    // The whole stream in one call where it gives zlib's answer: a header that declares the
+    // 32 KiB window (so no distance can reach further than zlib allows) and an exact size. Any
+    // other header, and any stream this path refuses, is left to zlib.
+    thread_local Decompressor decompressor;
+    if (decompressor.handle && storedSize >= 2 && stored[0] == 0x78) {
+        try {
+            if (out.size() < uncompressedSize) {
+                out.resize(uncompressedSize);
+            }
+        } catch (const std::bad_alloc&) {
+            return false;
+        }
+        std::size_t consumed = 0;
+        std::size_t produced = 0;
+        if (libdeflate_zlib_decompress_ex(decompressor.handle, stored.data(), storedSize, out.data(),
+                                          uncompressedSize, &consumed, &produced) == LIBDEFLATE_SUCCESS &&
+            produced == uncompressedSize) {
+            return true;
+        }
+    }
+    std::vector<std::uint8_t> result;
+    if (!zlibInflateInto(stored, storedSize, uncompressedSize, result)) {
+        return false;
+    }
+    if (out.size() < result.size()) {
+        out = std::move(result);
+    } else {
+        std::copy(result.begin(), result.end(), out.begin());
+    }
+    return true;
+}
+
+} // namespace
+
+bool inflateBlockInto(std::span<const std::uint8_t> stored, std::uint32_t storedSize,
+                      std::uint32_t uncompressedSize, std::vector<std::uint8_t>& out) {
+    const bool ok = inflateIntoBuffer(stored, storedSize, uncompressedSize, out);
+    out.resize(ok ? uncompressedSize : 0);
+    return ok;
+}
+
+std::vector<std::uint8_t> inflateBlock(std::span<const std::uint8_t> stored, std::uint32_t storedSize,
+                                       std::uint32_t uncompressedSize) {
+    std::vector<std::uint8_t> result;
+    inflateBlockInto(stored, storedSize, uncompressedSize, result);
     return result;
 }
 

@@ -66,6 +66,15 @@ PrayFile readPrayFile(const std::filesystem::path& path);
 // Parses the bytes of a whole file.
 PrayFile parsePray(std::span<const std::uint8_t> bytes);
 
+// Which blocks a reader keeps the data of: told the block's type (cut at its first NUL) and its
+// name as UTF-8. Every other block is still read and inflated, so that a damaged one fails the
+// file as it would otherwise, but its `data` stays empty.
+using PrayKeepData = std::function<bool(std::string_view type, std::string_view name)>;
+// readPrayFile and parsePray keeping only the data that `keep` asks for; the blocks, their order,
+// `ok`, `error`, `truncated` and `unreadable` are those of the whole read.
+PrayFile readPrayFile(const std::filesystem::path& path, const PrayKeepData& keep);
+PrayFile parsePray(std::span<const std::uint8_t> bytes, const PrayKeepData& keep);
+
 // Writes the blocks to "<path>.new" and moves it over `path`; on any failure `path` is as it was
 // and no ".new" is left.
 platform::FsResult writePrayFile(const std::filesystem::path& path, const std::vector<PrayBlock>& blocks);
@@ -87,6 +96,10 @@ std::vector<PrayBlock> readPrayBlocksOfType(std::span<const std::uint8_t> bytes,
 // declared size above 1032 times the stored size or above kMaxInputBytes.
 std::vector<std::uint8_t> inflateBlock(std::span<const std::uint8_t> stored, std::uint32_t storedSize,
                                        std::uint32_t uncompressedSize);
+// The same into `out` (resized to the result; its memory is reused): true on success. A failure
+// leaves `out` empty.
+bool inflateBlockInto(std::span<const std::uint8_t> stored, std::uint32_t storedSize,
+                      std::uint32_t uncompressedSize, std::vector<std::uint8_t>& out);
 
 // "unreadable data in block 'X'" and the like; empty when nothing was unreadable.
 std::string describeUnreadableBlocks(const PrayFile& file);

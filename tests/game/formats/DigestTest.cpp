@@ -77,7 +77,10 @@ TEST(FileSha1, FolderAndMissingFileHaveNoDigest) {
 std::vector<std::string> walk(const std::filesystem::path& folder, bool& ok, std::string& error) {
     std::vector<std::string> names;
     ok = forEachFileIn(
-        folder, [&](const std::filesystem::directory_entry& entry) { names.push_back(entry.path().filename().string()); },
+        folder,
+        [&](const std::filesystem::directory_entry& entry) {
+            names.push_back(entry.path().filename().string());
+        },
         error);
     std::sort(names.begin(), names.end());
     return names;
@@ -111,6 +114,37 @@ TEST(ForEachFileIn, UnreadableFolderReportsTheSystemsReason) {
     std::string error;
     walk(dir / "missing", ok, error);
     EXPECT_NE(error.find("No such file"), std::string::npos) << error;
+}
+
+// The name listing is the walk without paths: the same names in the same order, the same errors.
+TEST(ListFileNamesIn, GivesTheWalksNamesOrderAndErrors) {
+    TempDir dir;
+    for (int i = 0; i < 40; ++i) {
+        std::string name = std::to_string(i * 7919 % 40);
+        name.insert(0, 1, 'f');
+        name.append(".c16");
+        dir.write(name, "x");
+    }
+    dir.write("sub/inner.gen", "y");
+    std::filesystem::create_symlink(dir / "f3.c16", dir / "link.c16");
+    std::filesystem::create_symlink(dir / "missing", dir / "dangling.c16");
+    std::filesystem::create_directory_symlink(dir / "sub", dir / "sublink");
+    const auto file = dir.write("plain.txt", "x");
+    for (const auto& folder : {dir.path(), dir / "missing", file}) {
+        std::vector<std::string> walked;
+        std::string walkError = "kept";
+        const bool walkOk = forEachFileIn(
+            folder,
+            [&](const std::filesystem::directory_entry& entry) {
+                walked.push_back(entry.path().filename().string());
+            },
+            walkError);
+        std::vector<std::string> listed;
+        std::string listError = "kept";
+        EXPECT_EQ(listFileNamesIn(folder, listed, listError), walkOk) << folder;
+        EXPECT_EQ(listed, walked) << folder;
+        EXPECT_EQ(listError, walkError) << folder;
+    }
 }
 
 } // namespace

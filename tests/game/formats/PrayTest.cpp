@@ -50,8 +50,9 @@ TEST(ParsePray, OutcomesOfWholeAndDamagedFiles) {
         {"second block runs past the end", PrayBuilder(pair).header("FILE", "b", 9, 9, 0).append("x").bytes(),
          true, true, "The archive ends before 'b' is complete", 2, 0},
         // Sizes near 4 GiB must not wrap the end-of-block arithmetic back into the file.
-        {"stored size near 4 GiB", PrayBuilder(pair).header("FILE", "w", 0xFFFFFFFF, 0xFFFFFFFF, 0).append("x").bytes(),
-         true, true, "The archive ends before 'w' is complete", 2, 0},
+        {"stored size near 4 GiB",
+         PrayBuilder(pair).header("FILE", "w", 0xFFFFFFFF, 0xFFFFFFFF, 0).append("x").bytes(), true, true,
+         "The archive ends before 'w' is complete", 2, 0},
         {"compressed, size 0, bad stream", PrayBuilder().header("FILE", "z", 3, 0, 1).append("bad").bytes(),
          true, false, "", 1, 0},
         {"compressed, size 1, bad stream",
@@ -156,6 +157,124 @@ TEST(InflateBlock, RefusesImpossibleSizesAndShortInput) {
         << "fewer bytes than stated";
     const Bytes zeros = test::zlibStream(Bytes(20000, 0));
     EXPECT_TRUE(inflateBlock(zeros, 19, 20000).empty()) << "more than 1032 times the stored size";
+}
+
+// zlib alone, as the reader inflated before it took the fast path: the reference to agree with.
+Bytes zlibReference(const Bytes& stored, std::uint32_t declared) {
+    z_stream stream{};
+    if (inflateInit(&stream) != Z_OK) {
+        return {};
+    }
+    Bytes out(declared + 1);
+    stream.next_in = const_cast<Bytef*>(stored.data());
+    stream.avail_in = static_cast<uInt>(stored.size());
+    stream.next_out = out.data();
+    stream.avail_out = static_cast<uInt>(out.size());
+    const int rc = inflate(&stream, Z_FINISH);
+    const std::size_t produced = out.size() - stream.avail_out;
+    inflateEnd(&stream);
+    if (rc != Z_STREAM_END || produced != declared) {
+        return {};
+    }
+    out.resize(produced);
+    return out;
+}
+
+Bytes deflated(const Bytes& data, int level, int windowBits) {
+    z_stream stream{};
+    deflateInit2(&stream, level, Z_DEFLATED, windowBits, 8, Z_DEFAULT_STRATEGY);
+    Bytes out(deflateBound(&stream, static_cast<uLong>(data.size())));
+    stream.next_in = const_cast<Bytef*>(data.data());
+    stream.avail_in = static_cast<uInt>(data.size());
+    stream.next_out = out.data();
+    stream.avail_out = static_cast<uInt>(out.size());
+    deflate(&stream, Z_FINISH);
+    out.resize(out.size() - stream.avail_out);
+    deflateEnd(&stream);
+    return out;
+}
+
+// Whatever the stream, the inflater gives zlib's answer: the data, or nothing.
+TEST(InflateBlock, AgreesWithZlibOnGoodAndDamagedStreams) {
+    Bytes data(70000);
+    for (std::size_t i = 0; i < data.size(); ++i) {
+        data[i] = static_cast<std::uint8_t>((i * 2654435761u) >> 27);
+    }
+    const Bytes good = test::zlibStream(data);
+    auto with = [](Bytes bytes, std::size_t at, std::uint8_t mask) {
+        bytes[at] ^= mask;
+        return bytes;
+    };
+    Bytes trailing = good;
+    trailing.insert(trailing.end(), {1, 2, 3});
+    const struct {
+        const char* what;
+        Bytes stored;
+        std::uint32_t declared;
+    } cases[] = {
+        {"level 9", good, 70000},
+        {"level 1", deflated(data, 1, 15), 70000},
+        {"small window header", deflated(data, 6, 9), 70000},
+        {"declared one more", good, 70001},
+        {"declared one less", good, 69999},
+        {"damaged data", with(good, good.size() / 2, 0x55), 70000},
+        {"damaged checksum", with(good, good.size() - 1, 0x01), 70000},
+        {"damaged header", with(good, 1, 0x01), 70000},
+        {"bytes after the stream", trailing, 70000},
+        {"cut short", Bytes(good.begin(), good.end() - 5), 70000},
+    };
+    for (const auto& c : cases) {
+        const auto stored = static_cast<std::uint32_t>(c.stored.size());
+        const Bytes expected = zlibReference(c.stored, c.declared);
+        EXPECT_EQ(inflateBlock(c.stored, stored, c.declared), expected) << c.what;
+        Bytes reused(100000, 0xEE); // a buffer used before keeps nothing of its old content
+        EXPECT_EQ(inflateBlockInto(c.stored, stored, c.declared, reused), !expected.empty()) << c.what;
+        EXPECT_EQ(reused, expected) << c.what;
+    }
+}
+
+// Dropping the data of blocks that are not asked for changes nothing else of the read: a damaged
+// block whose data is dropped still fails the file.
+TEST(ParsePray, KeepingOnlySomeDataGivesTheSameOutcome) {
+    Bytes damaged = test::zlibStream(Bytes(5000, 'q'));
+    damaged[damaged.size() / 2] ^= 0x55;
+    const Bytes files[] = {
+        PrayBuilder()
+            .compressed("EGGS", "egg", bytesOf("tags"))
+            .compressed("FILE", "a.c16", Bytes(9000, 'x'))
+            .plain("FILE", "b.gen", bytesOf("genome"))
+            .header("FILE", "odd.c16", 4, 9, 0)
+            .append("abcd")
+            .bytes(),
+        PrayBuilder()
+            .compressed("EGGS", "egg", bytesOf("tags"))
+            .header("FILE", "bad.c16", static_cast<std::uint32_t>(damaged.size()), 5000, 1)
+            .append(damaged)
+            .bytes(),
+        PrayBuilder()
+            .compressed("EGGS", "egg", bytesOf("tags"))
+            .compressed("FILE", "a.c16", Bytes(9000, 'x'))
+            .cutBy(3),
+    };
+    const PrayKeepData keep = [](std::string_view type, std::string_view name) {
+        return type != "FILE" || name.ends_with(".gen");
+    };
+    for (const Bytes& file : files) {
+        const PrayFile whole = parsePray(file);
+        const PrayFile some = parsePray(file, keep);
+        EXPECT_EQ(some.ok, whole.ok);
+        EXPECT_EQ(some.error, whole.error);
+        EXPECT_EQ(some.truncated, whole.truncated);
+        EXPECT_EQ(describeUnreadableBlocks(some), describeUnreadableBlocks(whole));
+        ASSERT_EQ(some.blocks.size(), whole.blocks.size());
+        for (std::size_t i = 0; i < whole.blocks.size(); ++i) {
+            EXPECT_EQ(some.blocks[i].type, whole.blocks[i].type);
+            EXPECT_EQ(some.blocks[i].storedName, whole.blocks[i].storedName);
+            EXPECT_EQ(some.blocks[i].flags, whole.blocks[i].flags);
+            const bool kept = keep(whole.blocks[i].type, whole.blocks[i].name());
+            EXPECT_EQ(some.blocks[i].data, kept ? whole.blocks[i].data : Bytes()) << whole.blocks[i].name();
+        }
+    }
 }
 
 // A valid stream of 256 MiB and one byte of zeros, deflated quickly (about 1 MiB).
@@ -304,8 +423,8 @@ TEST(ListPrayBlocks, ListsHeadersAndTellsWhetherTheWalkWasComplete) {
         {"one extra byte", PrayBuilder(two).append("x").bytes(), 2, false},
         {"last block runs past the end", PrayBuilder(two).header("FILE", "c", 5, 5, 0).append("abcd").bytes(),
          2, false},
-        {"stored size near 4 GiB", PrayBuilder(two).header("FILE", "w", 0xFFFFFFFF, 0, 0).append("x").bytes(), 2,
-         false},
+        {"stored size near 4 GiB", PrayBuilder(two).header("FILE", "w", 0xFFFFFFFF, 0, 0).append("x").bytes(),
+         2, false},
         {"only the magic", bytesOf("PRAY"), 0, true},
         {"no magic", bytesOf("PRAX"), 0, false},
         {"too short", bytesOf("PR"), 0, false},

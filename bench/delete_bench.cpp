@@ -1,0 +1,133 @@
+// Times BreedReslotter::deleteBreed of one breed with a linked slot against BreedScanner::scan of
+// the same installation in the same run. The installation written by gen_installation is copied
+// first (the delete changes it); each timed delete removes another breed pair of the copy.
+//   delete_bench <folder written by gen_installation> [repeats (default 3)]
+//   delete_bench <folder> --phases    (also the time at which each progress report of a delete came)
+
+#include "game/config/GameConfig.h"
+#include "game/model/BreedNames.h"
+#include "records/BackupFolders.h"
+#include "reslot/BreedReslotter.h"
+#include "scan/BreedScanner.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <iostream>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace quorbel;
+using Clock = std::chrono::steady_clock;
+
+GameDirectories dirsOf(const fs::path& install) {
+    GameDirectories dirs;
+    dirs.genetics = install / "Genetics";
+    dirs.images = install / "Images";
+    dirs.bodyData = install / "Body Data";
+    dirs.resourceFiles = install / "My Agents";
+    dirs.overlayData = install / "Overlay Data";
+    return dirs;
+}
+
+double secondsOf(const std::function<void()>& work) {
+    const auto start = Clock::now();
+    work();
+    return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+// Third-party breeds at (genus, slot) and (genus, slot + 1), from slot `after` on.
+std::optional<std::pair<SlotKey, SlotKey>> breedPair(const SlotGrid& grid, int after) {
+    for (int slot = after; slot < 254; ++slot) {
+        for (int g = 0; g < kGenusCount; ++g) {
+            const Genus genus = genusFromIndex(g);
+            const auto& a = grid.cell(genus, static_cast<std::uint8_t>(slot));
+            const auto& b = grid.cell(genus, static_cast<std::uint8_t>(slot + 1));
+            if (a && b && a->kind == BreedKind::ThirdParty && b->kind == BreedKind::ThirdParty) {
+                return std::make_pair(SlotKey{genus, static_cast<std::uint8_t>(slot)},
+                                      SlotKey{genus, static_cast<std::uint8_t>(slot + 1)});
+            }
+        }
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (argc < 2) {
+        std::cerr << "usage: delete_bench <folder written by gen_installation> [repeats (default 3)]\n";
+        return 2;
+    }
+    const fs::path source = argv[1];
+    const bool phases = argc > 2 && std::string(argv[2]) == "--phases";
+    const int repeats = argc > 2 && !phases ? std::max(1, std::atoi(argv[2])) : 3;
+    const fs::path root = source.string() + ".delete-run";
+    fs::remove_all(root);
+    fs::copy(source, root, fs::copy_options::recursive);
+
+    const GameDirectories ds = dirsOf(root / "Docking Station");
+    const GameDirectories c3 = dirsOf(root / "Creatures 3");
+    BackupPolicy policy;
+    policy.folder = root / "Backups";
+    policy.enabled = std::getenv("DELETE_BENCH_NO_BACKUP") == nullptr;
+
+    BreedNameMap names;
+    // One untimed scan brings the files into the page cache.
+    BreedScanResult scanned = BreedScanner::scan(ds, &c3, {}, policy.folder, names);
+    double scanBest = 1e300;
+    for (int i = 0; i < repeats; ++i) {
+        scanBest = std::min(
+            scanBest, secondsOf([&] { scanned = BreedScanner::scan(ds, &c3, {}, policy.folder, names); }));
+    }
+
+    double deleteBest = 1e300;
+    int after = 40;
+    for (int i = 0; i < repeats; ++i) {
+        SlotGrid& grid = scanned.grid;
+        const std::optional<std::pair<SlotKey, SlotKey>> pair = breedPair(grid, after);
+        if (!pair) {
+            std::cerr << "delete_bench: no pair of neighbouring breeds left\n";
+            return 1;
+        }
+        after = pair->second.slot + 1;
+        const auto [own, linked] = *pair;
+        grid.cell(own.genus, own.slot)->links.push_back({linked.genus, linked.slot, true, false});
+        grid.cell(linked.genus, linked.slot)->links.push_back({own.genus, own.slot, true, false});
+        UninstallLinkedSlot chosen;
+        chosen.genus = linked.genus;
+        chosen.slot = linked.slot;
+        ReslotResult result;
+        const auto started = Clock::now();
+        const ProgressCallback progress = [&](const std::string& text, int, int) {
+            if (phases) {
+                std::printf("    %-28s at %8.1f ms\n", text.c_str(),
+                            std::chrono::duration<double>(Clock::now() - started).count() * 1000.0);
+            }
+        };
+        deleteBest = std::min(deleteBest, secondsOf([&] {
+                                  result = BreedReslotter::deleteBreed(own.genus, own.slot, ds, &c3, policy,
+                                                                       grid, progress, {}, {chosen});
+                              }));
+        if (!result.success) {
+            std::cerr << "delete_bench: the delete failed: " << result.message << "\n";
+            return 1;
+        }
+    }
+
+    std::printf("installation: %s (copied to %s)\n", source.string().c_str(), root.string().c_str());
+    std::printf("best of %d runs:\n", repeats);
+    std::printf("  BreedScanner::scan           %8.1f ms\n", scanBest * 1000.0);
+    std::printf("  deleteBreed with linked slot %8.1f ms\n", deleteBest * 1000.0);
+    std::printf("  ratio delete/scan            %8.2f\n", deleteBest / scanBest);
+    fs::remove_all(root);
+    return 0;
+}

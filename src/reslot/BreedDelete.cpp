@@ -1,0 +1,363 @@
+// The delete operation: checks, backups, staging, the install-record phase, the commit, then the
+// egg images, the chosen extras, the slot grid and the custom names.
+
+#include "game/config/GameConfig.h"
+#include "game/formats/SlotCode.h"
+#include "game/model/FileLookup.h"
+#include "platform/FileSystem.h"
+#include "records/BackupFolders.h"
+#include "records/RecordQueries.h"
+#include "records/SlotBackup.h"
+#include "reslot/BreedReslotter.h"
+#include "reslot/DeleteRecords.h"
+#include "reslot/DeleteSelection.h"
+#include "settings/AppSettings.h"
+
+#include <algorithm>
+#include <exception>
+#include <system_error>
+
+namespace quorbel {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr int kDeleteSteps = 5;
+
+std::string reasonOf(const platform::FsResult& result) {
+    return result.reason.empty() ? result.error : result.reason;
+}
+
+bool present(const fs::path& path) {
+    std::error_code ec;
+    return fs::symlink_status(path, ec).type() != fs::file_type::not_found && !ec;
+}
+
+std::string countText(std::size_t n, const char* one, const char* many) {
+    return std::to_string(n) + (n == 1 ? one : many);
+}
+
+class Delete {
+public:
+    Delete(Genus genus, std::uint8_t slot, const GameDirectories& ds, const GameDirectories* c3,
+           const BackupPolicy& policy, SlotGrid& grid, ProgressCallback progress,
+           const std::vector<UninstallExtra>& extras, const std::vector<UninstallLinkedSlot>& linkedSlots)
+        : genus_(genus), slot_(slot), progress_(std::move(progress)), extras_(extras),
+          linkedSlots_(linkedSlots), state_(ds, c3, policy, grid, result_) {}
+
+    ReslotResult run() {
+        try {
+            runSteps();
+        } catch (const std::exception& error) {
+            stopped(error.what());
+        } catch (...) {
+            stopped("unexpected error");
+        }
+        return std::move(result_);
+    }
+
+private:
+    void report(const char* text, int step) {
+        if (progress_) {
+            progress_(text, step, kDeleteSteps);
+        }
+    }
+
+    void runSteps();
+    void commit();
+    void removeEggImagesOfAgents();
+    void removeExtras();
+    void finishGridAndNames();
+    void updateGridAndNames();
+    void rollbackStaging();
+    void rollbackRestore(const OverwrittenRestore& restore);
+    void stopped(const std::string& what);
+
+    Genus genus_;
+    std::uint8_t slot_;
+    ProgressCallback progress_;
+    const std::vector<UninstallExtra>& extras_;
+    const std::vector<UninstallLinkedSlot>& linkedSlots_;
+    ReslotResult result_;
+    DeleteState state_;
+    bool committed_ = false;
+};
+
+void Delete::runSteps() {
+    const SlotGrid::Cell& cell = state_.grid.cell(genus_, slot_);
+    if (!cell || cell->kind != BreedKind::ThirdParty) {
+        result_.message = "Slot does not contain a third-party breed";
+        return;
+    }
+    openDeleteState(state_, genus_, slot_, linkedSlots_);
+    result_.installRecordHandled = state_.record.loaded;
+    if (state_.record.incomplete) {
+        result_.warnings.push_back("This install record is incomplete. Some files may remain, and "
+                                   "overwritten files may not be restored.");
+    }
+
+    if (const platform::FsResult made = createBackupFolder(state_.policy, state_.backupFolder); !made) {
+        result_.message = made.error;
+        return;
+    }
+    report("Creating backup...", 0);
+    if (!backupSlotFiles(state_.breed, state_.ds, state_.c3, state_.backupFolder, result_.backupFiles,
+                         state_.policy)) {
+        result_.message = "Failed to create backup";
+        return;
+    }
+    for (std::size_t i = 1; i < state_.deletedSlots.size(); ++i) {
+        const SlotKey key = state_.deletedSlots[i];
+        const SlotGrid::Cell& linked = state_.grid.cell(key.genus, key.slot);
+        if (!linked) {
+            continue;
+        }
+        std::vector<fs::path> copies;
+        const bool saved =
+            bool(backupSlotFiles(*linked, state_.ds, state_.c3, state_.backupFolder, copies, state_.policy));
+        result_.backupFiles.insert(result_.backupFiles.end(), copies.begin(), copies.end());
+        if (!saved) {
+            result_.message = "Failed to create backup for slot " + slotCodeLabel(key.slot);
+            return;
+        }
+    }
+    // Only the backup folder has changed so far.
+
+    report("Deleting genome files...", 1);
+    stageDeletedGenomes(state_);
+    report("Deleting breed files...", 2);
+    stageDeletedBreedFiles(state_);
+    report("Deleting agent files...", 3);
+    stageDeletedAgents(state_);
+    if (!result_.failures.empty()) {
+        rollbackStaging();
+        return;
+    }
+    // Every file to remove is under its working name.
+
+    if (!state_.artUsers.empty()) {
+        std::vector<std::string> labels;
+        for (const ArtUser& user : state_.artUsers) {
+            const std::string where = slotLabel({user.genus, user.slot});
+            labels.push_back(user.breedName.empty() ? where : user.breedName + " (" + where + ")");
+        }
+        result_.warnings.push_back(
+            labels.size() == 1
+                ? "The following breed still uses the removed slot: " + joinBreedNames(labels) +
+                      ". Reslot it or reinstall the removed breed."
+                : "The following breeds still use the removed slot: " + joinBreedNames(labels) +
+                      ". Reslot them or reinstall the removed breed.");
+    }
+
+    if (state_.record.loaded) {
+        OverwrittenRestore restore;
+        if (!updateRecordsForDelete(state_, restore)) {
+            rollbackRestore(restore);
+            return;
+        }
+    }
+
+    commit();
+    removeEggImagesOfAgents();
+    removeExtras();
+    finishGridAndNames();
+}
+
+void Delete::commit() {
+    for (const StagedRemovals::Entry& pair : state_.staged.entries()) {
+        const platform::FsResult gone = platform::removeFile(pair.staged);
+        if (!gone || present(pair.staged)) {
+            result_.warnings.push_back(pair.original.filename().string() + " could not be deleted (" +
+                                       (gone ? std::string("the file is still there") : reasonOf(gone)) +
+                                       "). It remains at " + pair.original.parent_path().filename().string() +
+                                       " as " + pair.staged.filename().string() + ".");
+        }
+    }
+    state_.staged.clear();
+    committed_ = true;
+    // From here on nothing is rolled back; later problems are warnings.
+}
+
+void Delete::removeEggImagesOfAgents() {
+    if (state_.eggArt.empty()) {
+        return;
+    }
+    const GameDirectories& ds = state_.ds;
+    const GameDirectories* c3 = state_.c3;
+    std::vector<fs::path> agentFolders;
+    if (!ds.resourceFiles.empty()) {
+        agentFolders.push_back(ds.resourceFiles);
+    }
+    if (c3 && !c3->resourceFiles.empty()) {
+        agentFolders.push_back(c3->resourceFiles);
+    }
+    std::vector<EggImageFolder> folders;
+    const std::vector<InstallRecordEntry>& entries = state_.record.files;
+    if (!ds.images.empty()) {
+        folders.push_back({ds.images, "Images", installedNamesIn(entries, "Images"),
+                           installedImageKeys(entries, "Images")});
+    }
+    if (c3 && !c3->images.empty()) {
+        folders.push_back({c3->images, "C3_Images", installedNamesIn(entries, "C3_Images"),
+                           installedImageKeys(entries, "C3_Images")});
+    }
+    const MyAgentsIndex index = indexMyAgents(agentFolders, {});
+    result_.eggImagesRemoved =
+        removeEggImages(state_.eggArt, folders, index, state_.claims, state_.backupFolder,
+                        result_.backupFiles, result_.removedEggImages, result_.warnings);
+}
+
+void Delete::removeExtras() {
+    for (const UninstallExtra& extra : extras_) {
+        const fs::path folder = folderForRecordKey(extra.category, state_.ds, state_.c3);
+        if (folder.empty()) {
+            continue;
+        }
+        if (!isSafeRecordFileName(extra.name)) {
+            result_.warnings.push_back(extra.name + " was kept because its name would leave the " +
+                                       extra.category + " folder.");
+            continue;
+        }
+        const fs::path path = existingPathIgnoringCase(folder / extra.name);
+        std::error_code ec;
+        static_cast<void>(fs::status(path, ec));
+        if (ec) {
+            continue; // missing, or not to be reached
+        }
+        if (!state_.backupFolder.empty()) {
+            const fs::path dest = state_.backupFolder / extra.category;
+            platform::FsResult saved = platform::createDirectories(dest);
+            if (saved) {
+                saved = platform::copyFile(path, dest / path.filename());
+            }
+            if (!saved) {
+                result_.warnings.push_back(extra.name + " was kept because a backup could not be created (" +
+                                           reasonOf(saved) + ").");
+                continue;
+            }
+            result_.backupFiles.push_back(dest / path.filename());
+        }
+        const platform::FsResult gone = platform::removeFile(path);
+        if (gone && !present(path)) {
+            result_.removedExtras.push_back(path);
+        } else {
+            result_.warnings.push_back(extra.name + " could not be removed from " + extra.category + " (" +
+                                       (gone ? std::string("the file is still there") : reasonOf(gone)) +
+                                       ").");
+        }
+    }
+}
+
+void Delete::finishGridAndNames() {
+    report("Updating slot grid...", 4);
+    updateGridAndNames();
+    report("Complete", 5);
+}
+
+void Delete::updateGridAndNames() {
+    AppSettings& settings = AppSettings::instance();
+    for (const SlotKey& key : state_.deletedSlots) {
+        state_.grid.erase(key.genus, key.slot);
+        settings.setBreedName(key.genus, key.slot, "");
+    }
+    for (const SlotKey& key : state_.keptLinkedSlots) {
+        if (SlotGrid::Cell& cell = state_.grid.cell(key.genus, key.slot)) {
+            std::erase_if(cell->links, [&](const SlotLink& link) {
+                return std::find(state_.deletedSlots.begin(), state_.deletedSlots.end(),
+                                 SlotKey{link.genus, link.slot}) != state_.deletedSlots.end();
+            });
+        }
+    }
+    if (const platform::FsResult saved = settings.save(); !saved) {
+        result_.warnings.push_back("The custom breed names could not be saved (" + reasonOf(saved) + ").");
+    }
+    result_.success = true;
+}
+
+void Delete::rollbackStaging() {
+    const std::size_t failed = result_.failures.size();
+    const std::vector<StagedRemovals::Entry> unstaged = undoMoves(state_.staged);
+    restoreFromBackup(result_.backupFiles, state_.ds, state_.c3, result_.failures);
+    reportUnstaged(unstaged, result_);
+    result_.message = countText(failed, " file could not be removed.", " files could not be removed.");
+    const std::size_t lost = result_.failures.size() - failed;
+    if (lost == 0) {
+        result_.message += " The delete was rolled back. The breed is still installed.";
+    } else {
+        result_.message += " The delete was rolled back, but " +
+                           countText(lost, " file could not be restored to its original name.",
+                                     " files could not be restored to their original names.");
+    }
+    result_.genomesChanged = 0;
+    result_.filesChanged = 0;
+    result_.agentsRemoved = 0;
+    result_.removedAgents.clear();
+}
+
+void Delete::rollbackRestore(const OverwrittenRestore& restore) {
+    const std::size_t failed = result_.failures.size();
+    // Files put back where none was go again; a file put back over a staged one is replaced by
+    // the staged one as it moves back.
+    for (const fs::path& created : restore.created) {
+        const bool staged =
+            std::any_of(state_.staged.entries().begin(), state_.staged.entries().end(),
+                        [&](const StagedRemovals::Entry& e) { return e.original == created; });
+        const platform::FsResult gone = platform::removeFile(created);
+        if (!gone && !staged) {
+            result_.failures.push_back({created.filename().string(),
+                                        created.parent_path().filename().string(),
+                                        "was put back but could not be removed again: " + reasonOf(gone)});
+        }
+    }
+    const std::vector<StagedRemovals::Entry> unstaged = undoMoves(state_.staged);
+    restoreFromBackup(result_.backupFiles, state_.ds, state_.c3, result_.failures);
+    reportUnstaged(unstaged, result_);
+    result_.message = countText(failed, " overwritten file could not be restored.",
+                                " overwritten files could not be restored.") +
+                      " The breed remains installed.";
+    result_.genomesChanged = 0;
+    result_.filesChanged = 0;
+    result_.agentsRemoved = 0;
+    result_.removedAgents.clear();
+}
+
+void Delete::stopped(const std::string& what) {
+    if (committed_) {
+        // The files are gone: the grid and the names must follow whatever stopped the rest.
+        result_.warnings.push_back("The delete stopped after its files were removed (" + what + ").");
+        if (!result_.success) {
+            try {
+                updateGridAndNames();
+            } catch (...) {
+                result_.message = "The breed's files were removed, but the slot grid could not be updated.";
+            }
+        }
+        return;
+    }
+    const std::size_t before = result_.failures.size();
+    const std::vector<StagedRemovals::Entry> unstaged = undoMoves(state_.staged);
+    restoreFromBackup(result_.backupFiles, state_.ds, state_.c3, result_.failures);
+    reportUnstaged(unstaged, result_);
+    result_.success = false;
+    result_.message = "The delete stopped (" + what + ").";
+    result_.message += result_.failures.size() == before
+                           ? " The delete was rolled back. The breed is still installed."
+                           : " The delete was rolled back, but some files could not be restored.";
+    result_.genomesChanged = 0;
+    result_.filesChanged = 0;
+    result_.agentsRemoved = 0;
+    result_.removedAgents.clear();
+}
+
+} // namespace
+
+ReslotResult BreedReslotter::deleteBreed(Genus genus, std::uint8_t slot, const GameDirectories& ds,
+                                         const GameDirectories* c3, const BackupPolicy& backupPolicy,
+                                         SlotGrid& grid, ProgressCallback progress,
+                                         const std::vector<UninstallExtra>& extras,
+                                         const std::vector<UninstallLinkedSlot>& linkedSlots) {
+    return Delete(genus, slot, ds, c3, backupPolicy, grid, std::move(progress), extras, linkedSlots).run();
+}
+
+} // namespace quorbel

@@ -1,0 +1,220 @@
+#include "reslot/DeleteStaging.h"
+
+#include "game/config/GameConfig.h"
+#include "game/formats/Digest.h"
+#include "game/formats/Genome.h"
+#include "game/model/InstallServices.h"
+#include "platform/AsciiCase.h"
+#include "platform/FileSystem.h"
+#include "records/SlotBackup.h"
+#include "records/SlotFileQueries.h"
+
+#include <system_error>
+
+namespace quorbel {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// Something of that name is there (a link counts as itself, even a dangling one).
+bool entryExists(const fs::path& path) {
+    std::error_code ec;
+    return fs::symlink_status(path, ec).type() != fs::file_type::not_found && !ec;
+}
+
+} // namespace
+
+StagedRemovals::~StagedRemovals() {
+    // An exit that neither committed nor rolled back: put the files back, as far as possible.
+    for (auto it = entries_.rbegin(); it != entries_.rend(); ++it) {
+        platform::moveFileReplacing(it->staged, it->original);
+    }
+}
+
+void StagedRemovals::add(fs::path original, fs::path staged) {
+    entries_.push_back({std::move(original), std::move(staged)});
+}
+
+StageOutcome stageForRemoval(StagedRemovals& staged, const fs::path& file, std::string& error) {
+    std::error_code ec;
+    const fs::file_status status = fs::status(file, ec);
+    if (status.type() == fs::file_type::not_found) {
+        return StageOutcome::Missing;
+    }
+    if (ec) {
+        error = platform::systemErrorText(ec.value());
+        return StageOutcome::Failed;
+    }
+    if (!fs::is_regular_file(status)) {
+        return StageOutcome::Missing; // a folder of that name is not the breed's file
+    }
+    // A name taken between the check and the rename is never replaced: the rename refuses it and
+    // the next free name is tried.
+    for (int attempt = 0; attempt < 8; ++attempt) {
+        fs::path workingName;
+        if (const platform::FsResult free =
+                platform::freeWorkingName(file, platform::kRemovingSuffix, workingName);
+            !free) {
+            error = free.reason;
+            return StageOutcome::Failed;
+        }
+        const platform::FsResult moved = platform::renameNoReplace(file, workingName);
+        if (moved) {
+            // The file is now under its working name and listed, so an undo finds it.
+            staged.add(file, workingName);
+            return StageOutcome::Staged;
+        }
+        if (!entryExists(workingName) || !entryExists(file)) {
+            error = moved.reason;
+            return StageOutcome::Failed;
+        }
+    }
+    error = "no free working name";
+    return StageOutcome::Failed;
+}
+
+std::set<std::string> installedNamesIn(const std::vector<InstallRecordEntry>& entries,
+                                       std::string_view folderKey) {
+    std::set<std::string> names;
+    const std::string key = toLowerAscii(folderKey);
+    for (const InstallRecordEntry& entry : entries) {
+        if (entry.replaced && entry.backupPath.empty() && !entry.previousSha1.empty() &&
+            entry.previousSha1 == entry.sha1 && toLowerAscii(entry.category) == key) {
+            names.insert(toLowerAscii(entry.backupName.empty() ? entry.name : entry.backupName));
+        }
+    }
+    return names;
+}
+
+bool isClaimedByOtherInstall(const ClaimIndex& claims, std::string_view folderKey, const fs::path& file) {
+    const auto found = claims.find(installRecordKey(folderKey, file.filename().string()));
+    if (found == claims.end()) {
+        return false;
+    }
+    const std::string digest = fileSha1(file);
+    return !digest.empty() && found->second.contains(digest);
+}
+
+GenomeStager::GenomeStager(ReslotResult& result, StagedRemovals& staged, const ClaimIndex& claims,
+                           const GameDirectories* c3, std::set<std::string> installedBeforeDs,
+                           std::set<std::string> installedBeforeC3)
+    : result_(result), staged_(staged), claims_(claims), c3_(c3),
+      installedBeforeDs_(std::move(installedBeforeDs)), installedBeforeC3_(std::move(installedBeforeC3)) {}
+
+bool GenomeStager::operator()(const fs::path& genome) {
+    const bool inC3 = c3_ && !c3_->genetics.empty() &&
+                      genome.parent_path().lexically_normal() == c3_->genetics.lexically_normal();
+    const char* key = inC3 ? "C3_Genetics" : "Genetics";
+    if (isClaimedByOtherInstall(claims_, key, genome)) {
+        return false; // another install still owns this genome
+    }
+    if ((inC3 ? installedBeforeC3_ : installedBeforeDs_).contains(toLowerAscii(genome.filename().string()))) {
+        return false; // it was there, with this content, before the install
+    }
+    std::string error;
+    const StageOutcome outcome = stageForRemoval(staged_, genome, error);
+    if (outcome == StageOutcome::Failed) {
+        result_.failures.push_back({genome.filename().string(), "Genetics", error});
+    }
+    // The notes go with the genome, also when the genome itself is already gone.
+    if (const fs::path notes = companionGno(genome); !notes.empty()) {
+        std::string notesError;
+        if (stageForRemoval(staged_, notes, notesError) == StageOutcome::Failed) {
+            result_.failures.push_back({notes.filename().string(), "Genetics", notesError});
+        }
+    }
+    return outcome == StageOutcome::Staged;
+}
+
+std::uint64_t deleteGenomesForSlots(const fs::path& genetics, const std::vector<SlotKey>& slots,
+                                    const SlotGrid& grid, const fs::path& backupFolder,
+                                    const std::string& folderKey, std::vector<fs::path>& backupFiles,
+                                    std::vector<std::string>& warnings, GenomeStager& stager,
+                                    std::string& error) {
+    std::string walkError;
+    const std::vector<fs::path> genomes = genomesForSlots(genetics, slots, grid, &walkError);
+    if (!walkError.empty()) {
+        error = walkError;
+        return 0;
+    }
+    std::uint64_t count = 0;
+    for (const fs::path& genome : genomes) {
+        if (!backupFolder.empty()) {
+            const platform::FsResult copied = backupFileWithNotes(
+                backupFiles, genome, backupFolder / folderKey, genome.filename().string());
+            if (!copied) {
+                warnings.push_back(genome.filename().string() +
+                                   " could not be removed because a backup could not be created (" +
+                                   (copied.reason.empty() ? copied.error : copied.reason) + ").");
+                continue;
+            }
+        }
+        if (stager(genome)) {
+            ++count;
+        }
+    }
+    return count;
+}
+
+void undoMoves(StagedRemovals& staged, std::vector<StagedRemovals::Entry>& failed) {
+    const std::vector<StagedRemovals::Entry>& entries = staged.entries();
+    for (auto it = entries.rbegin(); it != entries.rend(); ++it) {
+        if (!platform::moveFileReplacing(it->staged, it->original)) {
+            failed.push_back(*it);
+        }
+    }
+    staged.clear();
+}
+
+std::vector<StagedRemovals::Entry> undoMoves(StagedRemovals& staged) {
+    std::vector<StagedRemovals::Entry> failed;
+    undoMoves(staged, failed);
+    return failed;
+}
+
+void restoreFromBackup(const std::vector<fs::path>& backupFiles, const GameDirectories& ds,
+                       const GameDirectories* c3, std::vector<FileFailure>& failures) {
+    for (const fs::path& copy : backupFiles) {
+        if (!entryExists(copy)) {
+            continue;
+        }
+        const std::string key = copy.parent_path().filename().string();
+        const std::string name = copy.filename().string();
+        const fs::path folder = folderForRecordKey(key, ds, c3);
+        if (folder.empty()) {
+            failures.push_back({name, key, "cannot be restored because its original folder is unknown"});
+            continue;
+        }
+        const fs::path target = folder / copy.filename();
+        if (entryExists(target)) {
+            continue; // moved back, or never gone
+        }
+        platform::FsResult done = platform::createDirectories(folder);
+        if (done) {
+            done = platform::copyFile(copy, target);
+        }
+        if (!done) {
+            failures.push_back(
+                {name, key, "could not be put back: " + (done.reason.empty() ? done.error : done.reason)});
+        }
+    }
+}
+
+void reportUnstaged(const std::vector<StagedRemovals::Entry>& failed, ReslotResult& result) {
+    for (const StagedRemovals::Entry& pair : failed) {
+        const std::string folder = pair.original.parent_path().filename().string();
+        const std::string original = pair.original.filename().string();
+        const std::string staged = pair.staged.filename().string();
+        if (!entryExists(pair.original)) {
+            result.failures.push_back(
+                {original, folder,
+                 "Could not restore the original filename. Rename '" + staged + "' manually."});
+        } else {
+            result.warnings.push_back(original + " was restored, but an extra copy remains at " + folder +
+                                      " as " + staged + ".");
+        }
+    }
+}
+
+} // namespace quorbel

@@ -1,0 +1,113 @@
+#pragma once
+// A delete never removes a game file straight away: it first renames the file, in its own folder,
+// to a working name (".qrl-removing", then "-2", "-3", ...) and lists the pair. Only when every
+// step has worked are the staged files removed; otherwise they are moved back, whatever could not
+// be moved back is filled in from the delete's backup, and every leftover is reported.
+
+#include "records/InstallRecord.h"
+#include "records/RecordQueries.h"
+#include "reslot/ReslotResult.h"
+
+#include <filesystem>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace quorbel {
+
+struct GameDirectories;
+class SlotGrid;
+
+// installRecordKey -> the digests that the install records of the other slots give for it.
+using ClaimIndex = ClaimedFiles;
+
+// The staged files of one delete, in staging order. Whatever is still listed when the list goes
+// (an exit that neither committed nor rolled back) is moved back, last first.
+class StagedRemovals {
+public:
+    struct Entry {
+        std::filesystem::path original;
+        std::filesystem::path staged;
+    };
+
+    StagedRemovals() = default;
+    StagedRemovals(const StagedRemovals&) = delete;
+    StagedRemovals& operator=(const StagedRemovals&) = delete;
+    ~StagedRemovals();
+
+    void add(std::filesystem::path original, std::filesystem::path staged);
+    const std::vector<Entry>& entries() const { return entries_; }
+    bool empty() const { return entries_.empty(); }
+    // Forgets every entry (after a commit or an undo).
+    void clear() { entries_.clear(); }
+
+private:
+    std::vector<Entry> entries_;
+};
+
+enum class StageOutcome { Staged, Missing, Failed };
+
+// Renames the file to its first free working name and lists it. Missing: nothing of that name
+// (or no regular file) is there. Failed: `error` holds the system's reason; nothing is listed.
+StageOutcome stageForRemoval(StagedRemovals& staged, const std::filesystem::path& file, std::string& error);
+
+// The lower-cased names an install found already in place with the same content (replaced, no
+// copy kept, equal digests) under the folder key: they were not the install's to take away.
+std::set<std::string> installedNamesIn(const std::vector<InstallRecordEntry>& entries,
+                                       std::string_view folderKey);
+
+// Whether another install still owns the file as it is now (its current digest is one that
+// another record gives for the same key). An unreadable file is not claimed.
+bool isClaimedByOtherInstall(const ClaimIndex& claims, std::string_view folderKey,
+                             const std::filesystem::path& file);
+
+// Stages genomes with their ".gno" companions, unless another install owns them or the install
+// found them in place.
+class GenomeStager {
+public:
+    GenomeStager(ReslotResult& result, StagedRemovals& staged, const ClaimIndex& claims,
+                 const GameDirectories* c3, std::set<std::string> installedBeforeDs,
+                 std::set<std::string> installedBeforeC3);
+
+    // The stager keeps a reference to the claims: a temporary would not outlive it.
+    GenomeStager(ReslotResult&, StagedRemovals&, const ClaimIndex&&, const GameDirectories*,
+                 std::set<std::string>, std::set<std::string>) = delete;
+
+    // True when the genome itself was staged; failures go to the result under "Genetics".
+    bool operator()(const std::filesystem::path& genome);
+
+private:
+    ReslotResult& result_;
+    StagedRemovals& staged_;
+    const ClaimIndex& claims_;
+    const GameDirectories* c3_;
+    std::set<std::string> installedBeforeDs_;
+    std::set<std::string> installedBeforeC3_;
+};
+
+// Stages the genomes of the Genetics folder that belong only to the slots, each backed up first
+// into <backupFolder>/<folderKey> when backups are on (a genome that cannot be backed up stays,
+// with a warning). Returns how many were staged; a folder that cannot be read sets `error`.
+std::uint64_t deleteGenomesForSlots(const std::filesystem::path& genetics, const std::vector<SlotKey>& slots,
+                                    const SlotGrid& grid, const std::filesystem::path& backupFolder,
+                                    const std::string& folderKey,
+                                    std::vector<std::filesystem::path>& backupFiles,
+                                    std::vector<std::string>& warnings, GenomeStager& stager,
+                                    std::string& error);
+
+// Moves every staged file back, last first, and empties the list; the pairs that could not be
+// moved back are appended to `failed`.
+void undoMoves(StagedRemovals& staged, std::vector<StagedRemovals::Entry>& failed);
+std::vector<StagedRemovals::Entry> undoMoves(StagedRemovals& staged);
+
+// Copies every backup copy whose original is missing back into its game folder (the folder is
+// named by the copy's sub-folder: "Images", "C3_Genetics", ...). Files still in place are left.
+void restoreFromBackup(const std::vector<std::filesystem::path>& backupFiles, const GameDirectories& ds,
+                       const GameDirectories* c3, std::vector<FileFailure>& failures);
+
+// Reports the pairs that undoMoves could not move back: a failure when the original is missing,
+// a warning when the backup put the original back and the staged copy is left over.
+void reportUnstaged(const std::vector<StagedRemovals::Entry>& failed, ReslotResult& result);
+
+} // namespace quorbel

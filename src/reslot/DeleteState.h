@@ -1,0 +1,57 @@
+#pragma once
+// The working state of one delete, shared by its phases: the opening checks fill it, the staging
+// steps, the install-record phase and the commit read it and add to it. It lives only for the
+// call; its staged files go back to their names if it is destroyed before a commit or rollback.
+
+#include "game/formats/PrayTags.h"
+#include "game/formats/SlotKey.h"
+#include "game/model/SlotGrid.h"
+#include "records/InstallRecord.h"
+#include "records/SlotFileQueries.h"
+#include "reslot/DeletePreview.h"
+#include "reslot/DeleteStaging.h"
+#include "reslot/ReslotResult.h"
+
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace quorbel {
+
+struct BackupPolicy;
+struct GameDirectories;
+
+struct DeleteState {
+    DeleteState(const GameDirectories& dsDirs, const GameDirectories* c3Dirs,
+                const BackupPolicy& backupPolicy, SlotGrid& slotGrid, ReslotResult& deleteResult)
+        : ds(dsDirs), c3(c3Dirs), policy(backupPolicy), grid(slotGrid), result(deleteResult) {}
+
+    const GameDirectories& ds;
+    const GameDirectories* c3;
+    const BackupPolicy& policy;
+    SlotGrid& grid;
+    ReslotResult& result;
+
+    BreedInfo breed;                   // a copy: the grid's cell is emptied at the end
+    std::vector<SlotKey> deletedSlots; // the breed's own slot first, then the chosen linked slots
+    std::vector<SlotKey> keptLinkedSlots;
+    std::vector<ArtUser> artUsers;
+    InstallRecordSet records;           // every install record, read once for the whole delete
+    InstallRecord record;               // the breed's, not loaded when it has none
+    SlotKey recordSlot;                 // where the record was found; the breed's own slot without one
+    ClaimIndex claims;                  // digests of the records of every slot that is not deleted
+    std::filesystem::path backupFolder; // empty when backups are off
+    StagedRemovals staged;
+
+    // Filled by the agent step.
+    std::map<AgentKey, std::string> otherAgentOwners; // agent key -> another breed that uses it
+    std::vector<EggArtwork> eggArt;                   // egg images named by the staged agents
+};
+
+// The opening steps: deleted and kept slots (a chosen slot the breed does not link is ignored),
+// the art users, the install records and the claim index.
+void openDeleteState(DeleteState& state, Genus genus, std::uint8_t slot,
+                     const std::vector<UninstallLinkedSlot>& linkedSlots);
+
+} // namespace quorbel

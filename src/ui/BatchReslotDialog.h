@@ -1,0 +1,63 @@
+#pragma once
+// The dialog that moves several third-party breeds of one genus at once into free slots of one
+// target genus: the selected breeds with the slots each takes along, the target genus, how many
+// slots the batch needs against how many are free, every file the batch touches, and the batch
+// itself, one breed after another, with its report.
+
+#include "game/formats/SlotKey.h"
+#include "game/formats/Types.h"
+
+#include <wx/dialog.h>
+
+#include <cstdint>
+#include <map>
+#include <vector>
+
+class wxChoice;
+class wxCollapsiblePane;
+class wxListBox;
+class wxStaticText;
+
+namespace quorbel {
+
+class MainWindow;
+
+class BatchReslotDialog : public wxDialog {
+public:
+    enum : int { ID_TARGET_GENUS = 6900 };
+
+    BatchReslotDialog(wxWindow* parent, MainWindow& window, Genus genus,
+                      const std::vector<std::uint8_t>& slots);
+    ~BatchReslotDialog() override;
+
+    // Recounts the needed and free slots for the target genus, refills the file list and sets the
+    // status line and "Reslot All" from the counts.
+    void UpdateCapacity();
+    // Plans the batch, asks about referenced empty targets and affected creatures, moves each
+    // breed in turn and reports the outcome. Ends the dialog with wxID_OK once at least one breed
+    // moved; a refused plan or question, or a batch in which every breed failed, leaves it open.
+    void Execute();
+
+    MainWindow& window;
+    Genus genus;
+    std::vector<std::uint8_t> selectedSlots;
+    Genus targetGenus;
+    wxChoice* targetGenusChoice = nullptr;
+    wxStaticText* capacityText = nullptr;
+    wxStaticText* messageText = nullptr;
+    wxListBox* breedList = nullptr;
+    wxCollapsiblePane* filesPane = nullptr;
+
+private:
+    void OnOK(wxCommandEvent& event);
+    void OnTargetGenusChanged(wxCommandEvent& event);
+    // Ends a modal run with the code, or only sets it when the dialog is not shown modally.
+    void Finish(int code);
+
+    // The slots each selected third-party breed takes along, by its slot.
+    std::map<std::uint8_t, std::vector<SlotKey>> linkedSlots_;
+
+    wxDECLARE_EVENT_TABLE();
+};
+
+} // namespace quorbel

@@ -1,0 +1,582 @@
+// Installing a breed from an agent file, all or nothing.
+
+#include "game/formats/BodyFiles.h"
+#include "game/formats/Digest.h"
+#include "game/formats/Genome.h"
+#include "game/formats/PrayTags.h"
+#include "install/BreedInstaller.h"
+#include "records/InstallRecord.h"
+#include "support/FakeInstallation.h"
+#include "support/FaultLoop.h"
+#include "support/GenomeBuilder.h"
+#include "support/PrayBuilder.h"
+#include "support/TempDir.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <memory>
+
+namespace quorbel {
+namespace {
+
+namespace fs = std::filesystem;
+using test::Bytes;
+using test::FakeInstallation;
+using test::Game;
+using test::GameFolder;
+using test::GenomeBuilder;
+using test::PrayBuilder;
+using test::TagBuilder;
+using Names = std::vector<std::string>;
+
+// Every file below a folder with its content, to tell that nothing changed.
+using Snapshot = std::map<std::string, std::string>;
+Snapshot snapshotOf(const fs::path& folder) {
+    Snapshot shot;
+    if (!fs::exists(folder)) {
+        return shot;
+    }
+    for (const auto& entry : fs::recursive_directory_iterator(folder)) {
+        const std::string relative = fs::relative(entry.path(), folder).string();
+        shot[relative] = entry.is_regular_file() ? test::readText(entry.path()) : std::string("<dir>");
+    }
+    return shot;
+}
+bool hasWorkingName(const Snapshot& shot) {
+    for (const auto& [name, content] : shot) {
+        if (name.find(".qrl-") != std::string::npos || name.ends_with(".new")) {
+            return true;
+        }
+    }
+    return false;
+}
+
+Bytes eggTags(const std::string& genetics, const std::vector<std::pair<std::string, int>>& dependencies) {
+    TagBuilder tags;
+    tags.string("Genetics File", genetics);
+    tags.integer("Dependency Count", static_cast<std::int32_t>(dependencies.size()));
+    for (std::size_t i = 0; i < dependencies.size(); ++i) {
+        tags.string("Dependency " + std::to_string(i + 1), dependencies[i].first);
+        tags.integer("Dependency Category " + std::to_string(i + 1), dependencies[i].second);
+    }
+    return tags.bytes();
+}
+
+// A breed of Norn slot 10 ("k"): genome, notes, a head and a body sprite, head body data, an egg.
+PrayBuilder breedPackage(const GenomeBuilder& genome = GenomeBuilder::forBreed(Genus::Norn, 10)) {
+    PrayBuilder package;
+    package.compressed(
+        "EGGS", "Bengal egg",
+        eggTags("bengal", {{"bengal.gen", 3}, {"a04k.c16", 2}, {"b04k.c16", 2}, {"a04k.att", 4}}));
+    package.plain("FILE", "bengal.gen", genome.bytes());
+    package.plain("FILE", "bengal.gno", "notes");
+    package.compressed("FILE", "a04k.c16", test::bytesOf("head sprite"));
+    package.plain("FILE", "a04k.att", "head points");
+    package.compressed("FILE", "b04k.c16", test::bytesOf("body sprite"));
+    return package;
+}
+
+GenusSlotMapping shift(std::uint8_t from, std::uint8_t to) {
+    return {Genus::Norn, from, Genus::Norn, to, {}};
+}
+
+struct InstallFixture : ::testing::Test {
+    test::TempDir dir;
+    FakeInstallation game{dir / "games", true};
+    BackupPolicy policy{game.backupDir(), true};
+    SlotGrid grid;
+    BreedNameMap names;
+    fs::path package = dir / "downloads" / "Bengal.agents";
+    std::vector<GenusSlotMapping> mappings{shift(10, 40)};
+    std::vector<std::pair<std::string, int>> progress;
+
+    void writePackage(const Bytes& bytes) { dir.write("downloads/Bengal.agents", bytes); }
+
+    InstallResult install(Game target = Game::Ds, bool creatures = false) {
+        const GameDirectories& dirs = target == Game::Ds ? game.ds() : *game.c3();
+        const GameDirectories* second = target == Game::Ds ? game.c3() : &game.ds();
+        progress.clear();
+        return BreedInstaller::installFromPray(
+            package, dirs, second, policy, grid, mappings,
+            [this](const std::string& text, int step, int total) {
+                EXPECT_EQ(total, 3);
+                progress.emplace_back(text, step);
+            },
+            creatures, &names);
+    }
+    fs::path folder(Game g, GameFolder kind) const { return game.folder(g, kind); }
+    Snapshot games() const { return snapshotOf(game.root() / "games"); }
+    std::vector<int> steps() const {
+        std::vector<int> out;
+        for (const auto& p : progress) {
+            out.push_back(p.second);
+        }
+        return out;
+    }
+};
+
+class InstallIntoEitherGame : public InstallFixture, public ::testing::WithParamInterface<Game> {};
+
+TEST_P(InstallIntoEitherGame, WritesEveryFileUnderItsNewSlotAndRecordsIt) {
+    const Game target = GetParam();
+    const Game other = target == Game::Ds ? Game::C3 : Game::Ds;
+    writePackage(breedPackage().bytes());
+    const Snapshot otherBefore = snapshotOf(game.installFolder(other));
+
+    const InstallResult result = install(target);
+    ASSERT_TRUE(result.success) << result.message;
+    EXPECT_EQ(result.message, "");
+    EXPECT_TRUE(result.failures.empty());
+    EXPECT_TRUE(result.warnings.empty()) << result.warnings.front();
+    EXPECT_EQ(result.filesInstalled, 5u);
+    EXPECT_EQ(result.genomesInstalled, 1u);
+    EXPECT_EQ(steps(), (std::vector<int>{0, 1, 2, 3}));
+    EXPECT_EQ(result.installedFiles, (std::vector<NamedFile>{{"bengal.gen", "Genetics"},
+                                                             {"bengal.gno", "Genetics"},
+                                                             {"a0428.c16", "Images"},
+                                                             {"a0428.att", "Body Data"},
+                                                             {"b0428.c16", "Images"},
+                                                             {"Bengal.agents", "My Agents"}}));
+    EXPECT_EQ(snapshotOf(game.installFolder(other)), otherBefore);
+
+    // The genes of the regions the package has sprites for (head and body) name slot 40 now; the
+    // others still draw on slot 10.
+    const GenomeInfo genome = readGenomeFile(folder(target, GameFolder::Genetics) / "bengal.gen");
+    ASSERT_TRUE(genome.ok);
+    ASSERT_EQ(genome.genes.size(), 6u);
+    for (const AppearanceGene& gene : genome.genes) {
+        const bool moved = gene.region == BodyRegion::Head || gene.region == BodyRegion::Body;
+        EXPECT_EQ(gene.slot, moved ? 40 : 10) << bodyRegionName(gene.region);
+    }
+    EXPECT_EQ(test::readText(folder(target, GameFolder::Images) / "a0428.c16"), "head sprite");
+    EXPECT_FALSE(fs::exists(folder(target, GameFolder::Images) / "a04k.c16"));
+
+    // The egg agent in My Agents carries its files under the new names.
+    const PrayFile agent = readPrayFile(folder(target, GameFolder::Agents) / "Bengal.agents");
+    ASSERT_TRUE(agent.ok);
+    Names blockNames;
+    for (const PrayBlock& block : agent.blocks) {
+        blockNames.push_back(block.name());
+    }
+    EXPECT_EQ(blockNames,
+              (Names{"Bengal egg", "bengal.gen", "bengal.gno", "a0428.c16", "a0428.att", "b0428.c16"}));
+    EXPECT_EQ(parseGenome(agent.blocks[1].data).genes.front().slot, 40);
+
+    // The record lists every file with the digest of what was written.
+    const InstallRecord record = readInstallRecord(policy, Genus::Norn, 40);
+    ASSERT_TRUE(record.loaded);
+    ASSERT_EQ(record.files.size(), 6u);
+    const std::map<std::string, GameFolder> folders = {{"Genetics", GameFolder::Genetics},
+                                                       {"Images", GameFolder::Images},
+                                                       {"Body Data", GameFolder::BodyData},
+                                                       {"My Agents", GameFolder::Agents}};
+    for (const InstallRecordEntry& entry : record.files) {
+        EXPECT_EQ(entry.sha1, fileSha1(folder(target, folders.at(entry.category)) / entry.name))
+            << entry.name;
+        EXPECT_FALSE(entry.replaced);
+    }
+    EXPECT_EQ(record.source, package.string());
+    EXPECT_EQ(record.mappings, mappings);
+
+    // The grid shows the breed at once, and the slot has the egg's name.
+    ASSERT_TRUE(grid.cell(Genus::Norn, 40));
+    const BreedInfo& cell = *grid.cell(Genus::Norn, 40);
+    EXPECT_EQ(cell.kind, BreedKind::ThirdParty);
+    EXPECT_EQ(cell.name, "Bengal egg");
+    EXPECT_EQ(cell.dsGenome, "bengal.gen");
+    EXPECT_EQ(cell.dsGno, "bengal.gno");
+    EXPECT_EQ(cell.agents, (std::vector<BreedAgent>{{"Bengal.agents", "Bengal egg", true, true}}));
+    EXPECT_TRUE(cell.files.coversRegion(BodyRegion::Head));
+    EXPECT_TRUE(cell.hasGenusGene);
+    EXPECT_TRUE(cell.primary);
+    EXPECT_EQ(names.breedName(Genus::Norn, 40), "Bengal egg");
+}
+
+INSTANTIATE_TEST_SUITE_P(Games, InstallIntoEitherGame, ::testing::Values(Game::Ds, Game::C3),
+                         [](const auto& param) { return param.param == Game::Ds ? "Ds" : "C3"; });
+
+TEST_F(InstallFixture, RefusalsWriteNothing) {
+    writePackage(breedPackage().bytes());
+    dir.write("downloads/broken.agents", "not a package");
+    struct Case {
+        std::vector<GenusSlotMapping> mappings;
+        fs::path package;
+        std::string message;
+    };
+    const fs::path good = package;
+    const Case cases[] = {
+        {{}, good, "No slot mappings provided"},
+        // The reserved slot is named before the conflict of two sources on one target.
+        {{shift(10, 40), shift(11, 40), shift(12, 255)},
+         good,
+         "This package uses reserved slot FF and cannot be installed."},
+        {{shift(10, 0)}, good, ""}, // an official slot: the planning check's text
+        {{shift(10, 40)}, dir / "downloads" / "broken.agents", "Failed to parse PRAY file: "},
+    };
+    const Snapshot before = games();
+    for (const Case& c : cases) {
+        mappings = c.mappings;
+        package = c.package;
+        const InstallResult result = install();
+        EXPECT_FALSE(result.success);
+        EXPECT_TRUE(result.failures.empty());
+        EXPECT_TRUE(result.message.starts_with(c.message)) << result.message;
+        EXPECT_FALSE(result.message.empty());
+        EXPECT_EQ(games(), before);
+        EXPECT_FALSE(grid.cell(Genus::Norn, 40));
+    }
+    mappings = {shift(10, 40), shift(11, 40)};
+    package = good;
+    EXPECT_FALSE(install().message.empty());
+}
+
+TEST_F(InstallFixture, AnotherBreedsEggAgentIsNeverOverwritten) {
+    writePackage(breedPackage().bytes());
+    game.addFile(Game::Ds, GameFolder::Agents, "bengal.AGENTS", "the tiger's egg");
+    BreedInfo tiger;
+    tiger.kind = BreedKind::ThirdParty;
+    tiger.name = "Tiger";
+    tiger.agents.push_back({"bengal.agents", "Tiger egg", true, true});
+    grid.put(Genus::Norn, 50, tiger);
+    const Snapshot before = games();
+
+    InstallResult result = install();
+    EXPECT_FALSE(result.success);
+    EXPECT_EQ(
+        result.message,
+        "'bengal.AGENTS' is the egg agent for \"Tiger\" at Norn 32 (50). Installing would overwrite it. If "
+        "you're updating that breed, choose Norn 32 (50) as the destination.");
+    EXPECT_EQ(games(), before);
+
+    // The same file owned by the slot being installed into is an update: replaced silently.
+    grid.erase(Genus::Norn, 50);
+    grid.put(Genus::Norn, 40, tiger);
+    result = install();
+    ASSERT_TRUE(result.success) << result.message;
+    EXPECT_TRUE(result.warnings.empty());
+    EXPECT_TRUE(readPrayFile(folder(Game::Ds, GameFolder::Agents) / "bengal.AGENTS").ok);
+}
+
+TEST_F(InstallFixture, AnUnownedAgentOfTheNameIsReplacedWithABackup) {
+    writePackage(breedPackage().bytes());
+    game.addFile(Game::Ds, GameFolder::Agents, "Bengal.agents", "someone's file");
+    const InstallResult result = install();
+    ASSERT_TRUE(result.success) << result.message;
+    EXPECT_EQ(result.warnings,
+              Names{"An existing My Agents file named 'Bengal.agents' was replaced. A backup was kept."});
+    ASSERT_EQ(result.backups.size(), 1u);
+    EXPECT_EQ(test::readText(result.backups.front()), "someone's file");
+}
+
+TEST_F(InstallFixture, WithoutMyAgentsTheBreedInstallsWithoutItsEgg) {
+    game.dirs(Game::Ds).resourceFiles.clear();
+    writePackage(breedPackage().bytes());
+    const InstallResult result = install();
+    ASSERT_TRUE(result.success) << result.message;
+    EXPECT_EQ(result.warnings,
+              Names{"Bengal.agents could not be saved because My Agents is not configured. The "
+                    "breed was installed without an egg agent."});
+    EXPECT_TRUE(grid.cell(Genus::Norn, 40)->agents.empty());
+    EXPECT_FALSE(fs::exists(folder(Game::Ds, GameFolder::Agents) / "Bengal.agents"));
+}
+
+TEST_F(InstallFixture, ATruncatedPackageInstallsItsReadablePartAndChecksTheEgg) {
+    // The last block (the body sprite the egg depends on) is cut short.
+    writePackage(breedPackage().cutBy(5));
+    const InstallResult result = install();
+    ASSERT_TRUE(result.success) << result.message;
+    ASSERT_EQ(result.warnings.size(), 2u);
+    EXPECT_TRUE(result.warnings[0].starts_with("Bengal.agents is damaged (")) << result.warnings[0];
+    EXPECT_TRUE(result.warnings[0].ends_with("). Only the readable portion was installed."));
+    EXPECT_EQ(result.warnings[1],
+              "Creatures won't show the egg for Bengal.agents. Missing 1 of 4 required files "
+              "(b04k.c16). Reinstall from a complete copy of the package.");
+    EXPECT_EQ(result.filesInstalled, 4u);
+    EXPECT_FALSE(fs::exists(folder(Game::Ds, GameFolder::Images) / "b0428.c16"));
+}
+
+TEST_F(InstallFixture, ASecondMappingFillsALinkedSlot) {
+    PrayBuilder pkg = breedPackage();
+    pkg.plain("FILE", "c04l.c16", "legs of slot 11"); // Norn slot 11 ("l") to 41 ("29")
+    writePackage(pkg.bytes());
+    mappings = {shift(10, 40), shift(11, 41)};
+    const InstallResult result = install();
+    ASSERT_TRUE(result.success) << result.message;
+    EXPECT_TRUE(fs::exists(folder(Game::Ds, GameFolder::Images) / "c0429.c16"));
+
+    const BreedInfo& first = *grid.cell(Genus::Norn, 40);
+    ASSERT_TRUE(grid.cell(Genus::Norn, 41));
+    const BreedInfo& second = *grid.cell(Genus::Norn, 41);
+    EXPECT_EQ(first.links, (std::vector<SlotLink>{{Genus::Norn, 41, true, false}}));
+    EXPECT_EQ(second.links, (std::vector<SlotLink>{{Genus::Norn, 40, true, false}}));
+    EXPECT_EQ(second.name, "Bengal egg");
+    EXPECT_EQ(second.dsGenome, "");
+    EXPECT_TRUE(second.agents.empty());
+    EXPECT_FALSE(second.primary);
+    EXPECT_FALSE(second.files.spriteFileNames(0, 41).empty());
+    EXPECT_TRUE(readInstallRecord(policy, Genus::Norn, 40).slots.contains({Genus::Norn, 41}));
+}
+
+TEST_F(InstallFixture, AGenomeNameTakenByAnotherBreedIsInstalledUnderANewName) {
+    game.addGenome(Game::Ds, "bengal.gen", GenomeBuilder::forBreed(Genus::Norn, 60));
+    const Snapshot before = snapshotOf(folder(Game::Ds, GameFolder::Genetics));
+    writePackage(breedPackage().bytes());
+    const InstallResult result = install();
+    ASSERT_TRUE(result.success) << result.message;
+    ASSERT_EQ(result.genomeRenames.size(), 2u);
+    const std::string newName = result.genomeRenames[0].second;
+    EXPECT_EQ(result.genomeRenames[0].first, "bengal.gen");
+    EXPECT_EQ(result.genomeRenames[1].first, "bengal.gno");
+    EXPECT_EQ(fs::path(result.genomeRenames[1].second).stem(), fs::path(newName).stem());
+    EXPECT_EQ(readGenomeFile(folder(Game::Ds, GameFolder::Genetics) / "bengal.gen").genes.front().slot, 60);
+    EXPECT_EQ(readGenomeFile(folder(Game::Ds, GameFolder::Genetics) / newName).genes.front().slot, 40);
+    EXPECT_EQ(grid.cell(Genus::Norn, 40)->dsGenome, newName);
+    EXPECT_EQ(grid.cell(Genus::Norn, 40)->dsGno, result.genomeRenames[1].second);
+    // The egg asks for the genome under its new name.
+    const PrayFile agent = readPrayFile(folder(Game::Ds, GameFolder::Agents) / "Bengal.agents");
+    const PrayTags tags = parsePrayTags(agent.blocks.front().data);
+    ASSERT_TRUE(tags.lastString("Genetics File"));
+    EXPECT_EQ(tags.lastString("Genetics File")->value + ".gen", newName);
+    EXPECT_EQ(agent.blocks[1].name(), newName);
+}
+
+TEST_F(InstallFixture, SkippedAndReservedFilesAreReported) {
+    PrayBuilder pkg = breedPackage();
+    pkg.plain("FILE", "hatch.wav", "sound");    // no Sounds folder
+    pkg.plain("FILE", "a04ff.c16", "reserved"); // slot FF
+    pkg.plain("FILE", "a04m.c16", "slot 12");   // no mapping moves slot 12
+    pkg.plain("FILE", "broken.gen", "junk");
+    writePackage(pkg.bytes());
+    const InstallResult result = install();
+    ASSERT_TRUE(result.success) << result.message;
+    EXPECT_EQ(result.unmappedFiles, Names{"a04m.c16"});
+    EXPECT_EQ(
+        result.warnings,
+        (Names{
+            "broken.gen in Bengal.agents is not a readable genome and was skipped. The egg may not hatch "
+            "correctly.",
+            "1 file uses reserved slot FF and was skipped:\n    a04ff.c16",
+            "1 package file was skipped. Check the package instructions for manual setup.\n    hatch.wav"}));
+}
+
+// A package whose renamed files would meet under one name in the egg agent: the egg would show the
+// wrong sprite, so nothing is installed.
+TEST_F(InstallFixture, AnEggAgentWhoseFilesWouldShareANameIsRefused) {
+    writePackage(breedPackage().plain("FILE", "A0428.c16", "slot 40's own head").bytes());
+    const Snapshot before = games();
+    const InstallResult result = install();
+    EXPECT_FALSE(result.success);
+    EXPECT_EQ(result.failures,
+              (std::vector<FileFailure>{{"Bengal.agents", "My Agents",
+                                         "'a04k.c16' would take the name of another file of the agent after "
+                                         "changing slots"}}));
+    EXPECT_EQ(result.message, "1 file could not be installed. Nothing was installed.");
+    EXPECT_EQ(games(), before);
+}
+
+TEST_F(InstallFixture, APackageWithNothingToInstallIsRolledBack) {
+    writePackage(PrayBuilder()
+                     .compressed("EGGS", "Bengal egg", eggTags("bengal", {}))
+                     .plain("FILE", "readme.txt", "x")
+                     .bytes());
+    const Snapshot before = games();
+    const InstallResult result = install();
+    EXPECT_FALSE(result.success);
+    EXPECT_EQ(result.message, "1 file could not be installed. Nothing was installed.");
+    EXPECT_EQ(result.failures,
+              (std::vector<FileFailure>{{"Bengal.agents", "", "the package contained no files to install"}}));
+    EXPECT_EQ(games(), before); // the egg agent was written and removed again
+    EXPECT_FALSE(grid.cell(Genus::Norn, 40));
+    EXPECT_EQ(steps(), (std::vector<int>{0, 1, 2}));
+}
+
+// Packages made to do harm: each gives a clear error or warning and writes nothing outside the
+// game folders.
+TEST_F(InstallFixture, HostilePackages) {
+    struct Case {
+        const char* what;
+        Bytes bytes;
+        bool installs;
+        std::string says; // the start of the message, or a warning's text
+    };
+    const Bytes genome = GenomeBuilder::forBreed(Genus::Norn, 10).bytes();
+    Case cases[] = {
+        {"names that leave the folder or mean a device",
+         breedPackage().plain("FILE", "../../../escape.c16", "x").plain("FILE", "CON.wav", "x").bytes(),
+         false, "1 file could not be installed. Nothing was installed."},
+        {"a block declaring 300 MB",
+         breedPackage().header("FILE", "huge.c16", 16, 300u * 1024 * 1024, 1).append(Bytes(16, 0)).bytes(),
+         false, "Failed to parse PRAY file: "},
+        {"an egg naming files outside the game folders",
+         PrayBuilder(breedPackage().bytes())
+             .plain("EGGS", "Evil egg",
+                    eggTags("../../../outside", {{"../../../../etc/passwd", 11}, {"/tmp/x", 3}}))
+             .plain("FILE", "a04k.bmp", Bytes(40, 1))
+             .cutBy(3),
+         true, "Creatures won't show the egg for Bengal.agents. Missing 2 of 6"},
+        {"a genome without appearance genes", breedPackage(GenomeBuilder().genusGene(Genus::Norn)).bytes(),
+         true,
+         "bengal.gen in Bengal.agents has no appearance genes, so its creatures will not look like this "
+         "breed."},
+    };
+    for (Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        grid.clear();
+        fs::remove_all(game.root() / "games");
+        game = FakeInstallation(dir / "games", true);
+        writePackage(c.bytes);
+        const Snapshot outsideBefore = snapshotOf(dir / "downloads");
+        const Snapshot before = games();
+        const InstallResult result = install();
+        EXPECT_EQ(result.success, c.installs) << result.message;
+        if (c.installs) {
+            bool said = false;
+            for (const std::string& warning : result.warnings) {
+                said = said || warning.starts_with(c.says);
+            }
+            EXPECT_TRUE(said) << (result.warnings.empty() ? "no warning" : result.warnings.back());
+        } else {
+            EXPECT_TRUE(result.message.starts_with(c.says)) << result.message;
+            EXPECT_EQ(games(), before);
+        }
+        EXPECT_EQ(snapshotOf(dir / "downloads"), outsideBefore);
+        EXPECT_FALSE(fs::exists(dir / "escape.c16"));
+        EXPECT_FALSE(fs::exists(dir / "games" / "escape.c16"));
+        EXPECT_FALSE(hasWorkingName(games()));
+    }
+}
+
+// Every file step of an install fails in turn: each time the game folders are as they were, no
+// working name is left, no record and no grid cell was added, and the result says it was rolled back.
+TEST(AgentInstallFaults, EveryFailedStepLeavesTheGamesAsTheyWere) {
+    for (const bool backups : {true, false}) {
+        SCOPED_TRACE(backups ? "with backups" : "without backups");
+        std::unique_ptr<InstallFixture> fx;
+        Snapshot before;
+        InstallResult result;
+        struct Fixture : InstallFixture {
+            void TestBody() override {}
+        };
+        const auto loop = test::failEachStep(
+            [&] {
+                fx = std::make_unique<Fixture>();
+                fx->policy.enabled = backups;
+                fx->writePackage(breedPackage().bytes());
+                // A file the install replaces, and the second game's folders, which it reads.
+                fx->game.addFile(Game::Ds, GameFolder::Images, "A0428.c16", "an older head");
+                before = fx->games();
+            },
+            [&] {
+                result = fx->install();
+                return result.success;
+            },
+            [&](int step) {
+                const std::string failed = platform::FaultSeam::lastFailedStep();
+                SCOPED_TRACE("step " + std::to_string(step) + " (" + failed + ")");
+                Snapshot after = fx->games();
+                EXPECT_FALSE(hasWorkingName(after));
+                if (result.success) {
+                    // Only clearing up after itself (the record folder's probe, the temporary
+                    // copies) may fail without undoing the install; then the install is whole.
+                    EXPECT_TRUE(failed == "remove" || failed == "remove all") << failed;
+                    EXPECT_TRUE(readInstallRecord(fx->policy, Genus::Norn, 40).loaded);
+                    EXPECT_TRUE(fx->grid.cell(Genus::Norn, 40));
+                    EXPECT_EQ(test::readText(fx->folder(Game::Ds, GameFolder::Images) / "A0428.c16"),
+                              "head sprite");
+                    return;
+                }
+                // The folder the backups go into may stay; no record, no game file changed.
+                std::erase_if(after, [](const auto& e) { return e.first.starts_with("Backups"); });
+                Snapshot games = before;
+                std::erase_if(games, [](const auto& e) { return e.first.starts_with("Backups"); });
+                EXPECT_EQ(after, games);
+                EXPECT_FALSE(readInstallRecord(fx->policy, Genus::Norn, 40).loaded);
+                EXPECT_FALSE(fx->grid.cell(Genus::Norn, 40));
+                EXPECT_EQ(fx->names.breedName(Genus::Norn, 40), "");
+                EXPECT_FALSE(result.message.empty());
+                if (!result.failures.empty()) {
+                    EXPECT_TRUE(result.message.ends_with(" Nothing was installed.")) << result.message;
+                    EXPECT_EQ(result.filesInstalled, 0u);
+                    EXPECT_TRUE(result.installedFiles.empty());
+                }
+            });
+        EXPECT_GT(loop.steps, 6);
+    }
+}
+
+// The egg agent's write fails, and then each step of the rollback that follows: a replaced file that
+// could not be put back is named and its original kept, a new file that stays is named, and the
+// message says the rollback was incomplete.
+TEST(AgentInstallFaults, ARollbackThatFailsTooLosesNothingAndSaysWhat) {
+    std::unique_ptr<InstallFixture> fx;
+    InstallResult result;
+    struct Fixture : InstallFixture {
+        void TestBody() override {}
+    };
+    const auto prepare = [&] {
+        fx = std::make_unique<Fixture>();
+        fx->writePackage(breedPackage().bytes());
+        fx->game.addFile(Game::Ds, GameFolder::Images, "A0428.c16", "an older head");
+    };
+    const auto operation = [&] {
+        result = fx->install();
+        return result.success;
+    };
+    const auto reported = [&](const std::string& name, const std::string& reason) {
+        return std::any_of(result.failures.begin(), result.failures.end(),
+                           [&](const FileFailure& f) { return f.file == name && f.reason == reason; });
+    };
+    // Find the step at which the egg agent's write fails, counting back from the end.
+    prepare();
+    platform::FaultSeam::failAt(0);
+    operation();
+    const int steps = platform::FaultSeam::operationCount();
+    int agentStep = 0;
+    int taken = 0;
+    for (int step = steps; step > 0 && agentStep == 0; --step) {
+        prepare();
+        platform::ScopedFault fault(step);
+        operation();
+        if (reported("Bengal.agents", "write failed")) {
+            agentStep = step;
+            taken = platform::FaultSeam::operationCount();
+        }
+    }
+    ASSERT_GT(agentStep, 0);
+    std::vector<test::FaultPair> pairs;
+    for (int later = agentStep + 1; later <= taken; ++later) {
+        pairs.push_back({agentStep, later});
+    }
+    int incomplete = 0;
+    const auto runs = test::failStepPairs(pairs, prepare, operation, [&](const test::FaultPair& pair) {
+        SCOPED_TRACE(pair.label() + " (" + platform::FaultSeam::lastFailedStep() + ")");
+        EXPECT_FALSE(result.success);
+        const fs::path images = fx->folder(Game::Ds, GameFolder::Images);
+        if (test::readText(images / "A0428.c16") != "an older head") {
+            EXPECT_TRUE(reported("A0428.c16", "could not put the original file back"));
+            EXPECT_TRUE(std::any_of(result.backups.begin(), result.backups.end(), [](const fs::path& copy) {
+                return fs::exists(copy) && test::readText(copy) == "an older head";
+            }));
+        }
+        for (const auto& [name, label] :
+             std::vector<std::pair<std::string, GameFolder>>{{"bengal.gen", GameFolder::Genetics},
+                                                             {"a0428.att", GameFolder::BodyData},
+                                                             {"b0428.c16", GameFolder::Images}}) {
+            if (fs::exists(fx->folder(Game::Ds, label) / name)) {
+                EXPECT_TRUE(reported(name, "could not remove the file this install wrote")) << name;
+            }
+        }
+        const bool undoFailed =
+            result.message.find(" The install was rolled back, but ") != std::string::npos;
+        EXPECT_EQ(undoFailed, !result.message.ends_with(" Nothing was installed.")) << result.message;
+        incomplete += undoFailed;
+        EXPECT_FALSE(fx->grid.cell(Genus::Norn, 40));
+        EXPECT_FALSE(readInstallRecord(fx->policy, Genus::Norn, 40).loaded);
+    });
+    EXPECT_GT(runs.runs, 5);
+    EXPECT_GT(incomplete, 0);
+}
+
+} // namespace
+} // namespace quorbel

@@ -1,0 +1,369 @@
+// Installing a breed from a folder of loose files and agent files, honouring the chosen variants.
+
+#include "game/formats/Genome.h"
+#include "game/formats/PrayTags.h"
+#include "install/BreedInstaller.h"
+#include "records/InstallRecord.h"
+#include "support/FakeInstallation.h"
+#include "support/FaultLoop.h"
+#include "support/Fifo.h"
+#include "support/GenomeBuilder.h"
+#include "support/PrayBuilder.h"
+#include "support/TempDir.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <map>
+#include <memory>
+
+namespace quorbel {
+namespace {
+
+namespace fs = std::filesystem;
+using test::Bytes;
+using test::FakeInstallation;
+using test::Game;
+using test::GameFolder;
+using test::GenomeBuilder;
+using test::PrayBuilder;
+using Names = std::vector<std::string>;
+
+using Snapshot = std::map<std::string, std::string>;
+Snapshot snapshotOf(const fs::path& folder) {
+    Snapshot shot;
+    for (const auto& entry : fs::recursive_directory_iterator(folder)) {
+        const std::string relative = fs::relative(entry.path(), folder).string();
+        shot[relative] = entry.is_regular_file() ? test::readText(entry.path()) : std::string("<dir>");
+    }
+    return shot;
+}
+
+// The three versions of the genome tell themselves apart by their number of genes.
+GenomeBuilder blueGenome() {
+    return GenomeBuilder::forBreed(Genus::Norn, 10).appearance(BodyRegion::Tail, 10, Genus::Norn);
+}
+GenomeBuilder redGenome() {
+    return GenomeBuilder::forBreed(Genus::Norn, 10);
+}
+GenomeBuilder agentGenome() {
+    return GenomeBuilder::forBreed(Genus::Norn, 10)
+        .appearance(BodyRegion::Tail, 10, Genus::Norn)
+        .appearance(BodyRegion::Hair, 10, Genus::Norn);
+}
+std::size_t genesIn(const fs::path& genome) {
+    return readGenomeFile(genome).genes.size();
+}
+
+PrayBuilder eggAgent(const std::string& egg = "Bengal egg") {
+    PrayBuilder agent;
+    agent.plain("EGGS", egg, test::TagBuilder().string("Genetics File", "bengal").bytes());
+    agent.plain("FILE", "bengal.gen", agentGenome().bytes());
+    agent.plain("FILE", "c04k.c16", "legs from the agent");
+    return agent;
+}
+
+struct FolderFixture : ::testing::Test {
+    test::TempDir dir;
+    FakeInstallation game{dir / "games", true};
+    BackupPolicy policy{game.backupDir(), true};
+    SlotGrid grid;
+    BreedNameMap names;
+    fs::path source = dir / "downloads" / "Bengal";
+    std::vector<GenusSlotMapping> mappings{{Genus::Norn, 10, Genus::Norn, 40, {}}};
+    std::vector<VariantGroup> groups;
+    std::vector<int> steps;
+
+    // Two colourings of the genome, shared art and genome notes, and the egg agent, whose own
+    // copy of the genome is a third version.
+    void writeBreed() {
+        write("blue/bengal.gen", blueGenome().bytes());
+        write("red/bengal.gen", redGenome().bytes());
+        write("bengal.gno", "notes");
+        write("a04k.c16", "head");
+        write("a04k.att", "head points");
+        write("b04k.c16", "body");
+        write("Bengal.agents", eggAgent().bytes());
+    }
+    void write(const std::string& relative, const Bytes& bytes) {
+        dir.write(fs::path("downloads/Bengal") / relative, bytes);
+    }
+    void write(const std::string& relative, std::string_view text) { write(relative, test::bytesOf(text)); }
+
+    InstallResult install(bool creatures = false) {
+        steps.clear();
+        return BreedInstaller::installFromDirectory(
+            source, game.ds(), game.c3(), policy, grid, mappings,
+            [this](const std::string&, int step, int total) {
+                EXPECT_EQ(total, 3);
+                steps.push_back(step);
+            },
+            groups, {}, creatures, &names);
+    }
+    fs::path folder(GameFolder kind) const { return game.folder(Game::Ds, kind); }
+    // Both games' folders; the record folder's probe may leave "Backups/manifests" behind.
+    Snapshot games() const {
+        Snapshot shot = snapshotOf(game.installFolder(Game::Ds).parent_path());
+        std::erase_if(shot, [](const auto& e) { return e.first.starts_with("Backups/"); });
+        return shot;
+    }
+};
+
+TEST_F(FolderFixture, OnlyTheChosenCopyIsWrittenAndTheEggCarriesIt) {
+    writeBreed();
+    groups = findVariantGroups(source);
+    ASSERT_EQ(groups.size(), 1u);
+    ASSERT_EQ(groups[0].alternatives.size(), 3u);
+    EXPECT_EQ(groups[0].selected, 0u) << "by default the version inside the egg agent";
+    groups[0].selected = 1; // blue
+    ASSERT_EQ(groups[0].alternatives[1].locations, std::vector<fs::path>{"blue"});
+
+    const InstallResult result = install();
+    ASSERT_TRUE(result.success) << result.message;
+    EXPECT_TRUE(result.warnings.empty()) << result.warnings.front();
+    EXPECT_EQ(steps, (std::vector<int>{0, 1, 2, 3}));
+    EXPECT_EQ(result.installedFiles, (std::vector<NamedFile>{{"a0428.att", "Body Data"},
+                                                             {"a0428.c16", "Images"},
+                                                             {"b0428.c16", "Images"},
+                                                             {"bengal.gno", "Genetics"},
+                                                             {"bengal.gen", "Genetics"},
+                                                             {"c0428.c16", "Images"},
+                                                             {"Bengal.agents", "My Agents"}}));
+    EXPECT_EQ(result.filesInstalled, 6u) << "the egg agent itself is not counted";
+    EXPECT_EQ(result.genomesInstalled, 1u);
+    EXPECT_EQ(genesIn(folder(GameFolder::Genetics) / "bengal.gen"), 7u) << "the blue genome";
+
+    // The egg hatches the blue genome too, moved to the new slot.
+    const PrayFile egg = readPrayFile(folder(GameFolder::Agents) / "Bengal.agents");
+    ASSERT_TRUE(egg.ok);
+    const PrayBlock* genome = nullptr;
+    for (const PrayBlock& block : egg.blocks)
+        genome = block.name() == "bengal.gen" ? &block : genome;
+    ASSERT_NE(genome, nullptr);
+    const GenomeInfo packed = parseGenome(genome->data);
+    EXPECT_EQ(packed.genes.size(), 7u);
+    EXPECT_EQ(packed.genes.front().slot, 40);
+
+    // The notes sort before the blue folder's genome, so they are written but not attached.
+    const BreedInfo& cell = *grid.cell(Genus::Norn, 40);
+    EXPECT_EQ(cell.dsGenome, "bengal.gen");
+    EXPECT_EQ(cell.dsGno, "");
+    EXPECT_EQ(cell.name, "Bengal egg");
+    EXPECT_EQ(cell.agents, (std::vector<BreedAgent>{{"Bengal.agents", "Bengal egg", true, true}}));
+    EXPECT_EQ(names.breedName(Genus::Norn, 40), "Bengal egg");
+    const InstallRecord record = readInstallRecord(policy, Genus::Norn, 40);
+    ASSERT_TRUE(record.loaded);
+    EXPECT_EQ(record.files.size(), 7u);
+}
+
+TEST_F(FolderFixture, TheAgentsOwnCopyIsTheDefault) {
+    writeBreed();
+    const InstallResult result = install(); // no groups given: found here
+    ASSERT_TRUE(result.success) << result.message;
+    EXPECT_EQ(genesIn(folder(GameFolder::Genetics) / "bengal.gen"), 8u);
+    EXPECT_FALSE(fs::exists(folder(GameFolder::Genetics) / "bengal.gen.qrl-part"));
+}
+
+TEST_F(FolderFixture, AnUnreadableChosenCopyLeavesTheAgentsOwn) {
+    writeBreed();
+    groups = findVariantGroups(source);
+    groups[0].selected = 2; // red
+    fs::remove(source / "red/bengal.gen");
+    const InstallResult result = install();
+    ASSERT_TRUE(result.success) << result.message;
+    EXPECT_EQ(
+        result.warnings,
+        Names{"Could not read the selected version of bengal.gen. Using the copy bundled with the agent."});
+    EXPECT_FALSE(fs::exists(folder(GameFolder::Genetics) / "bengal.gen"))
+        << "no chosen copy was there to install";
+}
+
+TEST_F(FolderFixture, FilesWithoutADestinationAreReported) {
+    write("bengal.gen", redGenome().bytes());
+    write("a04k.c16", "head");
+    write("a05m.c16", "a slot no mapping names");
+    write("a04ff.c16", "the reserved slot");
+    write("readme.txt", "text");
+    write("Sam.creature", eggAgent().bytes());
+    write("sub/bengal.gno", "notes after their genome");
+    // A file the install replaces, under the spelling it has in the game.
+    game.addFile(Game::Ds, GameFolder::Images, "A0428.C16", "older head");
+    const InstallResult result = install();
+    ASSERT_TRUE(result.success) << result.message;
+    EXPECT_EQ(result.unmappedFiles, Names{"a05m.c16"});
+    EXPECT_EQ(result.installedFiles,
+              (std::vector<NamedFile>{
+                  {"A0428.C16", "Images"}, {"bengal.gen", "Genetics"}, {"bengal.gno", "Genetics"}}));
+    EXPECT_EQ(test::readText(folder(GameFolder::Images) / "A0428.C16"), "head");
+    EXPECT_EQ(grid.cell(Genus::Norn, 40)->dsGno, "bengal.gno");
+    EXPECT_FALSE(fs::exists(folder(GameFolder::Exports) / "Sam.creature"));
+    ASSERT_EQ(result.warnings.size(), 2u);
+    EXPECT_EQ(result.warnings[0], "1 file uses reserved slot FF and was skipped:\n    a04ff.c16");
+    EXPECT_EQ(result.warnings[1],
+              "1 package file was skipped. Check the package instructions for manual setup.\n    readme.txt");
+}
+
+TEST_F(FolderFixture, AGenomeNameTakenByAnotherBreedIsInstalledUnderANewNameWithItsNotes) {
+    game.addGenome(Game::Ds, "bengal.gen", GenomeBuilder::forBreed(Genus::Norn, 60));
+    write("bengal.gen", redGenome().bytes());
+    write("bengal.gno", "notes");
+    write("a04k.c16", "head");
+    write("Bengal.agents", eggAgent().bytes());
+    groups = findVariantGroups(source);
+    ASSERT_EQ(groups.size(), 1u);
+    groups[0].selected = 0; // the loose genome in the root
+    const InstallResult result = install();
+    ASSERT_TRUE(result.success) << result.message;
+    ASSERT_EQ(result.genomeRenames.size(), 2u);
+    const std::string newName = result.genomeRenames[0].second;
+    const std::string newNotes = result.genomeRenames[1].second;
+    EXPECT_EQ(fs::path(newNotes).stem(), fs::path(newName).stem());
+    EXPECT_EQ(readGenomeFile(folder(GameFolder::Genetics) / "bengal.gen").genes.front().slot, 60);
+    EXPECT_EQ(readGenomeFile(folder(GameFolder::Genetics) / newName).genes.front().slot, 40);
+    EXPECT_EQ(test::readText(folder(GameFolder::Genetics) / newNotes), "notes");
+    EXPECT_EQ(grid.cell(Genus::Norn, 40)->dsGenome, newName);
+    EXPECT_EQ(grid.cell(Genus::Norn, 40)->dsGno, newNotes);
+    // The egg carries the chosen genome under the new name too.
+    const PrayFile egg = readPrayFile(folder(GameFolder::Agents) / "Bengal.agents");
+    ASSERT_GE(egg.blocks.size(), 2u);
+    EXPECT_EQ(egg.blocks[1].name(), newName);
+    EXPECT_EQ(parseGenome(egg.blocks[1].data).genes.size(), 6u) << "the root's version";
+}
+
+TEST_F(FolderFixture, TwoEggAgentsTheFirstInNameOrderNamesTheBreed) {
+    write("a04k.c16", "head");
+    write("zoo/Second.agents", eggAgent("Second egg").bytes());
+    write("First.agents", eggAgent("First egg").bytes());
+    write("Plain.agent", PrayBuilder().plain("FILE", "b04k.c16", "body").bytes());
+    const InstallResult result = install();
+    ASSERT_TRUE(result.success) << result.message;
+    const BreedInfo& cell = *grid.cell(Genus::Norn, 40);
+    EXPECT_EQ(cell.name, "First egg");
+    EXPECT_EQ(cell.agents, (std::vector<BreedAgent>{{"First.agents", "First egg", true, true},
+                                                    {"Second.agents", "Second egg", true, true}}));
+    EXPECT_TRUE(fs::exists(folder(GameFolder::Agents) / "Plain.agent")) << "written, though it has no egg";
+}
+
+TEST_F(FolderFixture, WithoutMyAgentsTheFolderInstallSaysSo) {
+    game.dirs(Game::Ds).resourceFiles.clear();
+    writeBreed();
+    const InstallResult result = install();
+    ASSERT_TRUE(result.success) << result.message;
+    EXPECT_EQ(result.warnings,
+              Names{"Bengal.agents could not be saved because My Agents is not configured. The "
+                    "breed was installed without an egg agent."});
+    EXPECT_TRUE(grid.cell(Genus::Norn, 40)->agents.empty());
+}
+
+TEST_F(FolderFixture, LinksAndSpecialFilesInTheFolderAreLeftAlone) {
+    write("a04k.c16", "head");
+    dir.write("elsewhere/b04k.c16", "not the package's");
+    fs::create_symlink(dir / "elsewhere/b04k.c16", source / "b04k.c16");
+    fs::create_directory_symlink(dir / "elsewhere", source / "linked");
+    const fs::path fifo = test::makeFifo(source / "c04k.c16");
+    InstallResult result;
+    EXPECT_TRUE(test::returnsPromptly(fifo, [&] { result = install(); }));
+    ASSERT_TRUE(result.success) << result.message;
+    EXPECT_EQ(result.installedFiles, (std::vector<NamedFile>{{"a0428.c16", "Images"}}));
+}
+
+TEST_F(FolderFixture, RefusalsWriteNothing) {
+    writeBreed();
+    const Snapshot before = games();
+    struct Case {
+        std::vector<GenusSlotMapping> mappings;
+        fs::path source;
+        std::string message;
+    };
+    const Case cases[] = {
+        {{}, source, "No slot mappings provided"},
+        {{{Genus::Norn, 10, Genus::Norn, 255, {}}},
+         source,
+         "This package uses reserved slot FF and cannot be installed."},
+        {mappings, dir / "missing",
+         "Could not read the entire package (No such file or directory). Nothing was installed."},
+    };
+    for (const Case& c : cases) {
+        mappings = c.mappings;
+        source = c.source;
+        const InstallResult result = install();
+        EXPECT_FALSE(result.success);
+        EXPECT_EQ(result.message, c.message);
+        EXPECT_EQ(games(), before);
+    }
+}
+
+TEST_F(FolderFixture, AnUnreadableSubFolderInstallsNothing) {
+    if (::geteuid() == 0)
+        GTEST_SKIP() << "permissions do not hold for root";
+    writeBreed();
+    write("locked/d04k.c16", "arms");
+    fs::permissions(source / "locked", fs::perms::none);
+    const Snapshot before = games();
+    const InstallResult result = install();
+    fs::permissions(source / "locked", fs::perms::owner_all);
+    EXPECT_FALSE(result.success);
+    EXPECT_EQ(result.message,
+              "Could not read the entire package (Permission denied). Nothing was installed.");
+    EXPECT_EQ(games(), before);
+}
+
+// Every file step of a folder install with two variants and an agent file fails in turn: each
+// time the game folders are as they were, no record or grid cell was added and the result says
+// the install was rolled back.
+TEST(FolderInstallFaults, EveryFailedStepLeavesTheGamesAsTheyWere) {
+    struct Fixture : FolderFixture {
+        void TestBody() override {}
+    };
+    for (const bool backups : {true, false}) {
+        SCOPED_TRACE(backups ? "with backups" : "without backups");
+        std::unique_ptr<Fixture> fx;
+        Snapshot before;
+        InstallResult result;
+        const auto loop = test::failEachStep(
+            [&] {
+                fx = std::make_unique<Fixture>();
+                fx->policy.enabled = backups;
+                fx->writeBreed();
+                fx->groups = findVariantGroups(fx->source);
+                fx->groups[0].selected = 1;
+                fx->game.addFile(Game::Ds, GameFolder::Images, "A0428.c16", "an older head");
+                before = fx->games();
+            },
+            [&] {
+                result = fx->install();
+                return result.success;
+            },
+            [&](int step) {
+                const std::string failed = platform::FaultSeam::lastFailedStep();
+                SCOPED_TRACE("step " + std::to_string(step) + " (" + failed + ")");
+                Snapshot after = fx->games();
+                for (const auto& [name, content] : after)
+                    EXPECT_EQ(name.find(".qrl-"), std::string::npos) << name;
+                if (result.success) {
+                    // Only clearing up after itself may fail without undoing the install.
+                    EXPECT_TRUE(failed == "remove" || failed == "remove all") << failed;
+                    EXPECT_EQ(test::readText(fx->folder(GameFolder::Images) / "A0428.c16"), "head");
+                    EXPECT_TRUE(readInstallRecord(fx->policy, Genus::Norn, 40).loaded);
+                    return;
+                }
+                std::erase_if(after, [](const auto& e) { return e.first.starts_with("Backups"); });
+                Snapshot games = before;
+                std::erase_if(games, [](const auto& e) { return e.first.starts_with("Backups"); });
+                EXPECT_EQ(after, games);
+                EXPECT_FALSE(readInstallRecord(fx->policy, Genus::Norn, 40).loaded);
+                EXPECT_FALSE(fx->grid.cell(Genus::Norn, 40));
+                EXPECT_EQ(fx->names.breedName(Genus::Norn, 40), "");
+                EXPECT_FALSE(result.message.empty());
+                if (!result.failures.empty()) {
+                    EXPECT_TRUE(result.message.ends_with(" Nothing was installed.")) << result.message;
+                    EXPECT_TRUE(result.installedFiles.empty());
+                    EXPECT_EQ(fx->steps.back(), 2) << "no progress past the rollback";
+                }
+            });
+        EXPECT_GT(loop.steps, 10);
+    }
+}
+
+} // namespace
+} // namespace quorbel

@@ -1,0 +1,405 @@
+#include "reslot/BreedReslotter.h"
+
+#include "DeleteFixture.h"
+#include "platform/FaultSeam.h"
+#include "records/InstallRecord.h"
+#include "settings/AppSettings.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
+#include <stdexcept>
+
+namespace quorbel {
+namespace {
+
+using test::DeleteFixture;
+using test::Game;
+using test::GameFolder;
+using test::GenomeBuilder;
+using test::readText;
+namespace fs = std::filesystem;
+
+bool present(const fs::path& path) {
+    std::error_code ec;
+    return fs::exists(fs::symlink_status(path, ec));
+}
+
+bool anyWarningHas(const ReslotResult& result, const std::string& text) {
+    return std::any_of(result.warnings.begin(), result.warnings.end(),
+                       [&](const std::string& w) { return w.find(text) != std::string::npos; });
+}
+
+class BreedDeleteTest : public ::testing::Test {
+protected:
+    ~BreedDeleteTest() override {
+        platform::FaultSeam::disarm();
+        AppSettings::instance().resetForTesting();
+    }
+
+    // Runs the delete on fresh fixtures with one file step failing, from the last step of a clean
+    // run backwards (the steps looked for lie late), until `wanted` holds for a result.
+    void findFailingStep(const std::function<void(DeleteFixture&)>& prepare,
+                         const std::function<bool(const ReslotResult&)>& wanted,
+                         const std::function<void(DeleteFixture&, const ReslotResult&)>& check) {
+        int steps = 0;
+        {
+            DeleteFixture clean;
+            prepare(clean);
+            platform::FaultSeam::failAt(0);
+            platform::FaultSeam::resetCount();
+            ASSERT_TRUE(clean.deleteBreed().success);
+            steps = platform::FaultSeam::operationCount();
+            AppSettings::instance().resetForTesting();
+        }
+        for (int step = steps; step > 0; --step) {
+            DeleteFixture d;
+            prepare(d);
+            platform::FaultSeam::failAt(step);
+            const ReslotResult result = d.deleteBreed();
+            platform::FaultSeam::disarm();
+            if (wanted(result)) {
+                check(d, result);
+                return;
+            }
+            AppSettings::instance().resetForTesting();
+        }
+        FAIL() << "no failing step gives the wanted result";
+    }
+};
+
+TEST_F(BreedDeleteTest, RefusesASlotWithoutAThirdPartyBreed) {
+    struct Case {
+        const char* what;
+        std::uint8_t slot;
+    };
+    for (const Case& c : {Case{"free", 40}, Case{"official", 1}}) {
+        DeleteFixture d;
+        d.fx.grid.addOfficialBreeds();
+        const test::Snapshot before = d.gameFiles();
+        const ReslotResult result = BreedReslotter::deleteBreed(
+            Genus::Norn, c.slot, d.ds(), nullptr, d.fx.policy, d.fx.grid,
+            [&](const std::string&, int, int) { ADD_FAILURE() << "progress for a " << c.what << " slot"; },
+            {}, {});
+        EXPECT_FALSE(result.success) << c.what;
+        EXPECT_EQ(result.message, "Slot does not contain a third-party breed") << c.what;
+        EXPECT_TRUE(result.warnings.empty()) << c.what;
+        EXPECT_FALSE(result.installRecordHandled) << c.what;
+        EXPECT_EQ(d.gameFiles(), before) << c.what;
+        EXPECT_EQ(fs::is_empty(d.fx.game.backupDir()), true) << c.what;
+    }
+}
+
+TEST_F(BreedDeleteTest, DeletesTheBreedAndItsChosenLinkedSlotAndKeepsWhatIsNotItsOwn) {
+    DeleteFixture d;
+    d.addFullBreed();
+    test::writeNamedFiles(d.sounds(), {"mover.wav"}, "extra sound");
+    AppSettings& names = AppSettings::instance();
+    names.setBreedName(Genus::Norn, 40, "Mover");
+    names.setBreedName(Genus::Norn, 41, "Kept");
+    names.setBreedName(Genus::Norn, 42, "Gone");
+
+    const ReslotResult result =
+        d.deleteBreed({test::linkTo(42), test::linkTo(99)}, {test::extraFile("Sounds", "mover.wav")});
+
+    ASSERT_TRUE(result.success) << result.message;
+    EXPECT_TRUE(result.failures.empty());
+    EXPECT_EQ(d.progress,
+              (std::vector<std::string>{"Creating backup... 0/5", "Deleting genome files... 1/5",
+                                        "Deleting breed files... 2/5", "Deleting agent files... 3/5",
+                                        "Updating slot grid... 4/5", "Complete 5/5"}));
+    const fs::path genetics = d.folder(GameFolder::Genetics);
+    const fs::path images = d.folder(GameFolder::Images);
+    const fs::path bodyData = d.folder(GameFolder::BodyData);
+    for (const fs::path& gone :
+         {genetics / "mover.gen", genetics / "mover.gno", images / "a0028.c16", images / "a4028.c16",
+          images / "b0028.c16", images / "b4028.c16", bodyData / "a0028.att", bodyData / "b4028.att",
+          images / "d002a.c16", images / "d402a.c16", d.folder(GameFolder::Agents) / "mover.agents",
+          images / "moveregg.c16", images / "movergal.c16", d.sounds() / "mover.wav"}) {
+        EXPECT_FALSE(present(gone)) << gone;
+    }
+    EXPECT_TRUE(present(genetics / "common.gen")); // the install found it in place
+    EXPECT_EQ(readText(images / "c0029.c16"), "kept slot sprite");
+    EXPECT_EQ(readText(d.sounds() / "shared.wav"), "original sound");
+    EXPECT_TRUE(test::removingNamesIn(d.gameFiles()).empty());
+
+    EXPECT_EQ(result.genomesChanged, 1u);
+    EXPECT_EQ(result.filesChanged, 10u);
+    EXPECT_EQ(result.agentsRemoved, 1u);
+    EXPECT_EQ(result.eggImagesRemoved, 2u);
+    EXPECT_EQ(result.restoredFiles, std::vector<fs::path>{d.sounds() / "shared.wav"});
+    EXPECT_EQ(result.removedExtras, std::vector<fs::path>{d.sounds() / "mover.wav"});
+    EXPECT_TRUE(result.installRecordHandled);
+    for (const fs::path& copy : result.backupFiles) {
+        EXPECT_TRUE(present(copy)) << copy;
+    }
+
+    // The breed's record is gone; the kept slot's file is recorded under that slot.
+    EXPECT_FALSE(readInstallRecord(d.fx.policy, Genus::Norn, 40).loaded);
+    const InstallRecord kept = readInstallRecord(d.fx.policy, Genus::Norn, 41);
+    ASSERT_TRUE(kept.loaded);
+    ASSERT_EQ(kept.files.size(), 1u);
+    EXPECT_EQ(kept.files[0].name, "c0029.c16");
+
+    EXPECT_FALSE(d.fx.grid.cell(Genus::Norn, 40));
+    EXPECT_FALSE(d.fx.grid.cell(Genus::Norn, 42));
+    ASSERT_TRUE(d.fx.grid.cell(Genus::Norn, 41));
+    EXPECT_TRUE(d.fx.grid.cell(Genus::Norn, 41)->links.empty());
+    EXPECT_EQ(names.breedName(Genus::Norn, 40), "");
+    EXPECT_EQ(names.breedName(Genus::Norn, 42), "");
+    EXPECT_EQ(names.breedName(Genus::Norn, 41), "Kept");
+}
+
+TEST_F(BreedDeleteTest, NamesTheBreedsThatStillDrawOnTheRemovedSlot) {
+    struct Case {
+        std::vector<std::string> users; // breed names at Norn 26, 27, ...; empty for none
+        std::string warning;
+    };
+    const std::vector<Case> cases{
+        {{""},
+         "The following breed still uses the removed slot: Norn 1A (26). Reslot it or reinstall the removed "
+         "breed."},
+        {{"U1", "U2", "U3", "U4", "U5", "U6", "U7"},
+         "The following breeds still use the removed slot: U1 (Norn 1A (26)), U2 (Norn 1B (27)), U3 (Norn 1C "
+         "(28)), "
+         "U4 (Norn 1D (29)), U5 (Norn 1E (30)), U6 (Norn 1F (31)), and 1 more. Reslot them or reinstall the "
+         "removed "
+         "breed."},
+    };
+    for (const Case& c : cases) {
+        DeleteFixture d;
+        d.fx.addBreed(Genus::Norn, 40, "mover");
+        for (std::size_t i = 0; i < c.users.size(); ++i) {
+            BreedInfo user;
+            user.kind = BreedKind::ThirdParty;
+            user.name = c.users[i];
+            user.genes = {{0, BodyRegion::Head, 40, Genus::Norn}};
+            d.fx.grid.put(Genus::Norn, static_cast<std::uint8_t>(26 + i), user);
+        }
+        const ReslotResult result = d.deleteBreed({});
+        ASSERT_TRUE(result.success) << result.message;
+        EXPECT_EQ(result.warnings, std::vector<std::string>{c.warning});
+    }
+}
+
+// With backups off the art folders are not walked before the staging, so the listing fails there:
+// on a file where the folder should be, and on a folder whose state cannot be read at all.
+TEST_F(BreedDeleteTest, AFolderThatCannotBeReadRollsTheDeleteBackWithEveryFileInPlace) {
+    struct Case {
+        const char* what;
+        std::function<void(const fs::path&)> spoil;
+        const char* reason;
+    };
+    const std::vector<Case> cases{
+        {"a file",
+         [](const fs::path& folder) {
+             test::writeNamedFiles(folder.parent_path(), {folder.filename().string()}, "not a folder");
+         },
+         "the folder could not be read: Not a directory"},
+        {"a link to itself", [](const fs::path& folder) { fs::create_symlink(folder.filename(), folder); },
+         "the folder could not be read: Too many levels of symbolic links"},
+    };
+    for (const Case& c : cases) {
+        DeleteFixture d;
+        d.addFullBreed();
+        d.fx.policy.enabled = false;
+        const fs::path overlays = d.folder(GameFolder::OverlayData);
+        fs::remove_all(overlays);
+        c.spoil(overlays);
+        const test::Snapshot files = d.gameFiles();
+        const test::Snapshot records = d.records();
+
+        const ReslotResult result = d.deleteBreed({});
+
+        EXPECT_FALSE(result.success) << c.what;
+        EXPECT_EQ(result.message,
+                  "1 file could not be removed. The delete was rolled back. The breed is still installed.")
+            << c.what;
+        EXPECT_EQ(result.failures, (std::vector<FileFailure>{{"Overlay Data", "DS/Overlay Data", c.reason}}))
+            << c.what;
+        EXPECT_EQ(result.genomesChanged + result.filesChanged + result.agentsRemoved, 0u) << c.what;
+        EXPECT_TRUE(result.removedAgents.empty()) << c.what;
+        EXPECT_EQ(d.gameFiles(), files) << c.what;
+        EXPECT_EQ(d.records(), records) << c.what;
+        EXPECT_TRUE(d.fx.grid.cell(Genus::Norn, 40)) << c.what;
+        EXPECT_EQ(d.progress.size(), 4u) << c.what; // no "Updating slot grid..."
+    }
+}
+
+// Whatever ends the delete before its commit, the staged files go back and the result says so.
+TEST_F(BreedDeleteTest, AnExitBeforeTheCommitPutsEveryStagedFileBack) {
+    DeleteFixture d;
+    d.addFullBreed();
+    const test::Snapshot files = d.gameFiles();
+    const ReslotResult result =
+        BreedReslotter::deleteBreed(Genus::Norn, 40, d.ds(), nullptr, d.fx.policy, d.fx.grid,
+                                    [](const std::string&, int step, int) {
+                                        if (step == 3) {
+                                            throw std::runtime_error("interrupted");
+                                        }
+                                    },
+                                    {}, {test::linkTo(42)});
+    EXPECT_FALSE(result.success);
+    EXPECT_EQ(result.message,
+              "The delete stopped (interrupted). The delete was rolled back. The breed is still installed.");
+    EXPECT_EQ(d.gameFiles(), files);
+    EXPECT_TRUE(d.fx.grid.cell(Genus::Norn, 40));
+}
+
+TEST_F(BreedDeleteTest, APutBackThatFailsUndoesThePutBacksBeforeIt) {
+    auto prepare = [](DeleteFixture& d) {
+        d.addFullBreed();
+        // A second overwritten sound, put back after shared.wav.
+        test::writeNamedFiles(d.sounds(), {"second.wav"}, "breed second");
+        const fs::path copy = test::writeNamedFiles(d.fx.game.backupDir() / "2020-01-01_00-00-00" / "Sounds",
+                                                    {"second.wav"}, "original second")
+                                  .front();
+        InstallRecord record = readInstallRecord(d.fx.policy, Genus::Norn, 40);
+        record.files.push_back({"Sounds", "second.wav", test::sha1Of("breed second"), true, copy.string(), "",
+                                test::sha1Of("original second")});
+        ASSERT_TRUE(writeInstallRecord(record, d.fx.policy, Genus::Norn, 40));
+    };
+    test::Snapshot files;
+    findFailingStep(
+        [&](DeleteFixture& d) {
+            prepare(d);
+            files = d.gameFiles();
+        },
+        [](const ReslotResult& r) { return !r.failures.empty() && r.failures[0].file == "second.wav"; },
+        [&](DeleteFixture& d, const ReslotResult& result) {
+            EXPECT_FALSE(result.success);
+            EXPECT_EQ(result.message,
+                      "1 overwritten file could not be restored. The breed remains installed.");
+            EXPECT_EQ(result.failures[0].where, "Sounds");
+            // shared.wav had been put back; the breed's version is in place again.
+            EXPECT_EQ(readText(d.sounds() / "shared.wav"), "breed sound");
+            EXPECT_EQ(result.restoredFiles, std::vector<fs::path>{d.sounds() / "shared.wav"});
+            EXPECT_EQ(d.gameFiles(), files);
+            EXPECT_TRUE(readInstallRecord(d.fx.policy, Genus::Norn, 40).loaded);
+            EXPECT_TRUE(d.fx.grid.cell(Genus::Norn, 40));
+        });
+}
+
+TEST_F(BreedDeleteTest, AStagedFileThatCannotBeRemovedAtTheCommitStaysUnderItsWorkingName) {
+    findFailingStep([](DeleteFixture& d) { d.addFullBreed(); },
+                    [](const ReslotResult& r) { return anyWarningHas(r, " could not be deleted ("); },
+                    [](DeleteFixture& d, const ReslotResult& result) {
+                        EXPECT_TRUE(result.success);
+                        const std::vector<std::string> left = test::removingNamesIn(d.gameFiles());
+                        ASSERT_EQ(left.size(), 1u);
+                        const fs::path staged = d.fx.game.installFolder(Game::Ds) / left[0];
+                        std::string original = staged.filename().string();
+                        original.erase(original.find(".qrl-removing"));
+                        const std::string warning = original + " could not be deleted (";
+                        const std::string tail = "). It remains at " +
+                                                 staged.parent_path().filename().string() + " as " +
+                                                 staged.filename().string() + ".";
+                        EXPECT_TRUE(anyWarningHas(result, warning)) << warning;
+                        EXPECT_TRUE(anyWarningHas(result, tail)) << tail;
+                        EXPECT_FALSE(d.fx.grid.cell(Genus::Norn, 40));
+                    });
+}
+
+TEST_F(BreedDeleteTest, AnotherBreedsGenomeSpelledInAnotherCaseOnDiskIsKept) {
+    DeleteFixture d;
+    d.fx.addBreed(Genus::Norn, 40, "mover");
+    d.fx.game.addGenome(Game::Ds, "foo.gen", GenomeBuilder().appearance(BodyRegion::Head, 40, Genus::Norn));
+    BreedInfo other;
+    other.kind = BreedKind::ThirdParty;
+    other.dsGenome = "Foo.gen";
+    d.fx.grid.put(Genus::Norn, 50, other);
+
+    const ReslotResult result = d.deleteBreed({});
+
+    ASSERT_TRUE(result.success) << result.message;
+    EXPECT_TRUE(present(d.folder(GameFolder::Genetics) / "foo.gen"));
+    EXPECT_FALSE(present(d.folder(GameFolder::Genetics) / "mover.gen"));
+}
+
+TEST_F(BreedDeleteTest, RecordsThatNameFilesOutsideTheGameFoldersAreRefused) {
+    DeleteFixture d;
+    d.fx.addBreed(Genus::Norn, 40, "mover");
+    const fs::path victim = test::writeNamedFiles(d.fx.dir.path(), {"victim.txt"}, "keep me").front();
+    const fs::path foreignCopy =
+        test::writeNamedFiles(d.fx.dir.path() / "elsewhere", {"x.wav"}, "foreign").front();
+    test::writeNamedFiles(d.sounds(), {"ok.wav"}, "breed ok");
+    InstallRecord record;
+    record.loaded = true;
+    record.slots = {{Genus::Norn, 40}};
+    record.files = {
+        {"Sounds", "ok.wav", test::sha1Of("breed ok"), true, foreignCopy.string(), "", "y"},
+    };
+    ASSERT_TRUE(writeInstallRecord(record, d.fx.policy, Genus::Norn, 40));
+
+    const ReslotResult result = d.deleteBreed({}, {test::extraFile("Sounds", "../../../victim.txt")});
+
+    ASSERT_TRUE(result.success) << result.message;
+    EXPECT_EQ(readText(victim), "keep me");
+    EXPECT_EQ(readText(d.sounds() / "ok.wav"), "breed ok");
+    EXPECT_EQ(readText(foreignCopy), "foreign");
+    EXPECT_TRUE(result.restoredFiles.empty());
+    EXPECT_TRUE(result.removedExtras.empty());
+    EXPECT_TRUE(anyWarningHas(result, "ok.wav in Sounds was not put back"));
+    EXPECT_TRUE(anyWarningHas(result, "../../../victim.txt was kept"));
+}
+
+// Invariant: whichever file step fails, either the delete is complete and says so (a file the
+// commit could not remove is named in a warning), or every game file and record is as before, no
+// working name is left and the result says the delete failed.
+TEST_F(BreedDeleteTest, EveryFailingFileStepLeavesACompleteDeleteOrTheBreedUntouched) {
+    auto prepare = [](DeleteFixture& d) {
+        d.addFullBreed();
+        test::writeNamedFiles(d.sounds(), {"mover.wav"}, "extra sound");
+    };
+    int steps = 0;
+    {
+        DeleteFixture d;
+        prepare(d);
+        platform::FaultSeam::failAt(0);
+        platform::FaultSeam::resetCount();
+        ASSERT_TRUE(d.deleteBreed({test::linkTo(42)}, {test::extraFile("Sounds", "mover.wav")}).success);
+        steps = platform::FaultSeam::operationCount();
+        AppSettings::instance().resetForTesting();
+    }
+    ASSERT_GT(steps, 20);
+    int completed = 0;
+    for (int step = 1; step <= steps; ++step) {
+        DeleteFixture d;
+        prepare(d);
+        const test::Snapshot files = d.gameFiles();
+        const test::Snapshot records = d.records();
+        platform::FaultSeam::failAt(step);
+        const ReslotResult result =
+            d.deleteBreed({test::linkTo(42)}, {test::extraFile("Sounds", "mover.wav")});
+        const std::string failedStep = platform::FaultSeam::lastFailedStep();
+        platform::FaultSeam::disarm();
+        const test::Snapshot after = d.gameFiles();
+        if (result.success) {
+            ++completed;
+            EXPECT_TRUE(result.failures.empty()) << "step " << step << " (" << failedStep << ")";
+            EXPECT_FALSE(d.fx.grid.cell(Genus::Norn, 40)) << "step " << step;
+            EXPECT_FALSE(present(d.folder(GameFolder::Genetics) / "mover.gen")) << "step " << step;
+            for (const std::string& left : test::removingNamesIn(after)) {
+                EXPECT_TRUE(anyWarningHas(result, fs::path(left).filename().string()))
+                    << "step " << step << ": " << left << " left unreported";
+            }
+        } else {
+            EXPECT_FALSE(result.message.empty()) << "step " << step;
+            EXPECT_EQ(after, files) << "step " << step << " (" << failedStep << "): " << result.message;
+            EXPECT_EQ(d.records(), records) << "step " << step << " (" << failedStep << ")";
+            EXPECT_TRUE(d.fx.grid.cell(Genus::Norn, 40)) << "step " << step;
+            if (!result.failures.empty()) {
+                EXPECT_TRUE(result.message.ends_with("The breed is still installed.") ||
+                            result.message.ends_with("The breed remains installed."))
+                    << "step " << step << ": " << result.message;
+            }
+        }
+        AppSettings::instance().resetForTesting();
+    }
+    EXPECT_GT(completed, 0);
+    EXPECT_LT(completed, steps);
+}
+
+} // namespace
+} // namespace quorbel
