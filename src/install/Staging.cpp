@@ -66,7 +66,7 @@ private:
 };
 
 std::string describeBytes(std::uint64_t bytes) {
-    constexpr std::uint64_t kMiB = 1024 * 1024;
+    constexpr std::uint64_t kMiB = std::uint64_t{1024} * 1024;
     if (bytes >= kMiB && bytes % kMiB == 0) {
         return std::to_string(bytes / kMiB) + " MiB";
     }
@@ -127,7 +127,7 @@ std::string unpackEntry(wxZipInputStream& zip, const wxZipEntry& entry, const fs
                         UnpackBudget& budget, std::vector<std::uint8_t>& buffer) {
     const StagingLimits& limits = budget.limits;
     const wxFileOffset declared = entry.GetSize();
-    const std::string tooLarge =
+    std::string tooLarge =
         "larger than " + describeBytes(limits.maxEntryBytes) + ", the limit for one file";
     if (declared > 0 && static_cast<std::uint64_t>(declared) > limits.maxEntryBytes) {
         return tooLarge;

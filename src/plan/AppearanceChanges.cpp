@@ -102,7 +102,7 @@ private:
         }
     }
 
-    std::array<std::bitset<256>, 2 * 17 * kGenusCount> slots_{};
+    std::array<std::bitset<256>, std::size_t{2} * 17 * kGenusCount> slots_{};
 };
 
 struct BreedGroup {

@@ -259,11 +259,13 @@ GenomeConflictResult findGenomeConflicts(const std::vector<std::string>& genomeN
     }
     if (!colliding.empty()) {
         std::vector<std::string> slotNames;
+        slotNames.reserve(colliding.size());
         for (const std::string& name : colliding) {
             slotNames.push_back(slotGenomeName(name, genus, slot));
         }
         const auto prefixed = [&](int attempt) {
             std::vector<std::string> names;
+            names.reserve(colliding.size());
             for (const std::string& name : colliding) {
                 names.push_back(renamePrefix(genus, slot, attempt) + "." + name);
             }

@@ -79,6 +79,7 @@ SlotKey keyOf(const PackageSlot& slot) {
 
 std::string partNames(const std::set<char>& letters) {
     std::vector<std::string> names;
+    names.reserve(letters.size());
     for (char letter : letters) {
         names.emplace_back(partName(letter));
     }

@@ -208,7 +208,7 @@ bool rewriteTagBlock(PrayBlock& block, const std::vector<GenusSlotMapping>& mapp
         Kind kind = Kind::Other;
         if (!isEggs && isScriptTag(tag.name)) {
             kind = Kind::Script;
-        } else if (isDependencyFileTag(tag.name)) {
+        } else if (isDependencyFileTag(tag.name)) { // NOLINT(bugprone-branch-clone): order decides EGGS tags
             kind = Kind::FileValue;
         } else if (isEggs) {
             if (isGeneticsTag(tag.name)) {
@@ -300,7 +300,7 @@ std::string renameSlotFileValue(std::string_view value, const std::vector<GenusS
     // Tag values often name a sprite without its extension.
     const bool addedExtension = value.find('.') == std::string_view::npos;
     const std::string tested = addedExtension ? std::string(value) + ".c16" : std::string(value);
-    const std::string renamed = renameSlotFile(tested, mappings).name;
+    std::string renamed = renameSlotFile(tested, mappings).name;
     if (!addedExtension)
         return renamed;
     if (renamed == tested)

@@ -32,7 +32,7 @@ fs::path normalizeLocation(const fs::path& location) {
 }
 
 fs::path fileLocation(const fs::path& file, const fs::path& root) {
-    const fs::path folder = file.parent_path();
+    fs::path folder = file.parent_path();
     const fs::path relative = relativeTo(folder, root);
     if (relative.empty())
         return folder;

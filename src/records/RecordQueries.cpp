@@ -160,7 +160,7 @@ fs::path backupCopyInside(const fs::path& backupFolder, std::string_view backupP
     if (backupFolder.empty() || backupPath.empty()) {
         return {};
     }
-    const fs::path copy = fs::path(backupPath).lexically_normal();
+    fs::path copy = fs::path(backupPath).lexically_normal();
     std::error_code ec;
     fs::path root = fs::absolute(backupFolder, ec).lexically_normal();
     if (ec || !copy.is_absolute()) {

@@ -90,8 +90,8 @@ platform::FsResult backupSlotFiles(const BreedInfo& info, const GameDirectories&
         if (extra.isDs ? ds.genetics.empty() : !c3Genetics) {
             continue;
         }
-        const platform::FsResult copied = extra.isDs ? genome(ds.genetics, extra.fileName, "Genetics")
-                                                     : genome(*c3Genetics, extra.fileName, "C3_Genetics");
+        platform::FsResult copied = extra.isDs ? genome(ds.genetics, extra.fileName, "Genetics")
+                                               : genome(*c3Genetics, extra.fileName, "C3_Genetics");
         if (!copied) {
             return copied;
         }

@@ -90,12 +90,14 @@ std::uint64_t stageDeletedBreedFiles(DeleteState& state) {
     const std::vector<ArtFolder> table = artFolders(state.ds, state.c3);
     const std::vector<SlotKey>& slots = state.deletedSlots;
     std::vector<std::set<std::string>> overlays;
+    overlays.reserve(slots.size());
     for (const SlotKey& q : slots) {
         overlays.push_back(state.records.overlayFilesOf({q}));
     }
     // Names whose stem does not end in a deleted slot's code are passed over before any parsing:
     // the art folders hold every breed's files.
     std::vector<std::string> codes;
+    codes.reserve(slots.size());
     for (const SlotKey& q : slots) {
         codes.push_back(slotCode(q.slot, false));
     }

@@ -41,7 +41,7 @@ public:
     // Every progress report has total 100. Breed names come from `names`, and the name of an egg
     // agent is stored there for a slot that has none.
     static BreedScanResult scan(const GameDirectories& ds, const GameDirectories* c3,
-                                ProgressCallback progress, const std::filesystem::path& backupDir,
+                                const ProgressCallback& progress, const std::filesystem::path& backupDir,
                                 BreedNames& names);
 
     // The ".gen" files of a Genetics folder that begin like a genome, in folder order. A missing

@@ -66,7 +66,7 @@ AffectedCreaturesQuestion affectedCreaturesQuestion(const SavedCreatureScan& wor
     impact.updated = reslot;
     if (exports != nullptr) {
         for (const CreatureSource& source : exports->sources) {
-            if (!source.ok) {
+            if (!source.ok) { // NOLINT(bugprone-branch-clone): an affected source is not unreadable
                 impact.unreadable.push_back(source.name);
             } else if (affectedCount(source, slots) != 0) {
                 impact.affected.push_back(source.name);

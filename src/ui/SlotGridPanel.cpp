@@ -578,7 +578,7 @@ void SlotGridPanel::OnKeyDown(wxKeyEvent& event) {
     }
     const int from = primarySlot_;
     const int base = std::max(from, 0);
-    int target = from;
+    int target = 0;
     if (from <= 25) {
         switch (key) {
         case WXK_LEFT:

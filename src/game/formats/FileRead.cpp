@@ -10,7 +10,7 @@ namespace quorbel {
 
 platform::FsResult tryReadFile(const std::filesystem::path& path, std::vector<std::uint8_t>& bytes) {
     using platform::FailureKind;
-    auto failWith = [&](FailureKind kind, std::string reason) {
+    auto failWith = [&](FailureKind kind, const std::string& reason) {
         bytes.clear();
         return platform::FsResult::failure(kind, "Cannot read " + path.string() + ": " + reason, reason,
                                            path);

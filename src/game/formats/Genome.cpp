@@ -88,7 +88,7 @@ GenomeInfo parseGenome(std::span<const std::uint8_t> bytes) {
     }
     info.ok = true;
     if (!info.genes.empty()) {
-        std::array<std::uint32_t, 256 * kGenusCount> counts{};
+        std::array<std::uint32_t, std::size_t{256} * kGenusCount> counts{};
         for (const AppearanceGene& gene : info.genes) {
             ++counts[std::size_t{gene.slot} * kGenusCount + static_cast<std::size_t>(genusIndex(gene.genus))];
         }

@@ -75,7 +75,7 @@ void SlotFileSet::addSprite(char part, std::uint8_t age, bool sex, std::uint8_t 
     // A format above 2 would reach into the next age's (or past the last letter's) bits, so such
     // a name is kept as text like every other name the bits cannot express.
     if (part >= 'a' && part <= 'z' && age <= 9 && format <= 2) {
-        sprites.set(static_cast<std::size_t>(part - 'a') * kSpriteBitsPerLetter + age * 6u + (sex ? 3u : 0u) + format);
+        sprites.set(static_cast<std::size_t>(part - 'a') * kSpriteBitsPerLetter + age * std::size_t{6} + (sex ? 3u : 0u) + format);
         return;
     }
     appendOnce(extraSprites, name);
@@ -83,7 +83,7 @@ void SlotFileSet::addSprite(char part, std::uint8_t age, bool sex, std::uint8_t 
 
 void SlotFileSet::addAttachment(char part, std::uint8_t age, bool sex, std::string_view name) {
     if (part >= 'a' && part <= 'z' && age <= 9) {
-        attachments.set(static_cast<std::size_t>(part - 'a') * kAttachmentBitsPerLetter + age * 2u + (sex ? 1u : 0u));
+        attachments.set(static_cast<std::size_t>(part - 'a') * kAttachmentBitsPerLetter + age * std::size_t{2} + (sex ? 1u : 0u));
         return;
     }
     appendOnce(extraAttachments, name);

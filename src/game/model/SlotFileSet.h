@@ -16,9 +16,9 @@ namespace quorbel {
 
 struct SlotFileSet {
     // Sprite bit = (letter - 'a') * 60 + age * 6 + sex * 3 + format (0 c16, 1 s16, 2 s32).
-    static constexpr std::size_t kSpriteBits = 26 * 10 * 2 * 3;
+    static constexpr std::size_t kSpriteBits = std::size_t{26} * 10 * 2 * 3;
     // Body-data bit = (letter - 'a') * 20 + age * 2 + sex.
-    static constexpr std::size_t kAttachmentBits = 26 * 10 * 2;
+    static constexpr std::size_t kAttachmentBits = std::size_t{26} * 10 * 2;
 
     std::bitset<kSpriteBits> sprites;
     std::bitset<kAttachmentBits> attachments;

@@ -60,6 +60,7 @@ SlotGrid::SlotGrid() {
     for (auto& cells : cells_) cells = makeCells();
 }
 
+// NOLINTNEXTLINE(performance-noexcept-move-constructor): allocates the fresh blocks left in `other`.
 SlotGrid::SlotGrid(SlotGrid&& other) : SlotGrid() {
     // The other grid keeps the fresh blocks, so it stays usable after the move.
     cells_.swap(other.cells_);

@@ -99,7 +99,7 @@ public:
     static constexpr int kCellsPerGenus = 256;
 
     SlotGrid();
-    SlotGrid(SlotGrid&& other);
+    SlotGrid(SlotGrid&& other); // NOLINT(performance-noexcept-move-constructor): allocates
     SlotGrid& operator=(SlotGrid&& other) noexcept;
     SlotGrid(const SlotGrid&) = delete;
     SlotGrid& operator=(const SlotGrid&) = delete;

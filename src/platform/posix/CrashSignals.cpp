@@ -26,9 +26,9 @@ namespace quorbel::platform {
 namespace {
 
 constexpr int kFatalSignals[] = {SIGSEGV, SIGBUS, SIGILL, SIGFPE, SIGABRT};
-constexpr std::size_t kAlternateStackSize = 256 * 1024;
+constexpr std::size_t kAlternateStackSize = std::size_t{256} * 1024;
 // A fault this close to the stack pointer is the stack running out, not a stray pointer.
-constexpr std::uintptr_t kStackFaultReach = 64 * 1024;
+constexpr std::uintptr_t kStackFaultReach = std::uintptr_t{64} * 1024;
 
 std::atomic<CrashCallback> installedCallback{nullptr};
 // Callbacks running now, on any thread: the first to finish waits for the others.
@@ -104,7 +104,7 @@ bool looksLikeStackOverflow(std::uintptr_t fault, std::uintptr_t sp) {
         return true;
     }
     // Just below the known stack: the guard area that a large frame jumped into.
-    return stackLow != 0 && fault < stackLow && fault + 1024 * 1024 >= stackLow;
+    return stackLow != 0 && fault < stackLow && fault + std::uintptr_t{1024} * 1024 >= stackLow;
 }
 
 std::uint32_t fpeCode(int siCode) {
@@ -129,6 +129,7 @@ CrashEvent describeSignal(int sig, const siginfo_t* info, const void* context) {
 #if defined(__x86_64__)
     if (context != nullptr) {
         const auto* uc = static_cast<const ucontext_t*>(context);
+        // NOLINTNEXTLINE(performance-no-int-to-ptr): the saved instruction pointer is an address.
         event.address = reinterpret_cast<const void*>(uc->uc_mcontext.gregs[REG_RIP]);
         sp = static_cast<std::uintptr_t>(uc->uc_mcontext.gregs[REG_RSP]);
         faultFlags = uc->uc_mcontext.gregs[REG_ERR];
@@ -184,7 +185,7 @@ void deliver(const CrashEvent& event) {
     }
     callbacksRunning.fetch_sub(1);
     for (int waited = 0; callbacksRunning.load() > 0 && waited < 500; ++waited) {
-        const timespec pause{0, 10 * 1000 * 1000};
+        const timespec pause{0, 10'000'000};
         ::nanosleep(&pause, nullptr);
     }
     restoreDefaultActions();

@@ -29,7 +29,7 @@ std::string userName() {
 
 // user-dirs.dirs is shell syntax limited to lines XDG_..._DIR="$HOME/..." or XDG_..._DIR="/...",
 // with backslash escapes inside the quotes. A file larger than this is not one.
-constexpr std::size_t kMaxUserDirsBytes = 64 * 1024;
+constexpr std::size_t kMaxUserDirsBytes = std::size_t{64} * 1024;
 
 fs::path documentsFromUserDirs(const fs::path& home) {
     fs::path configHome = environment("XDG_CONFIG_HOME");

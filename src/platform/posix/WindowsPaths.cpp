@@ -89,7 +89,7 @@ fs::path findEntryIgnoringCase(const fs::path& folder, std::string_view name) {
         name.find('\0') != std::string_view::npos) {
         return {};
     }
-    const fs::path exact = folder / fs::path(std::string(name));
+    fs::path exact = folder / fs::path(std::string(name));
     std::error_code ec;
     if (fs::exists(exact, ec)) {
         return exact;
