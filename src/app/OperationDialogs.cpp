@@ -4,6 +4,7 @@
 #include "ui/BatchReslotDialog.h"
 #include "ui/DeleteDialog.h"
 #include "ui/GuiText.h"
+#include "ui/InstallDialog.h"
 #include "ui/ReslotDialog.h"
 
 #include <wx/dirdlg.h>
@@ -11,17 +12,6 @@
 #include <wx/msgdlg.h>
 
 namespace quorbel {
-
-namespace {
-
-// The operation dialogs are not part of this build yet: say so and change nothing.
-int notAvailable(MainFrame& frame, const char* operation) {
-    wxMessageBox(wxString::Format("%s is not available in this build yet. No changes were made.", operation),
-                 "Not Available", wxOK | wxICON_INFORMATION, &frame);
-    return wxID_CANCEL;
-}
-
-} // namespace
 
 std::filesystem::path pickPackageFile(wxWindow* parent) {
     wxFileDialog dialog(parent, "Select a Breed Package", "", "",
@@ -43,8 +33,10 @@ std::filesystem::path pickPackageFolder(wxWindow* parent) {
     return pathFromGui(dialog.GetPath());
 }
 
-int runInstallDialog(MainFrame& frame, const std::filesystem::path&, bool, Genus, int) {
-    return notAvailable(frame, "Installing");
+int runInstallDialog(MainFrame& frame, const std::filesystem::path& package, bool isAgentFile, Genus genus,
+                     int slot) {
+    InstallDialog dialog(&frame, frame, package, isAgentFile, genus, slot);
+    return dialog.ShowModal();
 }
 
 int runReslotDialog(MainFrame& frame, Genus genus, std::uint8_t slot) {
