@@ -179,7 +179,10 @@ void writeCallStack(Text& out) {
     const int count = platform::captureStack(frames, kMaxFrames);
     char name[1024];
     for (int i = 0; i < count; ++i) {
-        out.put('#').decimal(static_cast<unsigned>(i)).text("  0x").hex(reinterpret_cast<std::uintptr_t>(frames[i]));
+        out.put('#')
+            .decimal(static_cast<unsigned>(i))
+            .text("  0x")
+            .hex(reinterpret_cast<std::uintptr_t>(frames[i]));
         out.put(' ').text(platform::symbolNameAt(frames[i], name, sizeof name) ? name : "???").put('\n');
     }
 }
@@ -192,8 +195,8 @@ void crashMessageText(Text& out, const char* reportPath) {
 // Tells the user where the report is. The message comes from a fresh process of the program
 // (a window needs far more than a crashed process may do); standard error gets it either way.
 void announceReport(const char* reportPath) {
-    const char* const argv[] = {programPath[0] != '\0' ? programPath : "quorbel", kCrashMessageMode, crashProgramName,
-                                reportPath, nullptr};
+    const char* const argv[] = {programPath[0] != '\0' ? programPath : "quorbel", kCrashMessageMode,
+                                crashProgramName, reportPath, nullptr};
     if (platform::runSelfAndWait(argv)) {
         return;
     }
@@ -230,12 +233,15 @@ void writeCrashReport(const platform::CrashEvent& event) {
     appendTimestamp(out);
     out.text("\n\n");
     out.text("Exception Code: 0x").hex(event.code).put('\n');
-    out.text("Exception Address: 0x").hex16Upper(reinterpret_cast<std::uintptr_t>(event.address)).text("\n\n");
+    out.text("Exception Address: 0x")
+        .hex16Upper(reinterpret_cast<std::uintptr_t>(event.address))
+        .text("\n\n");
     writeType(out, event);
     writeCallStack(out);
     out.text("\n=== Instructions ===\n");
     out.text("Email this crash report to " QUORBEL_CONTACT_ADDRESS ".\n\n"
-             "Include the steps that led to the crash, how often it happens, and any agent files you can share.\n");
+             "Include the steps that led to the crash, how often it happens, and any agent files you can "
+             "share.\n");
     out.flush();
     platform::crashSyncAndClose(fd);
 
@@ -341,7 +347,8 @@ fs::path crashFallbackFolder() {
     return platform::temporaryDirectory();
 }
 
-void installCrashHandler(std::string_view programName, std::string_view version, const fs::path& reportFolder) {
+void installCrashHandler(std::string_view programName, std::string_view version,
+                         const fs::path& reportFolder) {
     copyText(crashProgramName, sizeof crashProgramName, programName);
     copyText(crashVersion, sizeof crashVersion, version);
     copyText(crashFallback, sizeof crashFallback, absoluteFolder(crashFallbackFolder()).native());

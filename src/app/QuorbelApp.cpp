@@ -7,7 +7,9 @@
 
 namespace quorbel {
 
-wxString mainWindowTitle() { return wxString::Format("%s v%s", kProductName, kProductVersion); }
+wxString mainWindowTitle() {
+    return wxString::Format("%s v%s", kProductName, kProductVersion);
+}
 
 bool QuorbelApp::OnInit() {
     // GTK follows the system theme by itself; there is no dark mode to switch on here.

@@ -127,8 +127,7 @@ std::string unpackEntry(wxZipInputStream& zip, const wxZipEntry& entry, const fs
                         UnpackBudget& budget, std::vector<std::uint8_t>& buffer) {
     const StagingLimits& limits = budget.limits;
     const wxFileOffset declared = entry.GetSize();
-    std::string tooLarge =
-        "larger than " + describeBytes(limits.maxEntryBytes) + ", the limit for one file";
+    std::string tooLarge = "larger than " + describeBytes(limits.maxEntryBytes) + ", the limit for one file";
     if (declared > 0 && static_cast<std::uint64_t>(declared) > limits.maxEntryBytes) {
         return tooLarge;
     }

@@ -3,9 +3,9 @@
 // game's art folders, or the FILE blocks of an agent file. Links are never followed or indexed.
 
 #include "game/formats/BodyFiles.h"
-#include "plan/GenomeConflictResult.h"
 #include "game/formats/Pray.h"
 #include "game/formats/Types.h"
+#include "plan/GenomeConflictResult.h"
 #include "plan/VariantSelection.h"
 
 #include <filesystem>

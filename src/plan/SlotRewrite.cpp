@@ -2,9 +2,9 @@
 
 #include "game/formats/BodyFiles.h"
 #include "game/formats/Genome.h"
-#include "plan/PackageIndex.h"
 #include "game/formats/PrayTags.h"
 #include "game/formats/SlotCode.h"
+#include "plan/PackageIndex.h"
 #include "platform/AsciiCase.h"
 
 #include <cstdint>

@@ -4,9 +4,9 @@
 // Mappings are used in list order: for any one name the first mapping whose source genus and
 // slot match decides. Their region limits concern genome rewriting only, never file names.
 
-#include "plan/GenomeConflictResult.h"
 #include "game/formats/Pray.h"
 #include "game/formats/Types.h"
+#include "plan/GenomeConflictResult.h"
 
 #include <cstddef>
 #include <string>

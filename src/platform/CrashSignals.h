@@ -15,16 +15,16 @@ inline constexpr std::uint32_t kCrashInPageError = 0xC0000006;
 inline constexpr std::uint32_t kCrashIllegalInstruction = 0xC000001D;
 inline constexpr std::uint32_t kCrashIntegerDivideByZero = 0xC0000094;
 inline constexpr std::uint32_t kCrashStackOverflow = 0xC00000FD;
-inline constexpr std::uint32_t kCrashFatalAppExit = 0x40000015;     // abort()
-inline constexpr std::uint32_t kCrashCppException = 0xE06D7363;     // an exception nothing caught
+inline constexpr std::uint32_t kCrashFatalAppExit = 0x40000015; // abort()
+inline constexpr std::uint32_t kCrashCppException = 0xE06D7363; // an exception nothing caught
 
 struct CrashEvent {
     std::uint32_t code;
-    const void* address;        // the failing instruction (or where the program gave up)
-    bool hasAccess;             // an access violation with a known operation and address
-    bool accessWrite;           // a write or an instruction fetch; false: a read
-    const void* accessAddress;  // the address that could not be accessed
-    int signalNumber;           // the signal the process ends with
+    const void* address;       // the failing instruction (or where the program gave up)
+    bool hasAccess;            // an access violation with a known operation and address
+    bool accessWrite;          // a write or an instruction fetch; false: a read
+    const void* accessAddress; // the address that could not be accessed
+    int signalNumber;          // the signal the process ends with
 };
 
 // Runs on the failing thread, possibly inside a signal handler on the alternate stack: it may

@@ -8,14 +8,14 @@
 namespace quorbel::platform {
 
 struct EntryIdentity {
-    bool exists = false;     // the entry could be queried
-    int error = 0;           // the system's error number when it could not (ENOENT: no such entry)
+    bool exists = false; // the entry could be queried
+    int error = 0;       // the system's error number when it could not (ENOENT: no such entry)
     std::uint64_t device = 0;
     std::uint64_t inode = 0;
-    bool regular = false;    // a regular file itself, not a link to one
+    bool regular = false; // a regular file itself, not a link to one
     bool symlink = false;
 
-    bool missing() const;    // no entry of that name (as opposed to one that cannot be queried)
+    bool missing() const; // no entry of that name (as opposed to one that cannot be queried)
 };
 
 // The entry's identity (lstat).

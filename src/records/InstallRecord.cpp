@@ -1,11 +1,11 @@
 #include "records/InstallRecord.h"
 
 #include "game/formats/FileRead.h"
+#include "game/model/FileLookup.h"
+#include "game/model/InstallServices.h"
 #include "platform/AsciiCase.h"
 #include "platform/FileSystem.h"
 #include "records/BackupFolders.h"
-#include "game/model/FileLookup.h"
-#include "game/model/InstallServices.h"
 
 #include <map>
 #include <new>

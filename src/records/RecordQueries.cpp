@@ -1,9 +1,9 @@
 #include "records/RecordQueries.h"
 
 #include "game/formats/Digest.h"
+#include "game/model/InstallServices.h"
 #include "platform/AsciiCase.h"
 #include "records/BackupFolders.h"
-#include "game/model/InstallServices.h"
 
 #include <algorithm>
 #include <system_error>

@@ -1,12 +1,12 @@
 #include "records/RecordQueries.h"
 
-#include "game/formats/Digest.h"
 #include "game/config/GameConfig.h"
-#include "game/model/OfficialBreeds.h"
+#include "game/formats/Digest.h"
 #include "game/formats/SlotCode.h"
+#include "game/model/FileLookup.h"
+#include "game/model/OfficialBreeds.h"
 #include "platform/AsciiCase.h"
 #include "records/BackupFolders.h"
-#include "game/model/FileLookup.h"
 
 #include <array>
 #include <utility>

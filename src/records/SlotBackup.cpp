@@ -2,8 +2,8 @@
 
 #include "game/config/GameConfig.h"
 #include "game/formats/Genome.h"
-#include "records/BackupFolders.h"
 #include "game/model/FileLookup.h"
+#include "records/BackupFolders.h"
 #include "records/RecordQueries.h"
 #include "records/SlotFileQueries.h"
 

@@ -11,7 +11,6 @@
 
 namespace quorbel {
 
-
 // One breed file a reslot renamed; `folder` is the art folder's label ("DS/Images", ...), by which
 // a rollback finds the file again.
 struct RenamedFile {

@@ -7,8 +7,8 @@
 #include "game/formats/BodyFiles.h"
 #include "game/formats/Genome.h"
 #include "game/formats/PrayTags.h"
-#include "game/model/SlotGrid.h"
 #include "game/formats/Types.h"
+#include "game/model/SlotGrid.h"
 #include "scan/BreedScanner.h"
 #include "scan/DirectoryIndex.h"
 #include "scan/GenomePhase.h"
@@ -38,12 +38,12 @@ struct AgentEggSlot {
 struct AgentParseTask {
     std::filesystem::path path;
     bool isDs = true;
-    std::vector<AgentEggSlot> eggSlots;  // EGGS blocks in file order, slots ascending within one
-    std::vector<AppearanceGene> genes;   // of every carried genome that parsed, in block order
-    bool ok = false;                     // read as a PRAY file
-    std::set<SlotKey> artSlots;          // slots of the carried sprites and body data
-    std::set<SlotKey> dependencySlots;   // non-official slots the EGGS dependencies name
-    bool incomplete = false;             // the file ends inside a block
+    std::vector<AgentEggSlot> eggSlots; // EGGS blocks in file order, slots ascending within one
+    std::vector<AppearanceGene> genes;  // of every carried genome that parsed, in block order
+    bool ok = false;                    // read as a PRAY file
+    std::set<SlotKey> artSlots;         // slots of the carried sprites and body data
+    std::set<SlotKey> dependencySlots;  // non-official slots the EGGS dependencies name
+    bool incomplete = false;            // the file ends inside a block
     bool hasGenusGene = false;
     bool genusGeneConflict = false;    // two carried genomes name different genera
     std::uint8_t genusGene = 0;        // of the first carried genome that has one

@@ -2,8 +2,8 @@
 
 namespace quorbel {
 
-ArtStanding slotArtStanding(const DirectoryIndex& ds, const DirectoryIndex& c3, Genus genus, std::uint8_t slot,
-                            const RegionSet& regions) {
+ArtStanding slotArtStanding(const DirectoryIndex& ds, const DirectoryIndex& c3, Genus genus,
+                            std::uint8_t slot, const RegionSet& regions) {
     const SlotFileSet* dsFiles = ds.find(genus, slot);
     const SlotFileSet* c3Files = c3.find(genus, slot);
     for (const BodyRegion region : regions) {

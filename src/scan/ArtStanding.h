@@ -2,8 +2,8 @@
 // How well the art on disk of a slot fits the body regions that a genome takes from it, judged
 // from the folder indexes of both games.
 
-#include "game/model/SlotGrid.h"
 #include "game/formats/Types.h"
+#include "game/model/SlotGrid.h"
 #include "scan/DirectoryIndex.h"
 
 #include <cstdint>
@@ -12,8 +12,8 @@ namespace quorbel {
 
 // MatchingArt: a ".c16" or ".s32" sprite of one of the regions in either game; OtherArt: some
 // sprite or body-data file of a body part a-q; NoArt otherwise (overlays never count).
-ArtStanding slotArtStanding(const DirectoryIndex& ds, const DirectoryIndex& c3, Genus genus, std::uint8_t slot,
-                            const RegionSet& regions);
+ArtStanding slotArtStanding(const DirectoryIndex& ds, const DirectoryIndex& c3, Genus genus,
+                            std::uint8_t slot, const RegionSet& regions);
 
 // The same rule bound to the two indexes, to be handed to groupGenesBySlot. The indexes must
 // outlive it and not change while it is used.

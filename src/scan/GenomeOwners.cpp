@@ -1,8 +1,8 @@
 #include "scan/GenomeOwners.h"
 
-#include "platform/AsciiCase.h"
 #include "game/formats/Digest.h"
 #include "game/model/OfficialBreeds.h"
+#include "platform/AsciiCase.h"
 
 #include <algorithm>
 
@@ -82,8 +82,8 @@ GenomeSlotGroups groupGenesBySlot(const std::vector<AppearanceGene>& genes, cons
     return groups;
 }
 
-void findGenomeOwner(GenomeSlotGroups& groups, const RecordGenomeOwners& owners, const std::filesystem::path& path,
-                     bool isDs) {
+void findGenomeOwner(GenomeSlotGroups& groups, const RecordGenomeOwners& owners,
+                     const std::filesystem::path& path, bool isDs) {
     const std::string name = toLowerAscii(path.filename().string());
     const auto own = owners.find({isDs, name});
     const auto other = owners.find({!isDs, name});

@@ -3,8 +3,8 @@
 // and the most genes is its own, unless the install records name exactly one other.
 
 #include "game/formats/Genome.h"
-#include "game/model/SlotGrid.h"
 #include "game/formats/Types.h"
+#include "game/model/SlotGrid.h"
 #include "records/InstallRecord.h"
 
 #include <cstdint>
@@ -54,7 +54,7 @@ GenomeSlotGroups groupGenesBySlot(const std::vector<AppearanceGene>& genes, cons
 
 // Lets the install records overrule the owner when they name exactly one slot of the genome for
 // this file (the other game's records only with a matching digest).
-void findGenomeOwner(GenomeSlotGroups& groups, const RecordGenomeOwners& owners, const std::filesystem::path& path,
-                     bool isDs);
+void findGenomeOwner(GenomeSlotGroups& groups, const RecordGenomeOwners& owners,
+                     const std::filesystem::path& path, bool isDs);
 
 } // namespace quorbel

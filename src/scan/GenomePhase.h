@@ -2,8 +2,8 @@
 // What the scan's genome phase reads from each genome file and hands on to the agent phase.
 
 #include "game/formats/Genome.h"
-#include "game/model/SlotGrid.h"
 #include "game/formats/Types.h"
+#include "game/model/SlotGrid.h"
 
 #include <cstdint>
 #include <filesystem>
@@ -54,6 +54,7 @@ struct LinkGroup {
 // a read error or memory running out gives genome.ok false with the reason.
 // With `gnoFiles` (the ".gno" index of the genome's folder) the companion is found without a
 // listing of its own.
-GenomeParseTask scanGenomeFile(std::filesystem::path path, bool isDs, const GnoFolderIndex* gnoFiles = nullptr);
+GenomeParseTask scanGenomeFile(std::filesystem::path path, bool isDs,
+                               const GnoFolderIndex* gnoFiles = nullptr);
 
 } // namespace quorbel

@@ -129,7 +129,8 @@ void runSetup(ScanContext& scan) {
 }
 
 BreedScanResult BreedScanner::scan(const GameDirectories& ds, const GameDirectories* c3,
-                                   const ProgressCallback& progress, const fs::path& backupDir, BreedNames& names) {
+                                   const ProgressCallback& progress, const fs::path& backupDir,
+                                   BreedNames& names) {
     BreedScanResult result;
     result.success = true;
     ScanContext context(ds, c3, progress, backupDir, names, result);

@@ -87,7 +87,8 @@ void BreedScanner::collectSlotSprites(Genus genus, std::uint8_t slot, BreedInfo&
             continue;
         }
         if (const std::optional<SlotFileName> split = parseSlotFileName(name)) {
-            files.addSprite(split->part, split->age, split->genusSex >= 4, spriteFormatIndex(split->extension), name);
+            files.addSprite(split->part, split->age, split->genusSex >= 4,
+                            spriteFormatIndex(split->extension), name);
         }
     }
     if (files.sprites.count() + files.extraSprites.size() + files.overlays.size() != before) {

@@ -136,7 +136,8 @@ BatchReslotDialog::BatchReslotDialog(wxWindow* parent, MainWindow& mainWindow, G
     targetGenusChoice = new wxChoice(this, ID_TARGET_GENUS, wxDefaultPosition, FromDIP(wxSize(120, -1)));
     for (int value = 0; value < kGenusCount; ++value) {
         targetGenusChoice->Append(kGenusChoices[value],
-                                  reinterpret_cast<void*>(static_cast<std::intptr_t>(value + 1))); // NOLINT(performance-no-int-to-ptr): genus as client data
+                                  reinterpret_cast<void*>(static_cast<std::intptr_t>(
+                                      value + 1))); // NOLINT(performance-no-int-to-ptr): genus as client data
     }
     targetGenusChoice->SetSelection(genusIndex(genus) < kGenusCount ? genusIndex(genus) : 0);
     target->Add(targetGenusChoice, 0, wxALIGN_CENTER_VERTICAL);

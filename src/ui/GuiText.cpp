@@ -13,7 +13,9 @@ wxString toGui(std::string_view text) {
     return converted;
 }
 
-wxString toGui(const std::filesystem::path& path) { return toGui(std::string_view(path.native())); }
+wxString toGui(const std::filesystem::path& path) {
+    return toGui(std::string_view(path.native()));
+}
 
 namespace {
 
@@ -83,6 +85,8 @@ std::string fromGui(const wxString& text) {
     return std::string(utf8.data(), utf8.length());
 }
 
-std::filesystem::path pathFromGui(const wxString& text) { return std::filesystem::path(fromGui(text)); }
+std::filesystem::path pathFromGui(const wxString& text) {
+    return std::filesystem::path(fromGui(text));
+}
 
 } // namespace quorbel

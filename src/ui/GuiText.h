@@ -12,8 +12,12 @@
 namespace quorbel {
 
 wxString toGui(std::string_view text);
-inline wxString toGui(const std::string& text) { return toGui(std::string_view(text)); }
-inline wxString toGui(const char* text) { return toGui(std::string_view(text)); }
+inline wxString toGui(const std::string& text) {
+    return toGui(std::string_view(text));
+}
+inline wxString toGui(const char* text) {
+    return toGui(std::string_view(text));
+}
 wxString toGui(const std::filesystem::path& path);
 
 // The text in lower case for comparisons that ignore case, the same in every locale: ASCII, the

@@ -76,7 +76,8 @@ SettingsDialog::SettingsDialog(wxWindow* parent)
     backupCheck->SetValue(settings.backupEnabled);
     backupDirText->ChangeValue(toGui(settings.backupDirectory));
     showInGridChoice->SetSelection(settings.showNameInGrid ? 0 : 1);
-    gridSizeChoice->SetSelection(settings.gridCellSize >= 0 && settings.gridCellSize <= 2 ? settings.gridCellSize : 1);
+    gridSizeChoice->SetSelection(
+        settings.gridCellSize >= 0 && settings.gridCellSize <= 2 ? settings.gridCellSize : 1);
     scanWarningsCheck->SetValue(settings.showScanWarnings);
 
     Bind(wxEVT_BUTTON, &SettingsDialog::OnBrowseMachineCfg, this, ID_BROWSE_DS);
@@ -93,10 +94,12 @@ wxWindow* SettingsDialog::CreateDirectoriesTab(wxWindow* book) {
     const int gap = page->FromDIP(5);
 
     auto* ds = addBox(page, "Docking Station Directory");
-    ds->Add(new wxStaticText(ds->GetStaticBox(), wxID_ANY, "Choose the folder containing Docking Station's machine.cfg."),
+    ds->Add(new wxStaticText(ds->GetStaticBox(), wxID_ANY,
+                             "Choose the folder containing Docking Station's machine.cfg."),
             0, wxALL, gap);
     auto* dsRow = new wxBoxSizer(wxHORIZONTAL);
-    dsDirText = new wxTextCtrl(ds->GetStaticBox(), wxID_ANY, "", wxDefaultPosition, page->FromDIP(wxSize(400, -1)));
+    dsDirText =
+        new wxTextCtrl(ds->GetStaticBox(), wxID_ANY, "", wxDefaultPosition, page->FromDIP(wxSize(400, -1)));
     dsRow->Add(dsDirText, 1, wxRIGHT | wxALIGN_CENTER_VERTICAL, gap);
     dsRow->Add(new wxButton(ds->GetStaticBox(), ID_BROWSE_DS, "Browse..."), 0, wxALIGN_CENTER_VERTICAL);
     ds->Add(dsRow, 0, wxEXPAND | wxALL, gap);
@@ -107,7 +110,8 @@ wxWindow* SettingsDialog::CreateDirectoriesTab(wxWindow* book) {
                              "location in Docking Station's machine.cfg."),
             0, wxALL, gap);
     auto* c3Row = new wxBoxSizer(wxHORIZONTAL);
-    c3DirText = new wxTextCtrl(c3->GetStaticBox(), wxID_ANY, "", wxDefaultPosition, page->FromDIP(wxSize(400, -1)));
+    c3DirText =
+        new wxTextCtrl(c3->GetStaticBox(), wxID_ANY, "", wxDefaultPosition, page->FromDIP(wxSize(400, -1)));
     c3Row->Add(c3DirText, 1, wxRIGHT | wxALIGN_CENTER_VERTICAL, gap);
     c3Row->Add(new wxButton(c3->GetStaticBox(), ID_BROWSE_C3, "Browse..."), 0, wxALIGN_CENTER_VERTICAL);
     c3->Add(c3Row, 0, wxEXPAND | wxALL, gap);
@@ -119,10 +123,11 @@ wxWindow* SettingsDialog::CreateDirectoriesTab(wxWindow* book) {
     auto* backupRow = new wxBoxSizer(wxHORIZONTAL);
     backupRow->Add(new wxStaticText(backup->GetStaticBox(), wxID_ANY, "Backup directory:"), 0,
                    wxRIGHT | wxALIGN_CENTER_VERTICAL, gap);
-    backupDirText =
-        new wxTextCtrl(backup->GetStaticBox(), wxID_ANY, "", wxDefaultPosition, page->FromDIP(wxSize(350, -1)));
+    backupDirText = new wxTextCtrl(backup->GetStaticBox(), wxID_ANY, "", wxDefaultPosition,
+                                   page->FromDIP(wxSize(350, -1)));
     backupRow->Add(backupDirText, 1, wxRIGHT | wxALIGN_CENTER_VERTICAL, gap);
-    backupRow->Add(new wxButton(backup->GetStaticBox(), ID_BROWSE_BACKUP, "Browse..."), 0, wxALIGN_CENTER_VERTICAL);
+    backupRow->Add(new wxButton(backup->GetStaticBox(), ID_BROWSE_BACKUP, "Browse..."), 0,
+                   wxALIGN_CENTER_VERTICAL);
     backup->Add(backupRow, 0, wxEXPAND | wxALL, gap);
     return page;
 }
@@ -157,7 +162,8 @@ wxWindow* SettingsDialog::CreatePathsTab(wxWindow* book) {
     auto* box = addBox(page, "Application Paths");
     wxWindow* parent = box->GetStaticBox();
 
-    auto* intro = new wxStaticText(parent, wxID_ANY, "Location of Quorbel's configuration file (config.ini).");
+    auto* intro =
+        new wxStaticText(parent, wxID_ANY, "Location of Quorbel's configuration file (config.ini).");
     intro->Wrap(page->FromDIP(500));
     box->Add(intro, 0, wxALL, gap);
     // Bold through markup: GTK measures it at once, while a bold font set afterwards is measured
@@ -168,8 +174,8 @@ wxWindow* SettingsDialog::CreatePathsTab(wxWindow* book) {
 
     const fs::path folder = settingsFolder();
     auto* row = new wxBoxSizer(wxHORIZONTAL);
-    auto* path = new wxStaticText(parent, wxID_ANY, toGui(folder), wxDefaultPosition, page->FromDIP(wxSize(100, -1)),
-                                  wxST_ELLIPSIZE_MIDDLE | wxST_NO_AUTORESIZE);
+    auto* path = new wxStaticText(parent, wxID_ANY, toGui(folder), wxDefaultPosition,
+                                  page->FromDIP(wxSize(100, -1)), wxST_ELLIPSIZE_MIDDLE | wxST_NO_AUTORESIZE);
     path->SetBackgroundColour(wxSystemSettings::GetColour(wxSYS_COLOUR_WINDOW));
     path->SetForegroundColour(wxSystemSettings::GetColour(wxSYS_COLOUR_WINDOWTEXT));
     path->SetToolTip(toGui(folder));
@@ -180,8 +186,9 @@ wxWindow* SettingsDialog::CreatePathsTab(wxWindow* book) {
     row->Add(open, 0, wxALIGN_CENTER_VERTICAL);
     box->Add(row, 0, wxEXPAND | wxALL, gap);
 
-    auto* note = new wxStaticText(parent, wxID_ANY,
-                                  "config.ini stores application settings, window positions, and custom breed names.");
+    auto* note =
+        new wxStaticText(parent, wxID_ANY,
+                         "config.ini stores application settings, window positions, and custom breed names.");
     note->SetForegroundColour(wxColour(96, 96, 96));
     note->Wrap(page->FromDIP(500));
     box->Add(note, 0, wxALL, gap);
@@ -198,7 +205,8 @@ void SettingsDialog::UseMachineCfg(const fs::path& machineCfg) {
 
 void SettingsDialog::OnBrowseMachineCfg(wxCommandEvent&) {
     wxFileDialog dialog(this, "Select machine.cfg", "", "machine.cfg",
-                        "Config Files (machine.cfg)|machine.cfg|All Files (*.*)|*.*", wxFD_OPEN | wxFD_FILE_MUST_EXIST);
+                        "Config Files (machine.cfg)|machine.cfg|All Files (*.*)|*.*",
+                        wxFD_OPEN | wxFD_FILE_MUST_EXIST);
     if (dialog.ShowModal() == wxID_OK) {
         UseMachineCfg(pathFromGui(dialog.GetPath()));
     }
@@ -222,8 +230,8 @@ void SettingsDialog::OnBrowseBackupDir(wxCommandEvent&) {
 void SettingsDialog::OnOK(wxCommandEvent&) {
     const fs::path ds = pathFromGui(dsDirText->GetValue());
     if (ds.empty()) {
-        wxMessageBox("Select a Docking Station directory.", "Docking Station Folder Required", wxOK | wxICON_WARNING,
-                     this);
+        wxMessageBox("Select a Docking Station directory.", "Docking Station Folder Required",
+                     wxOK | wxICON_WARNING, this);
         return;
     }
     bool hasCfg = false;
@@ -235,8 +243,8 @@ void SettingsDialog::OnOK(wxCommandEvent&) {
         return;
     }
     if (!hasCfg) {
-        wxMessageBox("The selected directory does not contain a readable machine.cfg.", "Cannot Use This Folder",
-                     wxOK | wxICON_WARNING, this);
+        wxMessageBox("The selected directory does not contain a readable machine.cfg.",
+                     "Cannot Use This Folder", wxOK | wxICON_WARNING, this);
         return;
     }
     const fs::path c3 = pathFromGui(c3DirText->GetValue());

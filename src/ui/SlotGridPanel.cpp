@@ -2,8 +2,8 @@
 
 #include "game/formats/SlotCode.h"
 #include "settings/AppSettings.h"
-#include "ui/GuiText.h"
 #include "ui/DetailsPanel.h"
+#include "ui/GuiText.h"
 #include "ui/MainWindow.h"
 #include "ui/Theme.h"
 
@@ -22,9 +22,9 @@ namespace quorbel {
 
 namespace {
 
-constexpr int kMargin = 10;       // left and right, each
-constexpr int kGap = 2;           // between cells, both directions
-constexpr int kHeaderBand = 30;   // height of each section's header band
+constexpr int kMargin = 10;     // left and right, each
+constexpr int kGap = 2;         // between cells, both directions
+constexpr int kHeaderBand = 30; // height of each section's header band
 constexpr int kHeaderTextPos = 10;
 constexpr int kBottomMargin = 10;
 constexpr int kCornerRadius = 3;
@@ -39,7 +39,9 @@ int cellSizeIndex() {
 }
 
 wxColour lightened(const wxColour& colour, int amount) {
-    auto up = [amount](unsigned char channel) { return static_cast<unsigned char>(std::min(255, channel + amount)); };
+    auto up = [amount](unsigned char channel) {
+        return static_cast<unsigned char>(std::min(255, channel + amount));
+    };
     return wxColour(up(colour.Red()), up(colour.Green()), up(colour.Blue()), 255);
 }
 
@@ -107,7 +109,8 @@ std::vector<wxString> layoutCellLabel(const wxString& label, bool nameMode, int 
 // The initial size only matters until the page's sizer places the panel; with the default
 // placeholder size GTK would first allocate the scroll bar a negative length.
 SlotGridPanel::SlotGridPanel(wxWindow* parent, MainWindow* frame, Genus genus)
-    : wxScrolledWindow(parent, wxID_ANY, wxDefaultPosition, wxSize(400, 300), wxVSCROLL | wxWANTS_CHARS, "panel"),
+    : wxScrolledWindow(parent, wxID_ANY, wxDefaultPosition, wxSize(400, 300), wxVSCROLL | wxWANTS_CHARS,
+                       "panel"),
       frame_(frame), genus_(genus), animationTimer_(this, ID_ANIMATION_TIMER) {
     SetBackgroundStyle(wxBG_STYLE_PAINT);
     SetBackgroundColour(gridBackgroundColour());
@@ -180,7 +183,8 @@ wxPoint SlotGridPanel::SearchCellPosition(int index) const {
 }
 
 wxRect SlotGridPanel::searchCellRect(const SearchResultCell& cell) const {
-    return wxRect(static_cast<int>(cell.currentX), static_cast<int>(cell.currentY), cellWidth(), cellHeight());
+    return wxRect(static_cast<int>(cell.currentX), static_cast<int>(cell.currentY), cellWidth(),
+                  cellHeight());
 }
 
 int SlotGridPanel::HitTest(const wxPoint& point) const {
@@ -274,7 +278,8 @@ void SlotGridPanel::OnPaint(wxPaintEvent&) {
     }
     static constexpr int secondHeaderY[] = {92, 108, 132};
     dc.DrawText("Classic Slots (A-Z)", FromDIP(kHeaderTextPos), FromDIP(kHeaderTextPos));
-    dc.DrawText("Halcyra Extended Slots (1A-FE)", FromDIP(kHeaderTextPos), FromDIP(secondHeaderY[cellSizeIndex()]));
+    dc.DrawText("Halcyra Extended Slots (1A-FE)", FromDIP(kHeaderTextPos),
+                FromDIP(secondHeaderY[cellSizeIndex()]));
     for (int slot = 0; slot < kSlotCount; ++slot) {
         DrawSlotCell(dc, slot, GetCellRect(slot), slot == hoverSlot_, selection_.count(slot) != 0, false);
     }
@@ -344,7 +349,8 @@ void SlotGridPanel::DrawSlotCell(wxDC& dc, int slot, const wxRect& rect, bool ho
     const std::vector<wxString> lines = layoutCellLabel(label, nameMode, innerWidth, lineLimit, width);
     if (lines.size() == 1) {
         const wxSize extent = dc.GetTextExtent(lines.front());
-        dc.DrawText(lines.front(), rect.x + (rect.width - extent.x) / 2, rect.y + (rect.height - extent.y) / 2);
+        dc.DrawText(lines.front(), rect.x + (rect.width - extent.x) / 2,
+                    rect.y + (rect.height - extent.y) / 2);
         return;
     }
     int y = rect.y + (rect.height - static_cast<int>(lines.size()) * lineHeight) / 2;

@@ -24,15 +24,27 @@ wxColour themed(unsigned char lr, unsigned char lg, unsigned char lb, unsigned c
 
 } // namespace
 
-wxColour gridBackgroundColour() { return themed(255, 255, 255, 30, 30, 30); }
-wxColour officialSlotColour() { return themed(111, 168, 220, 58, 89, 115); }
-wxColour thirdPartySlotColour() { return themed(246, 178, 107, 128, 94, 56); }
-wxColour availableSlotColour() { return themed(147, 196, 125, 60, 94, 75); }
-wxColour searchMatchSlotColour() { return themed(255, 229, 153, 112, 101, 47); }
-wxColour dropTargetSlotColour() { return themed(64, 224, 208, 0, 180, 180); }
+wxColour gridBackgroundColour() {
+    return themed(255, 255, 255, 30, 30, 30);
+}
+wxColour officialSlotColour() {
+    return themed(111, 168, 220, 58, 89, 115);
+}
+wxColour thirdPartySlotColour() {
+    return themed(246, 178, 107, 128, 94, 56);
+}
+wxColour availableSlotColour() {
+    return themed(147, 196, 125, 60, 94, 75);
+}
+wxColour searchMatchSlotColour() {
+    return themed(255, 229, 153, 112, 101, 47);
+}
+wxColour dropTargetSlotColour() {
+    return themed(64, 224, 208, 0, 180, 180);
+}
 
-std::optional<wxRect> keepOnScreenRect(const wxRect& window, std::span<const wxRect> workAreas, int windowDisplay,
-                                       int pointDisplay, wxSize minVisible) {
+std::optional<wxRect> keepOnScreenRect(const wxRect& window, std::span<const wxRect> workAreas,
+                                       int windowDisplay, int pointDisplay, wxSize minVisible) {
     if (workAreas.empty()) {
         return std::nullopt;
     }

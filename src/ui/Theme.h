@@ -28,8 +28,8 @@ wxColour dropTargetSlotColour();
 // display that holds the window and of the one that holds its top-left corner (-1: none).
 // None when some display shows at least `minVisible` of the window's title strip (its top
 // `minVisible.y` pixels); otherwise the rectangle to move and size the window to.
-std::optional<wxRect> keepOnScreenRect(const wxRect& window, std::span<const wxRect> workAreas, int windowDisplay,
-                                       int pointDisplay, wxSize minVisible);
+std::optional<wxRect> keepOnScreenRect(const wxRect& window, std::span<const wxRect> workAreas,
+                                       int windowDisplay, int pointDisplay, wxSize minVisible);
 
 // Moves and shrinks the window onto a display when no display shows 80 x 24 DIP of its title strip.
 void keepOnScreen(wxTopLevelWindow* window);

@@ -11,7 +11,9 @@ namespace quorbel {
 namespace {
 
 // -1 stands for "unset" in the file and must survive the conversion.
-int toDip(wxWindow* window, int value) { return value == -1 ? -1 : window->ToDIP(value); }
+int toDip(wxWindow* window, int value) {
+    return value == -1 ? -1 : window->ToDIP(value);
+}
 
 } // namespace
 
@@ -41,8 +43,9 @@ bool restoreWindowGeometry(const std::string& name, wxWindow* window) {
     if (!geometry) {
         return false;
     }
-    window->SetSize(window->FromDIP(geometry->x), window->FromDIP(geometry->y), window->FromDIP(geometry->width),
-                    window->FromDIP(geometry->height), wxSIZE_ALLOW_MINUS_ONE);
+    window->SetSize(window->FromDIP(geometry->x), window->FromDIP(geometry->y),
+                    window->FromDIP(geometry->width), window->FromDIP(geometry->height),
+                    wxSIZE_ALLOW_MINUS_ONE);
     if (auto* topLevel = dynamic_cast<wxTopLevelWindow*>(window)) {
         keepOnScreen(topLevel);
     }

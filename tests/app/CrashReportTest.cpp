@@ -4,9 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <cstring>
 #include <ctime>
 #include <fstream>
-#include <cstring>
 #include <unistd.h>
 
 namespace quorbel {
@@ -15,10 +15,11 @@ namespace {
 using test::AppHome;
 using test::readText;
 
-const std::string kInstructions = "\n=== Instructions ===\n"
-                                  "Email this crash report to " QUORBEL_CONTACT_ADDRESS ".\n\n"
-                                  "Include the steps that led to the crash, how often it happens, and any agent "
-                                  "files you can share.\n";
+const std::string kInstructions =
+    "\n=== Instructions ===\n"
+    "Email this crash report to " QUORBEL_CONTACT_ADDRESS ".\n\n"
+    "Include the steps that led to the crash, how often it happens, and any agent "
+    "files you can share.\n";
 
 std::string messageFor(const std::filesystem::path& report) {
     return "Quorbel Crash: Quorbel crashed and saved a report at\n\n" + report.string() +
@@ -54,7 +55,8 @@ bool isReportName(const std::string& name, pid_t pid, const std::string& suffix 
     const std::string prefix = "Quorbel_crash_";
     const std::string tail = "_" + std::to_string(pid) + suffix + ".txt";
     return name.size() == prefix.size() + 15 + tail.size() && name.compare(0, prefix.size(), prefix) == 0 &&
-           isStamp(name.substr(prefix.size(), 15)) && name.compare(prefix.size() + 15, tail.size(), tail) == 0;
+           isStamp(name.substr(prefix.size(), 15)) &&
+           name.compare(prefix.size() + 15, tail.size(), tail) == 0;
 }
 
 // The report's structure: the head, the type block, the call stack and the instructions.
@@ -143,7 +145,7 @@ TEST_F(CrashReport, EachKindOfCrashLeavesAReportAndEndsTheProcess) {
         int signal;
         const char* code;
         const char* typeBlock;
-        const char* frame;  // a function that must show in the call stack
+        const char* frame; // a function that must show in the call stack
     };
     const Case cases[] = {
         {"segv", SIGSEGV, "c0000005",
@@ -158,7 +160,8 @@ TEST_F(CrashReport, EachKindOfCrashLeavesAReportAndEndsTheProcess) {
          "quorbel::crash_test::recurseForever(int)"},
         {"fpe", SIGFPE, "c0000094", "Exception Type: Integer Divide by Zero (0xC0000094)\n",
          "quorbel::crash_test::divideByZero()"},
-        {"ill", SIGILL, "c000001d", "Exception Type: Unknown\n", "quorbel::crash_test::executeInvalidInstruction()"},
+        {"ill", SIGILL, "c000001d", "Exception Type: Unknown\n",
+         "quorbel::crash_test::executeInvalidInstruction()"},
         {"bus", SIGBUS, "c0000006", "Exception Type: Unknown\n", "quorbel::crash_test::readBeyondFileEnd()"},
         {"abort", SIGABRT, "40000015", "Exception Type: Unknown\n", "quorbel::crash_test::crashIfAsked()"},
         {"throw", SIGABRT, "e06d7363", "Exception Type: Unknown\n", "quorbel::crash_test::throwFromThread()"},
@@ -255,7 +258,8 @@ TEST_F(CrashReport, UnusableSettingsFolderSendsTheReportToTheTemporaryFolder) {
     const auto reports = AppHome::files(home.tmp());
     ASSERT_EQ(reports.size(), 1u) << run.standardError;
     EXPECT_EQ(parse(readText(home.tmp() / reports[0])).code, "c0000005");
-    EXPECT_NE(run.standardError.find(messageFor(home.tmp() / reports[0])), std::string::npos) << run.standardError;
+    EXPECT_NE(run.standardError.find(messageFor(home.tmp() / reports[0])), std::string::npos)
+        << run.standardError;
 }
 
 TEST_F(CrashReport, MessageNamesTheFullPathWhenTheTemporaryFolderIsGivenRelative) {
@@ -278,7 +282,8 @@ TEST_F(CrashReport, NormalRunWritesNoReport) {
     ASSERT_TRUE(run.exited);
     EXPECT_EQ(run.exitCode, 0) << run.standardError;
     EXPECT_TRUE(std::filesystem::is_directory(home.settingsFolder()));
-    EXPECT_EQ(AppHome::files(home.settingsFolder()), std::vector<std::string>{"config.ini"}) << "no report beside it";
+    EXPECT_EQ(AppHome::files(home.settingsFolder()), std::vector<std::string>{"config.ini"})
+        << "no report beside it";
 }
 
 } // namespace

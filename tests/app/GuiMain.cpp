@@ -1,3 +1,5 @@
 #include "support/GuiTest.h"
 
-int main(int argc, char** argv) { return quorbel::test::runGuiTests(argc, argv); }
+int main(int argc, char** argv) {
+    return quorbel::test::runGuiTests(argc, argv);
+}

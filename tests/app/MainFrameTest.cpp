@@ -5,9 +5,9 @@
 
 #include <wx/button.h>
 #include <wx/checkbox.h>
-#include <wx/stattext.h>
 #include <wx/menu.h>
 #include <wx/notebook.h>
+#include <wx/stattext.h>
 #include <wx/textctrl.h>
 
 namespace quorbel {
@@ -33,7 +33,8 @@ TEST_F(MainWindowStart, WithoutConfigurationOpensSettingsAndShowsEmptyGrids) {
         ASSERT_NE(frame->gridPanels[static_cast<std::size_t>(i)], nullptr);
         EXPECT_EQ(frame->gridPanels[static_cast<std::size_t>(i)]->genus(), genusFromIndex(i));
         for (int slot = 0; slot < 255; ++slot) {
-            ASSERT_FALSE(frame->slotGrid.cell(genusFromIndex(i), static_cast<std::uint8_t>(slot)).has_value());
+            ASSERT_FALSE(
+                frame->slotGrid.cell(genusFromIndex(i), static_cast<std::uint8_t>(slot)).has_value());
         }
     }
     EXPECT_EQ(frame->currentGenus, Genus::Norn);
@@ -84,7 +85,8 @@ TEST_F(MainWindowStart, LegendFollowsTheTheme) {
     const wxColour expected[] = {officialSlotColour(), thirdPartySlotColour(), availableSlotColour()};
     const char* labels[] = {"Official", "Third-Party", "Available"};
     for (std::size_t i = 0; i < 3; ++i) {
-        auto* label = test::findWindow<wxStaticText>(frame, [&](wxStaticText* t) { return t->GetLabel() == labels[i]; });
+        auto* label = test::findWindow<wxStaticText>(
+            frame, [&](wxStaticText* t) { return t->GetLabel() == labels[i]; });
         ASSERT_NE(label, nullptr) << labels[i];
         // The swatch stands right before its label.
         wxWindow* swatch = label->GetPrevSibling();
@@ -121,17 +123,21 @@ TEST_F(Configuration, MessagesAndFoldersOfEachCase) {
         {"no machine.cfg", dir / "NoCfg", "", false, "Configuration Error",
          "machine.cfg not found in the Docking Station directory.", ""},
         {"machine.cfg without the main folders", dir / "BadCfg", "", false, "Configuration Error",
-         "Failed to parse machine.cfg: machine.cfg does not name the Genetics, Images and Body Data directories: " +
+         "Failed to parse machine.cfg: machine.cfg does not name the Genetics, Images and Body Data "
+         "directories: " +
              (dir / "BadCfg" / "machine.cfg").string(),
          ""},
         {"Creatures 3 from its own folder", ds, c3, true, "", "", canonical(c3 / "Genetics")},
         {"no Creatures 3 folder: the docked one", ds, "", true, "", "", docked},
-        {"Creatures 3 folder set but missing: silently the docked one", ds, dir / "GoneC3", true, "", "", docked},
+        {"Creatures 3 folder set but missing: silently the docked one", ds, dir / "GoneC3", true, "", "",
+         docked},
         {"Creatures 3 folder without machine.cfg", ds, dir / "NoCfg", true, "Configuration Warning",
-         "Creatures 3 machine.cfg was not found. Creatures 3 will be unavailable.\n\n" + (dir / "NoCfg").string(),
+         "Creatures 3 machine.cfg was not found. Creatures 3 will be unavailable.\n\n" +
+             (dir / "NoCfg").string(),
          docked},
         {"Creatures 3 machine.cfg unreadable", ds, dir / "BadC3", true, "Configuration Warning",
-         "Creatures 3 machine.cfg could not be read. Creatures 3 will be unavailable: machine.cfg does not name the "
+         "Creatures 3 machine.cfg could not be read. Creatures 3 will be unavailable: machine.cfg does not "
+         "name the "
          "Genetics, Images and Body Data directories: " +
              (dir / "BadC3" / "machine.cfg").string(),
          docked},
@@ -209,7 +215,8 @@ TEST_F(Configuration, PerUserDataRefusesEveryChange) {
     ASSERT_TRUE(frame->LoadConfiguration());
     ASSERT_EQ(answers.shown.size(), 1u);
     EXPECT_EQ(answers.shown[0].title, "Per-User Game Data Found");
-    const std::string folderText = "Docking Station stores game data in this folder:\n\n    " + user.string() +
+    const std::string folderText = "Docking Station stores game data in this folder:\n\n    " +
+                                   user.string() +
                                    "\n\nInstall, reslot, and delete are unavailable for this setup.";
     EXPECT_EQ(answers.shown[0].message, folderText);
 
@@ -347,8 +354,9 @@ TEST(ScanProgress, ValueIsClampedAndIgnoresAnEmptyTotal) {
         int total;
         int value;
     };
-    const Case cases[] = {{5, 0, -1}, {5, -3, -1}, {1, 3, 33},  {0, 100, 0},           {100, 100, 100},
-                          {150, 100, 100}, {-5, 100, 0}, {2147483647, 1, 100}, {2147483647, 2147483647, 100}};
+    const Case cases[] = {{5, 0, -1},   {5, -3, -1},          {1, 3, 33},
+                          {0, 100, 0},  {100, 100, 100},      {150, 100, 100},
+                          {-5, 100, 0}, {2147483647, 1, 100}, {2147483647, 2147483647, 100}};
     for (const Case& c : cases) {
         EXPECT_EQ(scanProgressValue(c.step, c.total), c.value) << c.step << "/" << c.total;
     }
@@ -366,7 +374,8 @@ TEST_F(WindowState, GeometryAndGenusPageKeptAcrossRuns) {
     test::processEvents();
     const std::string text = configText();
     EXPECT_NE(text.find("LastGenus=2"), std::string::npos) << text;
-    EXPECT_NE(text.find("[Windows/MainFrame]\nX=120\nY=90\nWidth=900\nHeight=700\nMaximized=0"), std::string::npos)
+    EXPECT_NE(text.find("[Windows/MainFrame]\nX=120\nY=90\nWidth=900\nHeight=700\nMaximized=0"),
+              std::string::npos)
         << text;
 
     open(true);

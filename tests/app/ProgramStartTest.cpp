@@ -9,7 +9,9 @@ namespace {
 using test::AppHome;
 using test::readText;
 
-bool contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+bool contains(const std::string& text, const std::string& part) {
+    return text.find(part) != std::string::npos;
+}
 
 // The program opens its windows: without a display these are skipped like the in-process ones.
 using ProgramStart = test::GuiTest;

@@ -99,8 +99,8 @@ TEST_F(Scan, WarningsShownWhenTheSettingAsks) {
     ASSERT_EQ(answers.shown.size(), 1u);
     EXPECT_EQ(answers.shown[0].title, "Scan Warnings");
     const std::size_t n = frame->scanWarnings.size();
-    EXPECT_EQ(status(2), "Backup: On  |  " + std::to_string(n) + (n == 1 ? " scan warning" : " scan warnings") +
-                             " (double-click)");
+    EXPECT_EQ(status(2), "Backup: On  |  " + std::to_string(n) +
+                             (n == 1 ? " scan warning" : " scan warnings") + " (double-click)");
 }
 
 // Runs twice: light and dark (see CMakeLists.txt).
@@ -113,7 +113,8 @@ TEST_F(MainWindowLook, ScreenshotOverAFixtureInstallation) {
     const char* theme = std::getenv("GTK_THEME");
     const bool dark = theme != nullptr && std::string_view(theme).ends_with(":dark");
     ASSERT_EQ(isDarkTheme(), dark);
-    const fs::path file = fs::path(QUORBEL_ARTIFACTS_DIR) / (dark ? "main-window-dark.png" : "main-window-light.png");
+    const fs::path file =
+        fs::path(QUORBEL_ARTIFACTS_DIR) / (dark ? "main-window-dark.png" : "main-window-light.png");
     ASSERT_TRUE(test::saveScreenshot(frame, file));
 
     SlotGridPanel* norns = frame->gridPanels[0];

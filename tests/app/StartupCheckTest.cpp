@@ -8,9 +8,10 @@ namespace {
 
 using test::AppHome;
 
-const std::string kRefusal = "This version of Quorbel needs a processor with AVX2 (most PCs from 2013 onward).\n"
-                             "Please download the compatibility version from " QUORBEL_DOWNLOAD_URL ".\n\n"
-                             "Open the download page?";
+const std::string kRefusal =
+    "This version of Quorbel needs a processor with AVX2 (most PCs from 2013 onward).\n"
+    "Please download the compatibility version from " QUORBEL_DOWNLOAD_URL ".\n\n"
+    "Open the download page?";
 
 class StartupCheck : public ::testing::Test {
 protected:
@@ -31,7 +32,8 @@ TEST_F(StartupCheck, OnlyExactlyOneInTheVariableForcesTheFailure) {
         std::optional<std::string> value;
         bool refused;
     };
-    const Case cases[] = {{std::nullopt, false}, {"1", true}, {"0", false}, {"11", false}, {"", false}, {" 1", false}};
+    const Case cases[] = {{std::nullopt, false}, {"1", true}, {"0", false},
+                          {"11", false},         {"", false}, {" 1", false}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.value ? "\"" + *c.value + "\"" : "unset");
         home.options.environment["ORVANE_CPUCHECK_FORCE_FAIL"] = c.value;

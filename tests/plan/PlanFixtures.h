@@ -2,8 +2,8 @@
 // Small grids and body-file indexes for the planning tests.
 
 #include "game/formats/BodyFiles.h"
-#include "game/model/SlotGrid.h"
 #include "game/formats/Types.h"
+#include "game/model/SlotGrid.h"
 #include "records/InstallRecord.h"
 #include "support/BreedFiles.h"
 

@@ -13,13 +13,13 @@ using platform::CpuidRegisters;
 // A made-up processor with the whole AVX2 level; each case takes one thing away.
 struct FakeProcessor {
     std::uint32_t maxLeaf = 0xD;
-    std::uint32_t leaf1Ecx = 0x7FFAFBFF;  // everything of a recent processor, hypervisor bit off
+    std::uint32_t leaf1Ecx = 0x7FFAFBFF; // everything of a recent processor, hypervisor bit off
     std::uint32_t leaf7Ebx = 0x029C67AF;
     std::uint32_t maxExtendedLeaf = 0x80000008;
     std::uint32_t extendedEcx = 0x00000121;
     std::uint64_t xcr0 = 0x7;
     bool xcr0Read = false;
-    std::vector<std::uint32_t> asked;  // the CPUID leaves, in the order asked
+    std::vector<std::uint32_t> asked; // the CPUID leaves, in the order asked
 
     static CpuidRegisters cpuid(std::uint32_t leaf, std::uint32_t subleaf, void* context) {
         auto& p = *static_cast<FakeProcessor*>(context);

@@ -111,21 +111,21 @@ TEST(RecordFolderProbe, EveryFailedStepIsReportedAndLeavesNoProbe) {
     TempDir dir;
     const BackupPolicy policy{dir / "backups", false};
     platform::FsResult probed;
-    const auto result = test::failEachStep(
-        [&] { fs::remove_all(dir / "backups"); },
-        [&] { return bool(probed = installRecordFolderWritable(policy)); },
-        [&](int step) {
-            SCOPED_TRACE("failed step " + std::to_string(step) + ": " +
-                         platform::FaultSeam::lastFailedStep());
-            const bool removalFailed = platform::FaultSeam::lastFailedStep() == "remove";
-            if (removalFailed) {
-                EXPECT_TRUE(probed); // the probe answered; its removal is not the question
-            } else {
-                EXPECT_FALSE(fs::exists(dir / "backups" / "manifests" / ".write-test"));
-                EXPECT_FALSE(probed.reason.empty());
-                EXPECT_EQ(probed.errorCode, EIO);
-            }
-        });
+    const auto result =
+        test::failEachStep([&] { fs::remove_all(dir / "backups"); },
+                           [&] { return bool(probed = installRecordFolderWritable(policy)); },
+                           [&](int step) {
+                               SCOPED_TRACE("failed step " + std::to_string(step) + ": " +
+                                            platform::FaultSeam::lastFailedStep());
+                               const bool removalFailed = platform::FaultSeam::lastFailedStep() == "remove";
+                               if (removalFailed) {
+                                   EXPECT_TRUE(probed); // the probe answered; its removal is not the question
+                               } else {
+                                   EXPECT_FALSE(fs::exists(dir / "backups" / "manifests" / ".write-test"));
+                                   EXPECT_FALSE(probed.reason.empty());
+                                   EXPECT_EQ(probed.errorCode, EIO);
+                               }
+                           });
     EXPECT_EQ(result.reportedSuccessDespiteFault, 1); // only the final removal may fail unnoticed
     ASSERT_TRUE(installRecordFolderWritable(policy));
     EXPECT_EQ(listTree(dir / "backups"), std::vector<std::string>{"manifests"});

@@ -1,6 +1,6 @@
 #include "records/InstallRecord.h"
-#include "records/BackupFolders.h"
 #include "game/model/InstallServices.h"
+#include "records/BackupFolders.h"
 
 #include "platform/FaultSeam.h"
 #include "support/FaultLoop.h"

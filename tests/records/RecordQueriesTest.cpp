@@ -1,8 +1,8 @@
 #include "records/RecordQueries.h"
 #include "records/BackupFolders.h"
 
-#include "game/formats/Digest.h"
 #include "game/config/GameConfig.h"
+#include "game/formats/Digest.h"
 #include "support/TempDir.h"
 
 #include "RecordPrinters.h"

@@ -30,7 +30,12 @@ TEST(SlotArtStanding, JudgesTheArtOfEitherGameAgainstTheRegions) {
     };
     const Case cases[] = {
         {"head sprite, head asked", 'a', "c16", false, {BodyRegion::Head}, ArtStanding::MatchingArt},
-        {"s32 sprite covers too", 'c', "s32", false, {BodyRegion::Legs, BodyRegion::Head}, ArtStanding::MatchingArt},
+        {"s32 sprite covers too",
+         'c',
+         "s32",
+         false,
+         {BodyRegion::Legs, BodyRegion::Head},
+         ArtStanding::MatchingArt},
         {"s16 sprite is only other art", 'a', "s16", false, {BodyRegion::Head}, ArtStanding::OtherArt},
         {"head sprite, legs asked", 'a', "c16", false, {BodyRegion::Legs}, ArtStanding::OtherArt},
         {"body data counts as other art", 'b', "att", false, {BodyRegion::Body}, ArtStanding::OtherArt},

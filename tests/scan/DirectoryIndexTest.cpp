@@ -1,5 +1,5 @@
-#include "platform/FaultSeam.h"
 #include "scan/DirectoryIndex.h"
+#include "platform/FaultSeam.h"
 #include "support/FaultLoop.h"
 #include "support/TempDir.h"
 
@@ -113,16 +113,21 @@ TEST(DirectoryIndex, MissingFoldersGiveNothingAndAnUnreadableOneAWarning) {
     const DirectoryIndex index = buildDirectoryIndex(dirs, {}, &warnings);
     EXPECT_TRUE(index.slotFiles.empty());
     ASSERT_EQ(warnings.size(), 1u);
-    EXPECT_EQ(warnings[0], dirs.bodyData.string() +
-                               " could not be fully read (Not a directory). Some breed files may be missing from the scan.");
+    EXPECT_EQ(
+        warnings[0],
+        dirs.bodyData.string() +
+            " could not be fully read (Not a directory). Some breed files may be missing from the scan.");
 
     int reports = 0;
-    buildDirectoryIndex(GameDirectories{}, [&](const std::string& message, int step, int total) {
-        ++reports;
-        EXPECT_EQ(message, "Scanning game folders...");
-        EXPECT_EQ(step, 0);
-        EXPECT_EQ(total, 1);
-    }, nullptr);
+    buildDirectoryIndex(
+        GameDirectories{},
+        [&](const std::string& message, int step, int total) {
+            ++reports;
+            EXPECT_EQ(message, "Scanning game folders...");
+            EXPECT_EQ(step, 0);
+            EXPECT_EQ(total, 1);
+        },
+        nullptr);
     EXPECT_EQ(reports, 1);
 }
 
@@ -132,8 +137,8 @@ TEST(DirectoryIndex, UpperCaseSlotLetterIsRenamedWhenTheNameIsFree) {
     f.image("over_a01C.c16", "overlay");
     f.bodyData("b41B.att", "body");
     f.image("a011A.c16", "two-character code"); // only one-letter codes are changed
-    f.image("b01B.att", "does not fit Images");  // left alone: Images takes sprites only
-    f.image("c01Z.c16", "last letter");           // the first and last letters are lowered too
+    f.image("b01B.att", "does not fit Images"); // left alone: Images takes sprites only
+    f.image("c01Z.c16", "last letter");         // the first and last letters are lowered too
     f.bodyData("c41A.att", "first letter");
 
     const DirectoryIndex index = f.build();
@@ -154,11 +159,11 @@ TEST(DirectoryIndex, UpperCaseSlotLetterIsRenamedWhenTheNameIsFree) {
 TEST(DirectoryIndex, UpperCaseTwinIsRemovedOnlyWhenItIsADistinctIdenticalRegularFile) {
     Folders f;
     f.image("a01b.c16", "same");
-    f.image("a01B.c16", "same");      // identical twin: removed
+    f.image("a01B.c16", "same"); // identical twin: removed
     f.image("b01b.c16", "lower");
     f.image("b01B.c16", "different"); // different content: kept and listed
     f.image("c01b.c16", "");
-    f.image("c01B.c16", "");          // empty files have a digest too: removed
+    f.image("c01B.c16", ""); // empty files have a digest too: removed
 
     const DirectoryIndex index = f.build();
     EXPECT_THAT(listTree(f.dirs.images), ElementsAre("a01b.c16", "b01B.c16", "b01b.c16", "c01b.c16"));
@@ -172,15 +177,16 @@ TEST(DirectoryIndex, TwinOfTheLowerCaseNameIsFoundIgnoringLetterCase) {
     // The games ignore case, so a01b.C16 already holds the name a01B.c16 would be renamed to.
     Folders f;
     f.image("a01b.C16", "same");
-    f.image("a01B.c16", "same");  // identical: removed, not renamed beside its twin
+    f.image("a01B.c16", "same"); // identical: removed, not renamed beside its twin
     f.image("B01b.c16", "one");
     f.image("b01B.c16", "other"); // different: kept and listed
     f.image("c01B.c16", "first");
     f.image("C01B.c16", "first"); // one name to the games: whichever comes first goes, the other is renamed
 
     const DirectoryIndex index = f.build();
-    EXPECT_THAT(listTree(f.dirs.images), ::testing::AnyOf(ElementsAre("B01b.c16", "C01b.c16", "a01b.C16", "b01B.c16"),
-                                                          ElementsAre("B01b.c16", "a01b.C16", "b01B.c16", "c01b.c16")));
+    EXPECT_THAT(listTree(f.dirs.images),
+                ::testing::AnyOf(ElementsAre("B01b.c16", "C01b.c16", "a01b.C16", "b01B.c16"),
+                                 ElementsAre("B01b.c16", "a01b.C16", "b01B.c16", "c01b.c16")));
     EXPECT_EQ(readText(f.dirs.images / "b01B.c16"), "other");
     EXPECT_THAT(index.upperCaseSlotNames, ElementsAre("b01B.c16"));
 }
@@ -207,7 +213,8 @@ TEST(DirectoryIndex, LinkedTwinsAreNeverRemovedNorReplaced) {
     EXPECT_EQ(readText(f.dirs.images / "a01b.c16"), "real a");
     EXPECT_EQ(readText(realB), "real b");
     EXPECT_EQ(readText(realC), "real c");
-    EXPECT_THAT(index.upperCaseSlotNames, ::testing::UnorderedElementsAre("a01B.c16", "b01B.c16", "c01B.c16"));
+    EXPECT_THAT(index.upperCaseSlotNames,
+                ::testing::UnorderedElementsAre("a01B.c16", "b01B.c16", "c01B.c16"));
 }
 
 TEST(DirectoryIndex, EveryFailedRenameOrRemovalLeavesTheFileAndListsIt) {
@@ -227,7 +234,8 @@ TEST(DirectoryIndex, EveryFailedRenameOrRemovalLeavesTheFileAndListsIt) {
             return index.upperCaseSlotNames.empty();
         },
         [&](int step) {
-            SCOPED_TRACE("failed step " + std::to_string(step) + ": " + platform::FaultSeam::lastFailedStep());
+            SCOPED_TRACE("failed step " + std::to_string(step) + ": " +
+                         platform::FaultSeam::lastFailedStep());
             ASSERT_EQ(index.upperCaseSlotNames.size(), 1u);
             const std::string& kept = index.upperCaseSlotNames[0];
             if (kept == "a01B.c16") { // the rename failed; the twin went

@@ -1,6 +1,6 @@
+#include "scan/GenomeOwners.h"
 #include "game/formats/Digest.h"
 #include "scan/BreedScanner.h"
-#include "scan/GenomeOwners.h"
 #include "support/BreedFiles.h"
 #include "support/GenomeBuilder.h"
 #include "support/PrayBuilder.h"
@@ -13,7 +13,8 @@ namespace quorbel {
 
 struct BreedScannerTestAccess {
     static std::vector<std::string> findFilesForSlot(const std::filesystem::path& folder, Genus genus,
-                                                     std::uint8_t slot, const std::vector<std::string>& extensions,
+                                                     std::uint8_t slot,
+                                                     const std::vector<std::string>& extensions,
                                                      bool prefixed) {
         return BreedScanner::findFilesForSlot(folder, genus, slot, extensions, prefixed);
     }
@@ -128,13 +129,12 @@ InstallRecord recordOf(SlotKey primary, std::vector<InstallRecordEntry> files) {
 
 TEST(CollectRecordGenomes, KeysGenomesOfTheGeneticsFoldersByGameAndLowerCaseName) {
     RecordGenomeOwners owners;
-    collectRecordGenomes(recordOf({Genus::Norn, k1C}, {recordFile("Genetics", "b.GEN", "ABCDEF"),
-                                                       recordFile("C3_Genetics", "b.gen", ""),
-                                                       recordFile("Images", "x.gen", ""),
-                                                       recordFile("genetics", "y.gen", ""),
-                                                       recordFile("Genetics", "b.gno", ""),
-                                                       recordFile("Genetics", "gen", "")}),
-                         owners);
+    collectRecordGenomes(
+        recordOf({Genus::Norn, k1C},
+                 {recordFile("Genetics", "b.GEN", "ABCDEF"), recordFile("C3_Genetics", "b.gen", ""),
+                  recordFile("Images", "x.gen", ""), recordFile("genetics", "y.gen", ""),
+                  recordFile("Genetics", "b.gno", ""), recordFile("Genetics", "gen", "")}),
+        owners);
     InstallRecord noPrimary = recordOf({Genus::Norn, k1A}, {recordFile("Genetics", "z.gen", "")});
     noPrimary.hasPrimary = false;
     collectRecordGenomes(noPrimary, owners);
@@ -153,7 +153,8 @@ TEST(FindGenomeOwner, InstallRecordsOverruleTheGenesOnlyWhenTheyNameOneSlotOfThe
     const std::string digest = fileSha1(genome);
     const std::string upperDigest = [&] {
         std::string text = digest;
-        for (char& ch : text) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+        for (char& ch : text)
+            ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
         return text;
     }();
 
@@ -184,21 +185,34 @@ TEST(FindGenomeOwner, InstallRecordsOverruleTheGenesOnlyWhenTheyNameOneSlotOfThe
     };
     const std::vector<Case> cases = {
         {"no record", {}, true, genes},
-        {"matching digest (any case)", {recordOf(slot1C, {recordFile("Genetics", "B.GEN", upperDigest)})}, true, slot1C},
+        {"matching digest (any case)",
+         {recordOf(slot1C, {recordFile("Genetics", "B.GEN", upperDigest)})},
+         true,
+         slot1C},
         {"record slot not among the genome's",
-         {recordOf({Genus::Norn, 50}, {recordFile("Genetics", "b.gen", digest)})}, true, genes},
+         {recordOf({Genus::Norn, 50}, {recordFile("Genetics", "b.gen", digest)})},
+         true,
+         genes},
         {"two records, two slots",
          {recordOf(slot1C, {recordFile("Genetics", "b.gen", digest)}),
           recordOf(genes, {recordFile("Genetics", "b.gen", digest)})},
-         true, genes},
+         true,
+         genes},
         {"other digest", {recordOf(slot1C, {recordFile("Genetics", "b.gen", "0123")})}, true, genes},
         {"own game without digest", {recordOf(slot1C, {recordFile("Genetics", "b.gen", "")})}, true, slot1C},
         {"digest-less entry ignored beside a digest one",
          {recordOf(slot1C, {recordFile("Genetics", "b.gen", "0123")}),
           recordOf({Genus::Norn, k1C}, {recordFile("Genetics", "b.gen", "")})},
-         true, genes},
-        {"other game without digest", {recordOf(slot1C, {recordFile("C3_Genetics", "b.gen", "")})}, true, genes},
-        {"other game with digest", {recordOf(slot1C, {recordFile("C3_Genetics", "b.gen", digest)})}, true, slot1C},
+         true,
+         genes},
+        {"other game without digest",
+         {recordOf(slot1C, {recordFile("C3_Genetics", "b.gen", "")})},
+         true,
+         genes},
+        {"other game with digest",
+         {recordOf(slot1C, {recordFile("C3_Genetics", "b.gen", digest)})},
+         true,
+         slot1C},
         {"C3 genome, C3 record", {recordOf(slot1C, {recordFile("C3_Genetics", "b.gen", "")})}, false, slot1C},
     };
     for (const Case& c : cases) {
@@ -222,8 +236,9 @@ TEST(FolderListings, GenomesAreListedInWalkOrderAndOthersWarnedOrSkipped) {
     std::vector<std::string> warnings;
     const std::vector<fs::path> files = BreedScanner::findGenomeFiles(dir.path(), &warnings);
     EXPECT_THAT(files, UnorderedElementsAre(dir / "a.gen", dir / "B.GEN"));
-    EXPECT_THAT(warnings,
-                ElementsAre(bad.string() + " could not be read as a genome. Its slot was not included in the scan."));
+    EXPECT_THAT(
+        warnings,
+        ElementsAre(bad.string() + " could not be read as a genome. Its slot was not included in the scan."));
     EXPECT_EQ(BreedScanner::findGenomeFiles(dir.path(), nullptr).size(), 2u);
 
     warnings.clear();
@@ -231,10 +246,11 @@ TEST(FolderListings, GenomesAreListedInWalkOrderAndOthersWarnedOrSkipped) {
     const fs::path notFolder = dir / "a.gen";
     EXPECT_THAT(BreedScanner::findGenomeFiles(notFolder, &warnings), IsEmpty());
     EXPECT_THAT(BreedScanner::findAgentFiles(notFolder, &warnings), IsEmpty());
-    EXPECT_THAT(warnings, ElementsAre(notFolder.string() + " could not be fully read (Not a directory). Some breeds "
-                                                           "may be missing from the scan.",
-                                      notFolder.string() + " could not be fully read (Not a directory). Some egg "
-                                                           "agents may be missing from the scan."));
+    EXPECT_THAT(warnings,
+                ElementsAre(notFolder.string() + " could not be fully read (Not a directory). Some breeds "
+                                                 "may be missing from the scan.",
+                            notFolder.string() + " could not be fully read (Not a directory). Some egg "
+                                                 "agents may be missing from the scan."));
 }
 
 TEST(FolderListings, AgentsWithEggsAreListedAndUnreadableOnesWarned) {
@@ -253,15 +269,17 @@ TEST(FolderListings, AgentsWithEggsAreListedAndUnreadableOnesWarned) {
     EXPECT_THAT(BreedScanner::findAgentFiles(dir.path(), &warnings),
                 UnorderedElementsAre(dir / "x.agents", dir / "X2.AGENT"));
     EXPECT_THAT(warnings,
-                UnorderedElementsAre("Could not read agent " + invalid.string() +
-                                         " (invalid agent file). Breeds from this agent may be missing from the scan.",
-                                     "Could not read agent " + incomplete.string() +
-                                         " (incomplete agent file). Breeds from this agent may be missing from the scan."));
+                UnorderedElementsAre(
+                    "Could not read agent " + invalid.string() +
+                        " (invalid agent file). Breeds from this agent may be missing from the scan.",
+                    "Could not read agent " + incomplete.string() +
+                        " (incomplete agent file). Breeds from this agent may be missing from the scan."));
 }
 
 TEST(FolderListings, FilesForOneSlotOfEitherSexWithOrWithoutOverlayPrefix) {
     TempDir dir;
-    for (const char* name : {"a11b.c16", "a51b.S16", "a01b.c16", "a11c.c16", "over_a11b.c16", "a11b.att", "a21b.c16"}) {
+    for (const char* name :
+         {"a11b.c16", "a51b.S16", "a01b.c16", "a11c.c16", "over_a11b.c16", "a11b.att", "a21b.c16"}) {
         dir.write(name, "x");
     }
     const std::vector<std::string> sprites = {".c16", ".s16", ".s32"};

@@ -26,7 +26,9 @@ using ::testing::ElementsAre;
 using ::testing::IsEmpty;
 
 // One line per filled cell (official cells with nothing found are left out).
-std::vector<std::string> describe(const SlotGrid& grid) { return test::describeGrid(grid); }
+std::vector<std::string> describe(const SlotGrid& grid) {
+    return test::describeGrid(grid);
+}
 
 class Scan : public ::testing::Test {
 protected:
@@ -54,12 +56,14 @@ TEST_F(Scan, ReportsEveryPhaseInOrderAndAlwaysSucceeds) {
         {}, names);
     EXPECT_TRUE(result.success);
     EXPECT_TRUE(result.error.empty());
-    EXPECT_THAT(reports, ElementsAre(Report{"Scanning game folders...", 0, 100}, Report{"Reading genomes...", 5, 100},
-                                     Report{"Processing genomes...", 20, 100}, Report{"Parsing agent files...", 50, 100},
-                                     Report{"Processing agent files...", 75, 100},
-                                     Report{"Finding sprite-only slots...", 90, 100},
-                                     Report{"Reading install records...", 93, 100}, Report{"Finalizing...", 95, 100},
-                                     Report{"Complete", 100, 100}));
+    EXPECT_THAT(reports,
+                ElementsAre(Report{"Scanning game folders...", 0, 100}, Report{"Reading genomes...", 5, 100},
+                            Report{"Processing genomes...", 20, 100},
+                            Report{"Parsing agent files...", 50, 100},
+                            Report{"Processing agent files...", 75, 100},
+                            Report{"Finding sprite-only slots...", 90, 100},
+                            Report{"Reading install records...", 93, 100}, Report{"Finalizing...", 95, 100},
+                            Report{"Complete", 100, 100}));
 
     // No callback: the same grid, and nothing else changes.
     const BreedScanResult quiet = BreedScanner::scan(game.ds(), nullptr, {}, {}, names);
@@ -90,13 +94,15 @@ TEST_F(Scan, GenomeProblemsBecomeWarningsAndTheScanGoesOn) {
     const fs::path notGenome = game.addFile(Game::Ds, GameFolder::Genetics, "text.gen", "hello");
 
     const BreedScanResult result = BreedScanner::scan(game.ds(), nullptr, {}, {}, names);
-    EXPECT_THAT(result.warnings,
-                ::testing::UnorderedElementsAre(
-                    notGenome.string() + " could not be read as a genome. Its slot was not included in the scan.",
-                    "Failed to parse genome: " + tiny.string() + " (File too small to be a valid genome)",
-                    "reserved.gen references reserved slot FF. Creatures reads those references as slot 00. "
-                    "Reslotting skips them."));
-    EXPECT_THAT(describe(result.grid), ElementsAre("Norn 28 (40) Third-Party ds=reserved.gen inDs primary genes=3"));
+    EXPECT_THAT(
+        result.warnings,
+        ::testing::UnorderedElementsAre(
+            notGenome.string() + " could not be read as a genome. Its slot was not included in the scan.",
+            "Failed to parse genome: " + tiny.string() + " (File too small to be a valid genome)",
+            "reserved.gen references reserved slot FF. Creatures reads those references as slot 00. "
+            "Reslotting skips them."));
+    EXPECT_THAT(describe(result.grid),
+                ElementsAre("Norn 28 (40) Third-Party ds=reserved.gen inDs primary genes=3"));
     EXPECT_EQ(result.grid.referenced, (std::set<SlotKey>{{Genus::Norn, 40}}));
 }
 
@@ -189,10 +195,12 @@ TEST_F(Scan, SharedGeneticsFolderIsReadForBothGamesAndSharedAgentFolderOnce) {
     game.dirs(Game::C3).resourceFiles = dir / "agents link";
 
     const BreedScanResult result = BreedScanner::scan(game.ds(), game.c3(), {}, {}, names);
-    EXPECT_THAT(describe(result.grid), ElementsAre("Norn 28 (40) Third-Party ds=shared.gen c3=shared.gen inDs inC3 "
-                                                   "primary genes=6 genus=Norn"));
-    EXPECT_THAT(result.warnings, ElementsAre("Could not read agent " + agent.string() +
-                                             " (invalid agent file). Breeds from this agent may be missing from the scan."));
+    EXPECT_THAT(describe(result.grid),
+                ElementsAre("Norn 28 (40) Third-Party ds=shared.gen c3=shared.gen inDs inC3 "
+                            "primary genes=6 genus=Norn"));
+    EXPECT_THAT(result.warnings,
+                ElementsAre("Could not read agent " + agent.string() +
+                            " (invalid agent file). Breeds from this agent may be missing from the scan."));
 }
 
 BreedSlotFiles art(std::uint8_t slot, std::string letters, std::vector<std::uint8_t> sexes = {0, 1}) {
@@ -287,9 +295,11 @@ TEST_F(Scan, InstallRecordNamesTheOwnSlotOfAGenome) {
     game.addBreedArt(Game::Ds, art(40, "a", {0}));
 
     const BreedScanResult result = BreedScanner::scan(game.ds(), nullptr, {}, game.backupDir(), names);
-    EXPECT_THAT(describe(result.grid),
-                ElementsAre("Norn 28 (40) Third-Party 'spread.gen' genes=3 art=2 link=Norn 29 (41)",
-                            "Norn 29 (41) Third-Party ds=spread.gen inDs primary genes=4 genus=Norn link=Norn 28 (40)"));
+    EXPECT_THAT(
+        describe(result.grid),
+        ElementsAre(
+            "Norn 28 (40) Third-Party 'spread.gen' genes=3 art=2 link=Norn 29 (41)",
+            "Norn 29 (41) Third-Party ds=spread.gen inDs primary genes=4 genus=Norn link=Norn 28 (40)"));
 }
 
 // A small installation: an official breed with a genome and art, two third-party breeds in DS
@@ -316,14 +326,17 @@ TEST_F(Scan, FixtureInstallationOfDsAlone) {
     FakeInstallation game(dir.path());
     fillFixture(game);
     const BreedScanResult result = BreedScanner::scan(game.ds(), nullptr, {}, game.backupDir(), names);
-    EXPECT_THAT(describe(result.grid),
-                ElementsAre("Norn B (1) Official 'Bengal' ds=bengal.gen inDs art=1",
-                            "Norn G (6) Third-Party ds=norn.g.gen inDs primary genes=6 genus=Norn art=1",
-                            "Norn 28 (40) Third-Party ds=norn.fancy.gen+norn.fancy.gno inDs primary genes=6 genus=Norn "
-                            "art=8",
-                            "Grendel 1E (30) Third-Party ds=grendel.gen inDs primary genes=6 genus=Grendel"));
-    EXPECT_THAT(result.warnings, ElementsAre("Failed to parse genome: " + (game.ds().genetics / "broken.gen").string() +
-                                             " (File too small to be a valid genome)"));
+    EXPECT_THAT(
+        describe(result.grid),
+        ElementsAre(
+            "Norn B (1) Official 'Bengal' ds=bengal.gen inDs art=1",
+            "Norn G (6) Third-Party ds=norn.g.gen inDs primary genes=6 genus=Norn art=1",
+            "Norn 28 (40) Third-Party ds=norn.fancy.gen+norn.fancy.gno inDs primary genes=6 genus=Norn "
+            "art=8",
+            "Grendel 1E (30) Third-Party ds=grendel.gen inDs primary genes=6 genus=Grendel"));
+    EXPECT_THAT(result.warnings,
+                ElementsAre("Failed to parse genome: " + (game.ds().genetics / "broken.gen").string() +
+                            " (File too small to be a valid genome)"));
     EXPECT_EQ(
         result.grid.referenced,
         (std::set<SlotKey>{{Genus::Norn, 1}, {Genus::Norn, 6}, {Genus::Norn, 40}, {Genus::Grendel, 30}}));
@@ -335,13 +348,14 @@ TEST_F(Scan, FixtureInstallationOfDsWithDockedC3) {
     FakeInstallation game(dir.path(), true);
     fillFixture(game);
     const BreedScanResult result = BreedScanner::scan(game.ds(), game.c3(), {}, game.backupDir(), names);
-    EXPECT_THAT(describe(result.grid),
-                ElementsAre("Norn B (1) Official 'Bengal' ds=bengal.gen inDs inC3 art=2",
-                            "Norn G (6) Third-Party ds=norn.g.gen inDs primary genes=6 genus=Norn art=1",
-                            "Norn 28 (40) Third-Party ds=norn.fancy.gen+norn.fancy.gno c3=norn.fancy.gen inDs inC3 "
-                            "primary genes=6 genus=Norn art=8",
-                            "Grendel 1E (30) Third-Party ds=grendel.gen inDs primary genes=6 genus=Grendel",
-                            "Ettin 32 (50) Third-Party c3=ettin.gen inC3 primary genes=6 genus=Ettin"));
+    EXPECT_THAT(
+        describe(result.grid),
+        ElementsAre("Norn B (1) Official 'Bengal' ds=bengal.gen inDs inC3 art=2",
+                    "Norn G (6) Third-Party ds=norn.g.gen inDs primary genes=6 genus=Norn art=1",
+                    "Norn 28 (40) Third-Party ds=norn.fancy.gen+norn.fancy.gno c3=norn.fancy.gen inDs inC3 "
+                    "primary genes=6 genus=Norn art=8",
+                    "Grendel 1E (30) Third-Party ds=grendel.gen inDs primary genes=6 genus=Grendel",
+                    "Ettin 32 (50) Third-Party c3=ettin.gen inC3 primary genes=6 genus=Ettin"));
     EXPECT_EQ(result.warnings.size(), 1u);
     EXPECT_EQ(result.grid.referenced.size(), 5u);
 }

@@ -25,13 +25,20 @@ constexpr FolderName kFolders[] = {
 
 fs::path& member(GameDirectories& dirs, GameFolder kind) {
     switch (kind) {
-    case GameFolder::Genetics: return dirs.genetics;
-    case GameFolder::Images: return dirs.images;
-    case GameFolder::BodyData: return dirs.bodyData;
-    case GameFolder::Agents: return dirs.resourceFiles;
-    case GameFolder::OverlayData: return dirs.overlayData;
-    case GameFolder::Exports: return dirs.exportedCreatures;
-    case GameFolder::Worlds: return dirs.worlds;
+    case GameFolder::Genetics:
+        return dirs.genetics;
+    case GameFolder::Images:
+        return dirs.images;
+    case GameFolder::BodyData:
+        return dirs.bodyData;
+    case GameFolder::Agents:
+        return dirs.resourceFiles;
+    case GameFolder::OverlayData:
+        return dirs.overlayData;
+    case GameFolder::Exports:
+        return dirs.exportedCreatures;
+    case GameFolder::Worlds:
+        return dirs.worlds;
     }
     throw std::logic_error("unknown game folder");
 }
@@ -68,7 +75,8 @@ FakeInstallation::FakeInstallation(const fs::path& root, bool withC3) : root_(ro
 
     std::string dsCfg = "\"Game Name\" \"Docking Station\"\n" + cfgLines("", installFolder(Game::Ds));
     if (withC3_) {
-        dsCfg += "\"Win32 Auxiliary Game Name 1\" \"Creatures 3\"\n" + cfgLines("Auxiliary 1 ", installFolder(Game::C3));
+        dsCfg += "\"Win32 Auxiliary Game Name 1\" \"Creatures 3\"\n" +
+                 cfgLines("Auxiliary 1 ", installFolder(Game::C3));
         const std::string c3Cfg = "\"Game Name\" \"Creatures 3\"\n" + cfgLines("", installFolder(Game::C3));
         writeBytes(installFolder(Game::C3) / "machine.cfg", c3Cfg.data(), c3Cfg.size());
     }
@@ -84,11 +92,13 @@ fs::path FakeInstallation::folder(Game game, GameFolder kind) const {
     return member(copy, kind);
 }
 
-fs::path FakeInstallation::addGenome(Game game, const std::string& fileName, const GenomeBuilder& genome) const {
+fs::path FakeInstallation::addGenome(Game game, const std::string& fileName,
+                                     const GenomeBuilder& genome) const {
     return writeGenome(folder(game, GameFolder::Genetics), fileName, genome);
 }
 
-fs::path FakeInstallation::addGno(Game game, const std::string& genomeFileName, std::string_view notes) const {
+fs::path FakeInstallation::addGno(Game game, const std::string& genomeFileName,
+                                  std::string_view notes) const {
     fs::path name(genomeFileName);
     name.replace_extension(".gno");
     return addFile(game, GameFolder::Genetics, name.string(), notes);

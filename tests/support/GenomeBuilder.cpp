@@ -17,14 +17,16 @@ GenomeBuilder GenomeBuilder::forBreed(Genus genus, std::uint8_t slot) {
     return genome;
 }
 
-GenomeBuilder& GenomeBuilder::genusGeneValue(std::uint8_t stored) { return gene(2, 1, {stored}); }
+GenomeBuilder& GenomeBuilder::genusGeneValue(std::uint8_t stored) {
+    return gene(2, 1, {stored});
+}
 
 GenomeBuilder& GenomeBuilder::appearanceBytes(std::uint8_t region, std::uint8_t slot, std::uint8_t genus) {
     return gene(2, 2, {region, slot, genus});
 }
 
-GenomeBuilder& GenomeBuilder::gene(std::uint8_t type, std::uint8_t subtype, const std::vector<std::uint8_t>& data,
-                                   const Header& header) {
+GenomeBuilder& GenomeBuilder::gene(std::uint8_t type, std::uint8_t subtype,
+                                   const std::vector<std::uint8_t>& data, const Header& header) {
     raw("gene");
     body_.push_back(type);
     body_.push_back(subtype);

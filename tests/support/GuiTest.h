@@ -27,7 +27,9 @@ inline bool& guiReadyFlag() {
     return ready;
 }
 
-inline bool guiReady() { return guiReadyFlag(); }
+inline bool guiReady() {
+    return guiReadyFlag();
+}
 
 // A test that needs windows. Without a display it is skipped, not failed.
 class GuiTest : public ::testing::Test {
@@ -107,8 +109,7 @@ inline bool saveScreenshot(wxWindow* window, const std::filesystem::path& file) 
 }
 
 // The first window below `root` (itself included) that is a T and passes the test.
-template <typename T, typename Test>
-T* findWindow(wxWindow* root, Test test) {
+template <typename T, typename Test> T* findWindow(wxWindow* root, Test test) {
     if (auto* window = dynamic_cast<T*>(root); window != nullptr && test(window)) {
         return window;
     }

@@ -1,7 +1,7 @@
+#include "ui/SettingsDialog.h"
 #include "UiFixture.h"
 #include "platform/FileSystem.h"
 #include "support/DialogAnswers.h"
-#include "ui/SettingsDialog.h"
 
 #include <wx/button.h>
 #include <wx/checkbox.h>
@@ -108,8 +108,10 @@ TEST_F(SettingsDialogTest, RefusesAnEmptyFolderOrOneWithoutMachineCfg) {
     };
     const Case cases[] = {
         {"", "Docking Station Folder Required", "Select a Docking Station directory."},
-        {dir / "Other", "Cannot Use This Folder", "The selected directory does not contain a readable machine.cfg."},
-        {dir / "Missing", "Cannot Use This Folder", "The selected directory does not contain a readable machine.cfg."},
+        {dir / "Other", "Cannot Use This Folder",
+         "The selected directory does not contain a readable machine.cfg."},
+        {dir / "Missing", "Cannot Use This Folder",
+         "The selected directory does not contain a readable machine.cfg."},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.typed.string());
@@ -236,7 +238,8 @@ TEST_F(SettingsDialogTest, OpenReportsAFolderThatCannotBeCreated) {
     pressOpen(dialog);
     ASSERT_EQ(answers.shown.size(), 1u);
     EXPECT_EQ(answers.shown[0].title, "Error");
-    EXPECT_EQ(answers.shown[0].message, "Could not create directory:\n" + (dir / "blocker" / "quorbel").string() +
+    EXPECT_EQ(answers.shown[0].message, "Could not create directory:\n" +
+                                            (dir / "blocker" / "quorbel").string() +
                                             "\n\nError: " + platform::systemErrorText(ENOTDIR));
     EXPECT_TRUE(answers.shown[0].style & wxICON_ERROR);
     EXPECT_FALSE(fs::exists(log)) << "nothing opened";

@@ -1,5 +1,5 @@
-#include "support/GuiTest.h"
 #include "ui/Theme.h"
+#include "support/GuiTest.h"
 
 #include <wx/display.h>
 #include <wx/frame.h>
@@ -59,18 +59,39 @@ TEST(KeepOnScreenRect, OnlyTheTitleStripOfOneDisplayCounts) {
         std::optional<wxRect> expected;
     };
     const Case cases[] = {
-        {"100 px of the strip inside the right edge, body below the bottom", &one, {1500, 1100, 400, 600}, 0, 0,
+        {"100 px of the strip inside the right edge, body below the bottom",
+         &one,
+         {1500, 1100, 400, 600},
+         0,
+         0,
          std::nullopt},
         {"exactly 80 x 24 shown", &one, {1520, 1176, 400, 300}, 0, 0, std::nullopt},
         {"79 px shown", &one, {1521, 100, 400, 300}, 0, 0, wxRect(600, 450, 400, 300)},
         {"60 px on each of two displays", &two, {940, 100, 120, 300}, 0, 0, wxRect(440, 250, 120, 300)},
-        {"larger than the chosen display: shrunk, at its top left", &one, {-5000, -5000, 3000, 2000}, -1, -1,
+        {"larger than the chosen display: shrunk, at its top left",
+         &one,
+         {-5000, -5000, 3000, 2000},
+         -1,
+         -1,
          wxRect(0, 0, 1600, 1200)},
-        {"above every display, held by none: display 0", &two, {100, -500, 800, 400}, -1, -1,
+        {"above every display, held by none: display 0",
+         &two,
+         {100, -500, 800, 400},
+         -1,
+         -1,
          wxRect(100, 200, 800, 400)},
-        {"the display holding the corner when none holds the window", &two, {100, -500, 800, 400}, -1, 1,
+        {"the display holding the corner when none holds the window",
+         &two,
+         {100, -500, 800, 400},
+         -1,
+         1,
          wxRect(1100, 200, 800, 400)},
-        {"the display holding the window first", &two, {100, -500, 800, 400}, 1, 0, wxRect(1100, 200, 800, 400)},
+        {"the display holding the window first",
+         &two,
+         {100, -500, 800, 400},
+         1,
+         0,
+         wxRect(1100, 200, 800, 400)},
         {"strip hidden under a task bar", &taskBarOnTop, {100, 0, 800, 30}, 0, 0, wxRect(400, 605, 800, 30)},
         {"odd remainder rounds toward zero", &one, {-900, 0, 801, 301}, 0, 0, wxRect(399, 449, 801, 301)},
     };
@@ -92,7 +113,8 @@ TEST_F(KeepOnScreen, MovesALostFrameOntoTheDisplay) {
     frame->SetSize(-4000, -4000, 400, 300);
     keepOnScreen(frame);
     const wxRect area = wxDisplay(0u).GetClientArea();
-    EXPECT_EQ(frame->GetPosition(), wxPoint(area.x + (area.width - 400) / 2, area.y + (area.height - 300) / 2));
+    EXPECT_EQ(frame->GetPosition(),
+              wxPoint(area.x + (area.width - 400) / 2, area.y + (area.height - 300) / 2));
     EXPECT_EQ(frame->GetSize(), wxSize(400, 300));
 
     frame->SetSize(area.x + 50, area.y + 60, 400, 300);

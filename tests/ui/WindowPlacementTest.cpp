@@ -1,5 +1,5 @@
-#include "UiFixture.h"
 #include "ui/WindowPlacement.h"
+#include "UiFixture.h"
 
 #include <wx/dialog.h>
 #include <wx/display.h>
@@ -17,7 +17,8 @@ TEST_F(WindowPlacement, FrameComesBackWhereItWasSaved) {
     saveWindowGeometry("TestFrame", first);
     first->Destroy();
     const std::string text = configText();
-    EXPECT_NE(text.find("[Windows/TestFrame]\nX=100\nY=120\nWidth=700\nHeight=500\nMaximized=0\n"), std::string::npos)
+    EXPECT_NE(text.find("[Windows/TestFrame]\nX=100\nY=120\nWidth=700\nHeight=500\nMaximized=0\n"),
+              std::string::npos)
         << text;
 
     auto* second = new wxFrame(nullptr, wxID_ANY, "second", wxDefaultPosition, wxSize(300, 200));
@@ -29,7 +30,7 @@ TEST_F(WindowPlacement, FrameComesBackWhereItWasSaved) {
 
 TEST_F(WindowPlacement, IncompleteOrMissingGroupLeavesTheWindowAlone) {
     const char* groups[] = {
-        "[Windows/W]\nX=10\nY=10\nWidth=500\n",            // no height
+        "[Windows/W]\nX=10\nY=10\nWidth=500\n",             // no height
         "[Windows/W]\nX=10\nY=-1\nWidth=500\nHeight=400\n", // -1 means unset
         "[Other]\nX=1\n",                                   // no group at all
     };
@@ -62,7 +63,8 @@ TEST_F(WindowPlacement, DialogKeepsNoMaximizedKey) {
     EXPECT_EQ(dialog->GetRect(), wxRect(20, 30, 400, 300));
     saveWindowGeometry("E", dialog);
     EXPECT_NE(configText().find("[Windows/E]\nX=20\nY=30\nWidth=400\nHeight=300\n"), std::string::npos);
-    EXPECT_EQ(configText().find("[Windows/E]\nX=20\nY=30\nWidth=400\nHeight=300\nMaximized"), std::string::npos);
+    EXPECT_EQ(configText().find("[Windows/E]\nX=20\nY=30\nWidth=400\nHeight=300\nMaximized"),
+              std::string::npos);
     dialog->Destroy();
 }
 

@@ -1,7 +1,7 @@
 #include "game/formats/BodyFiles.h"
 
-#include "platform/AsciiCase.h"
 #include "game/formats/SlotCode.h"
+#include "platform/AsciiCase.h"
 
 namespace quorbel {
 
@@ -10,15 +10,18 @@ namespace {
 // Lower-cased, with a leading '.' unless empty: the one form the extension tests compare.
 std::string normalisedExtension(std::string_view ext) {
     std::string out = toLowerAscii(ext);
-    if (!out.empty() && out.front() != '.') out.insert(out.begin(), '.');
+    if (!out.empty() && out.front() != '.')
+        out.insert(out.begin(), '.');
     return out;
 }
 
 bool inList(const std::vector<std::string>& list, std::string_view ext) {
-    if (ext.empty()) return false;
+    if (ext.empty())
+        return false;
     const std::string normal = normalisedExtension(ext);
     for (const std::string& entry : list)
-        if (entry == normal) return true;
+        if (entry == normal)
+            return true;
     return false;
 }
 
@@ -26,12 +29,18 @@ bool inList(const std::vector<std::string>& list, std::string_view ext) {
 
 std::string bodyRegionName(BodyRegion region) {
     switch (region) {
-    case BodyRegion::Head: return "Head";
-    case BodyRegion::Body: return "Body";
-    case BodyRegion::Legs: return "Legs";
-    case BodyRegion::Arms: return "Arms";
-    case BodyRegion::Tail: return "Tail";
-    case BodyRegion::Hair: return "Hair";
+    case BodyRegion::Head:
+        return "Head";
+    case BodyRegion::Body:
+        return "Body";
+    case BodyRegion::Legs:
+        return "Legs";
+    case BodyRegion::Arms:
+        return "Arms";
+    case BodyRegion::Tail:
+        return "Tail";
+    case BodyRegion::Hair:
+        return "Hair";
     }
     return "Unknown";
 }
@@ -39,11 +48,13 @@ std::string bodyRegionName(BodyRegion region) {
 std::optional<BodyRegion> regionOfPartLetter(char letter) {
     // Indexed by letter - 'a' for a-q.
     static constexpr BodyRegion regions[17] = {
-        BodyRegion::Head, BodyRegion::Body, BodyRegion::Legs, BodyRegion::Legs, BodyRegion::Legs, BodyRegion::Legs,
-        BodyRegion::Legs, BodyRegion::Legs, BodyRegion::Arms, BodyRegion::Arms, BodyRegion::Arms, BodyRegion::Arms,
-        BodyRegion::Tail, BodyRegion::Tail, BodyRegion::Head, BodyRegion::Head, BodyRegion::Hair,
+        BodyRegion::Head, BodyRegion::Body, BodyRegion::Legs, BodyRegion::Legs, BodyRegion::Legs,
+        BodyRegion::Legs, BodyRegion::Legs, BodyRegion::Legs, BodyRegion::Arms, BodyRegion::Arms,
+        BodyRegion::Arms, BodyRegion::Arms, BodyRegion::Tail, BodyRegion::Tail, BodyRegion::Head,
+        BodyRegion::Head, BodyRegion::Hair,
     };
-    if (letter < 'a' || letter > 'q') return std::nullopt;
+    if (letter < 'a' || letter > 'q')
+        return std::nullopt;
     return regions[letter - 'a'];
 }
 
@@ -59,7 +70,8 @@ const std::vector<std::string>& regionSpriteExtensions() {
 
 std::string lowerExtension(std::string_view name) {
     const std::size_t dot = name.rfind('.');
-    if (dot == std::string_view::npos) return {};
+    if (dot == std::string_view::npos)
+        return {};
     return toLowerAscii(name.substr(dot));
 }
 
@@ -68,16 +80,24 @@ std::string stemOf(std::string_view name) {
     return std::string(dot == std::string_view::npos ? name : name.substr(0, dot));
 }
 
-bool isSpriteExtension(std::string_view ext) { return inList(spriteExtensions(), ext); }
+bool isSpriteExtension(std::string_view ext) {
+    return inList(spriteExtensions(), ext);
+}
 
-bool isRegionSpriteExtension(std::string_view ext) { return inList(regionSpriteExtensions(), ext); }
+bool isRegionSpriteExtension(std::string_view ext) {
+    return inList(regionSpriteExtensions(), ext);
+}
 
-bool isAttachmentFile(std::string_view ext) { return !ext.empty() && normalisedExtension(ext) == ".att"; }
+bool isAttachmentFile(std::string_view ext) {
+    return !ext.empty() && normalisedExtension(ext) == ".att";
+}
 
 std::uint8_t spriteFormatIndex(std::string_view ext) {
     const std::string normal = normalisedExtension(ext);
-    if (normal == ".s16") return 1;
-    if (normal == ".s32") return 2;
+    if (normal == ".s16")
+        return 1;
+    if (normal == ".s32")
+        return 2;
     return 0;
 }
 
@@ -102,21 +122,26 @@ bool wildcardMatch(std::string_view pattern, std::string_view text) {
             return false;
         }
     }
-    while (p < pattern.size() && pattern[p] == '*') ++p;
+    while (p < pattern.size() && pattern[p] == '*')
+        ++p;
     return p == pattern.size();
 }
 
 void indexBodyFile(BodyFileIndex& index, std::string_view name) {
     const std::string ext = lowerExtension(name);
-    if (!isSpriteExtension(ext) && !isAttachmentFile(ext)) return;
+    if (!isSpriteExtension(ext) && !isAttachmentFile(ext))
+        return;
     const std::optional<SlotFileName> parsed = parseSlotFileName(name);
-    if (!parsed) return;
+    if (!parsed)
+        return;
     BodyFileEntry& entry = index[SlotKey{genusFromIndex(parsed->genusSex), parsed->slot}];
     ++entry.fileCount;
-    if (!parsed->prefix.empty()) return;
+    if (!parsed->prefix.empty())
+        return;
     const char letter = toLowerAscii(parsed->part);
     const std::optional<BodyRegion> region = regionOfPartLetter(letter);
-    if (!region) return;
+    if (!region)
+        return;
     if (ext == ".att") {
         entry.attachmentRegions.insert(*region);
         entry.attachmentLetters.insert(letter);
@@ -127,7 +152,8 @@ void indexBodyFile(BodyFileIndex& index, std::string_view name) {
 }
 
 void appendUniqueName(std::vector<std::string>& list, std::set<std::string>& seen, std::string_view name) {
-    if (seen.insert(toLowerAscii(name)).second) list.emplace_back(name);
+    if (seen.insert(toLowerAscii(name)).second)
+        list.emplace_back(name);
 }
 
 std::string renamedName(const std::map<std::string, std::string>& renames, std::string_view name) {

@@ -43,9 +43,9 @@ std::uint8_t spriteFormatIndex(std::string_view ext);
 bool wildcardMatch(std::string_view pattern, std::string_view text);
 
 struct BodyFileEntry {
-    RegionSet spriteRegions;     // regions with a ".c16" or ".s32" sprite
-    RegionSet attachmentRegions; // regions with an ".att" file
-    std::uint64_t fileCount = 0; // every indexed body file, overlays and ".s16" included
+    RegionSet spriteRegions;          // regions with a ".c16" or ".s32" sprite
+    RegionSet attachmentRegions;      // regions with an ".att" file
+    std::uint64_t fileCount = 0;      // every indexed body file, overlays and ".s16" included
     std::set<char> spriteLetters;     // lower-case a-q
     std::set<char> attachmentLetters; // lower-case a-q
 

@@ -16,7 +16,7 @@ namespace quorbel {
 
 // One appearance gene as read (type 2, subtype 2).
 struct AppearanceGene {
-    std::uint64_t offset = 0; // file offset of the slot byte; the genus byte follows it
+    std::uint64_t offset = 0;             // file offset of the slot byte; the genus byte follows it
     BodyRegion region = BodyRegion::Head; // stored region byte modulo 6
     std::uint8_t slot = 0;                // stored slot byte as is
     Genus genus = Genus::Norn;            // (stored genus byte modulo 5) & 3
@@ -25,14 +25,14 @@ struct AppearanceGene {
 };
 
 struct GenomeInfo {
-    bool ok = false;   // size and magic passed
-    std::string error; // message when not ok
+    bool ok = false;                   // size and magic passed
+    std::string error;                 // message when not ok
     bool outOfMemory = false;          // not ok because the genes did not fit in memory
     std::vector<AppearanceGene> genes; // in file order
-    std::uint8_t dominantSlot = 0;     // most frequent (slot, genus) pair of `genes`; ties to lower slot, genus
+    std::uint8_t dominantSlot = 0; // most frequent (slot, genus) pair of `genes`; ties to lower slot, genus
     Genus dominantGenus = Genus::Norn;
-    bool hasGenusGene = false;     // the gene at offset 4 is a genus gene with a value below 4
-    std::uint8_t genusGene = 0;    // its value
+    bool hasGenusGene = false;  // the gene at offset 4 is a genus gene with a value below 4
+    std::uint8_t genusGene = 0; // its value
 };
 
 struct GenomeRewriteResult {
@@ -56,7 +56,8 @@ unsigned applySlotMappings(std::span<std::uint8_t> bytes, const std::vector<Genu
 
 // applySlotMappings on a file. Only when a gene changes is the file replaced (through a ".new"
 // working file); on failure the file is as it was and no working file is left.
-GenomeRewriteResult rewriteGenomeFile(const std::filesystem::path& path, const std::vector<GenusSlotMapping>& mappings);
+GenomeRewriteResult rewriteGenomeFile(const std::filesystem::path& path,
+                                      const std::vector<GenusSlotMapping>& mappings);
 
 // True when the file opens and begins with "dna3".
 bool isGenomeFile(const std::filesystem::path& path);

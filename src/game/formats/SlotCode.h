@@ -31,7 +31,8 @@ bool splitSlotFileName(std::string_view name, char& part, std::uint8_t& genusSex
 // True when the name is a breed file name of slot 0-254. `slotText`, when given, receives the
 // slot text as written.
 bool parseSlotFileName(std::string_view name, char& part, std::uint8_t& genusSex, std::uint8_t& age,
-                       std::uint8_t& slot, std::string& ext, std::string& prefix, std::string* slotText = nullptr);
+                       std::uint8_t& slot, std::string& ext, std::string& prefix,
+                       std::string* slotText = nullptr);
 
 // A breed file name taken apart: the out-values of parseSlotFileName in one record.
 struct SlotFileName {

@@ -15,8 +15,12 @@ inline constexpr int kGenusCount = 4;
 inline constexpr std::uint8_t kReservedSlot = 255;
 inline constexpr int kSlotCount = 255; // real slots 0-254
 
-inline constexpr Genus genusFromIndex(int index) { return static_cast<Genus>(index & 3); }
-inline constexpr int genusIndex(Genus genus) { return static_cast<int>(genus); }
+inline constexpr Genus genusFromIndex(int index) {
+    return static_cast<Genus>(index & 3);
+}
+inline constexpr int genusIndex(Genus genus) {
+    return static_cast<int>(genus);
+}
 
 // Body region of a part letter; the stored byte is the game's value.
 enum class BodyRegion : std::uint8_t { Head = 0, Body = 1, Legs = 2, Arms = 3, Tail = 4, Hair = 5 };

@@ -14,7 +14,8 @@ inline std::filesystem::path existingPathIgnoringCase(const std::filesystem::pat
     if (path.empty()) {
         return path;
     }
-    std::filesystem::path found = platform::findEntryIgnoringCase(path.parent_path(), path.filename().string());
+    std::filesystem::path found =
+        platform::findEntryIgnoringCase(path.parent_path(), path.filename().string());
     return found.empty() ? path : found;
 }
 

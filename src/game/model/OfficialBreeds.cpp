@@ -35,7 +35,8 @@ const OfficialBreed* find(Genus genus, std::uint8_t slot) {
 std::set<std::uint8_t> OfficialBreeds::slots(Genus genus) {
     std::set<std::uint8_t> result;
     for (const OfficialBreed& breed : kOfficialBreeds)
-        if (breed.genus == genus) result.insert(breed.slot);
+        if (breed.genus == genus)
+            result.insert(breed.slot);
     return result;
 }
 

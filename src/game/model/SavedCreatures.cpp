@@ -23,10 +23,14 @@ std::string problemFor(const fs::path& path, const std::error_code& error) {
     return path.string() + " (" + error.message() + ")";
 }
 
-std::string extensionLower(const fs::path& path) { return toLowerAscii(path.extension().string()); }
+std::string extensionLower(const fs::path& path) {
+    return toLowerAscii(path.extension().string());
+}
 
-void report(const CreatureScanProgress& progress, const std::string& message, std::uint64_t step, std::uint64_t total) {
-    if (progress) progress(message, step, total);
+void report(const CreatureScanProgress& progress, const std::string& message, std::uint64_t step,
+            std::uint64_t total) {
+    if (progress)
+        progress(message, step, total);
 }
 
 void count(SavedCreatureScan& scan, CreatureSource&& source) {
@@ -52,11 +56,13 @@ bool statusOrProblem(const fs::path& path, fs::file_status& status, std::vector<
 // The sub-folder `name` of `folder`: that spelling when it is a folder, else the first entry
 // (in name order) that is a folder and whose name equals it ignoring ASCII case, for breeds and
 // worlds copied from a system whose names ignore case. `error` gets an examination failure.
-std::optional<fs::path> findSubfolder(const fs::path& folder, const std::string& name, std::error_code& error) {
+std::optional<fs::path> findSubfolder(const fs::path& folder, const std::string& name,
+                                      std::error_code& error) {
     error.clear();
     const fs::path exact = folder / name;
     std::error_code statusError;
-    if (fs::is_directory(fs::status(exact, statusError))) return exact;
+    if (fs::is_directory(fs::status(exact, statusError)))
+        return exact;
     if (statusError && !isMissing(statusError)) {
         error = statusError;
         return std::nullopt;
@@ -66,19 +72,24 @@ std::optional<fs::path> findSubfolder(const fs::path& folder, const std::string&
     for (const fs::directory_iterator end; !error && it != end; it.increment(error)) {
         const fs::path candidate = it->path();
         const std::string candidateName = candidate.filename().string();
-        if (candidateName == name || !equalsIgnoreAsciiCase(candidateName, name)) continue;
+        if (candidateName == name || !equalsIgnoreAsciiCase(candidateName, name))
+            continue;
         std::error_code candidateError;
-        if (!fs::is_directory(fs::status(candidate, candidateError))) continue;
-        if (!found || candidate < *found) found = candidate;
+        if (!fs::is_directory(fs::status(candidate, candidateError)))
+            continue;
+        if (!found || candidate < *found)
+            found = candidate;
     }
-    if (error && isMissing(error)) error.clear();
+    if (error && isMissing(error))
+        error.clear();
     return found;
 }
 
 // Status check of a scan's own folder: true when it is a folder to list.
 bool isFolderToScan(const fs::path& folder, SavedCreatureScan& scan) {
     fs::file_status status;
-    if (!statusOrProblem(folder, status, scan.problems)) return false;
+    if (!statusOrProblem(folder, status, scan.problems))
+        return false;
     return fs::is_directory(status);
 }
 
@@ -106,7 +117,8 @@ void readWorld(const World& world, const std::string& geneticsName, SavedCreatur
     for (const fs::directory_iterator end; !error && it != end; it.increment(error)) {
         const fs::path file = it->path();
         std::error_code fileError;
-        if (!fs::is_regular_file(fs::status(file, fileError)) || extensionLower(file) != ".gen") continue;
+        if (!fs::is_regular_file(fs::status(file, fileError)) || extensionLower(file) != ".gen")
+            continue;
         try {
             const GenomeInfo genome = readGenomeFile(file);
             if (!genome.ok || genome.genes.empty()) {
@@ -135,11 +147,14 @@ void readExportedFile(const fs::path& file, SavedCreatureScan& scan) {
         if (!pray.ok) {
             source.problem = pray.error.empty() ? "Not an exported creature" : pray.error;
         } else {
-            if (pray.truncated) ++source.skipped;
+            if (pray.truncated)
+                ++source.skipped;
             for (const auto& unreadable : pray.unreadable)
-                if (unreadable.type == "GENE") ++source.skipped;
+                if (unreadable.type == "GENE")
+                    ++source.skipped;
             for (const PrayBlock& block : pray.blocks) {
-                if (block.type != "GENE") continue;
+                if (block.type != "GENE")
+                    continue;
                 const GenomeInfo genome = parseGenome(block.data);
                 if (!genome.ok || genome.genes.empty()) {
                     ++source.skipped;
@@ -160,20 +175,24 @@ void readExportedFile(const fs::path& file, SavedCreatureScan& scan) {
 
 } // namespace
 
-SavedCreature makeSavedCreature(const std::vector<AppearanceGene>& genes, std::string name, std::string source) {
+SavedCreature makeSavedCreature(const std::vector<AppearanceGene>& genes, std::string name,
+                                std::string source) {
     SavedCreature creature{std::move(name), std::move(source), {}};
     creature.appearance.reserve(genes.size());
     for (const AppearanceGene& gene : genes)
-        creature.appearance.push_back({static_cast<std::uint8_t>(gene.region), static_cast<std::uint8_t>(gene.genus),
-                                       gene.slot});
+        creature.appearance.push_back(
+            {static_cast<std::uint8_t>(gene.region), static_cast<std::uint8_t>(gene.genus), gene.slot});
     return creature;
 }
 
 fs::path worldsDirectory(const GameDirectories* dirs, const fs::path& gameFolder) {
-    if (dirs && !dirs->worlds.empty()) return dirs->worlds;
-    if (gameFolder.empty()) return {};
+    if (dirs && !dirs->worlds.empty())
+        return dirs->worlds;
+    if (gameFolder.empty())
+        return {};
     std::error_code ignored;
-    if (auto found = findSubfolder(gameFolder, "My Worlds", ignored)) return *found;
+    if (auto found = findSubfolder(gameFolder, "My Worlds", ignored))
+        return *found;
     return gameFolder / "My Worlds";
 }
 
@@ -181,7 +200,8 @@ SavedCreatureScan scanWorldGenetics(const fs::path& worldsRoot, const CreatureSc
                                     const std::string& geneticsName) {
     const std::string subfolder = geneticsName.empty() ? std::string("Genetics") : geneticsName;
     SavedCreatureScan scan;
-    if (!isFolderToScan(worldsRoot, scan)) return scan;
+    if (!isFolderToScan(worldsRoot, scan))
+        return scan;
 
     std::vector<World> worlds;
     std::error_code error;
@@ -189,14 +209,16 @@ SavedCreatureScan scanWorldGenetics(const fs::path& worldsRoot, const CreatureSc
     for (const fs::directory_iterator end; !error && it != end; it.increment(error)) {
         const fs::path entry = it->path();
         fs::file_status status;
-        if (!statusOrProblem(entry, status, scan.problems) || !fs::is_directory(status)) continue;
+        if (!statusOrProblem(entry, status, scan.problems) || !fs::is_directory(status))
+            continue;
         std::error_code subError;
         if (findSubfolder(entry, subfolder, subError))
             worlds.push_back({entry, entry.filename().string()});
         else if (subError)
             scan.problems.push_back(problemFor(entry / subfolder, subError));
     }
-    if (error) scan.problems.push_back(problemFor(worldsRoot, error));
+    if (error)
+        scan.problems.push_back(problemFor(worldsRoot, error));
 
     std::sort(worlds.begin(), worlds.end(), [](const World& a, const World& b) { return a.path < b.path; });
     const std::uint64_t total = worlds.size();
@@ -210,7 +232,8 @@ SavedCreatureScan scanWorldGenetics(const fs::path& worldsRoot, const CreatureSc
 
 SavedCreatureScan scanExportedCreatures(const fs::path& folder, const CreatureScanProgress& progress) {
     SavedCreatureScan scan;
-    if (!isFolderToScan(folder, scan)) return scan;
+    if (!isFolderToScan(folder, scan))
+        return scan;
 
     std::vector<fs::path> files;
     std::error_code error;
@@ -218,11 +241,14 @@ SavedCreatureScan scanExportedCreatures(const fs::path& folder, const CreatureSc
     for (const fs::directory_iterator end; !error && it != end; it.increment(error)) {
         const fs::path entry = it->path();
         fs::file_status status;
-        if (!statusOrProblem(entry, status, scan.problems) || !fs::is_regular_file(status)) continue;
+        if (!statusOrProblem(entry, status, scan.problems) || !fs::is_regular_file(status))
+            continue;
         const std::string extension = extensionLower(entry);
-        if (extension == ".exp" || extension == ".creature") files.push_back(entry);
+        if (extension == ".exp" || extension == ".creature")
+            files.push_back(entry);
     }
-    if (error) scan.problems.push_back(problemFor(folder, error));
+    if (error)
+        scan.problems.push_back(problemFor(folder, error));
 
     std::sort(files.begin(), files.end());
     const std::uint64_t total = files.size();
@@ -239,13 +265,16 @@ SavedCreatureScan scanSavedCreatures(const GameDirectories& dsDirs, const GameDi
                                      const std::vector<fs::path>& furtherRoots) {
     std::vector<std::pair<fs::path, std::string>> roots;
     roots.emplace_back(worldsDirectory(&dsDirs, dsFolder), geneticsFolderName(dsDirs));
-    roots.emplace_back(worldsDirectory(c3Dirs, c3Folder), c3Dirs ? geneticsFolderName(*c3Dirs) : std::string());
-    for (const fs::path& root : furtherRoots) roots.emplace_back(root, "Genetics");
+    roots.emplace_back(worldsDirectory(c3Dirs, c3Folder),
+                       c3Dirs ? geneticsFolderName(*c3Dirs) : std::string());
+    for (const fs::path& root : furtherRoots)
+        roots.emplace_back(root, "Genetics");
 
     SavedCreatureScan merged;
     std::vector<fs::path> scanned;
     for (const auto& [root, geneticsName] : roots) {
-        if (root.empty() || std::find(scanned.begin(), scanned.end(), root) != scanned.end()) continue;
+        if (root.empty() || std::find(scanned.begin(), scanned.end(), root) != scanned.end())
+            continue;
         scanned.push_back(root);
         mergeCreatureScan(merged, scanWorldGenetics(root, {}, geneticsName));
     }

@@ -48,9 +48,11 @@ struct SavedCreatureScan {
 };
 
 // Called with (message, step, total) before each source and once with "Complete" at the end.
-using CreatureScanProgress = std::function<void(const std::string& message, std::uint64_t step, std::uint64_t total)>;
+using CreatureScanProgress =
+    std::function<void(const std::string& message, std::uint64_t step, std::uint64_t total)>;
 
-SavedCreature makeSavedCreature(const std::vector<AppearanceGene>& genes, std::string name, std::string source);
+SavedCreature makeSavedCreature(const std::vector<AppearanceGene>& genes, std::string name,
+                                std::string source);
 
 // The game's worlds folder: the configured one, else "My Worlds" in the game folder (found
 // ignoring case when that spelling is not there), else empty.
@@ -58,16 +60,19 @@ std::filesystem::path worldsDirectory(const GameDirectories* dirs, const std::fi
 
 // Reads the ".gen" files of every world (a sub-folder with a Genetics folder, found ignoring
 // case) under `worldsRoot`, in path order. An empty `geneticsName` means "Genetics".
-SavedCreatureScan scanWorldGenetics(const std::filesystem::path& worldsRoot, const CreatureScanProgress& progress = {},
+SavedCreatureScan scanWorldGenetics(const std::filesystem::path& worldsRoot,
+                                    const CreatureScanProgress& progress = {},
                                     const std::string& geneticsName = {});
 
 // Reads the "GENE" blocks of every ".exp" and ".creature" file in `folder`, in path order.
-SavedCreatureScan scanExportedCreatures(const std::filesystem::path& folder, const CreatureScanProgress& progress = {});
+SavedCreatureScan scanExportedCreatures(const std::filesystem::path& folder,
+                                        const CreatureScanProgress& progress = {});
 
 // The world scan over the worlds folders of both games and then `furtherRoots` (the per-user
 // data's worlds), each folder once.
 SavedCreatureScan scanSavedCreatures(const GameDirectories& dsDirs, const GameDirectories* c3Dirs,
-                                     const std::filesystem::path& dsFolder, const std::filesystem::path& c3Folder,
+                                     const std::filesystem::path& dsFolder,
+                                     const std::filesystem::path& c3Folder,
                                      const std::vector<std::filesystem::path>& furtherRoots);
 
 // Appends the other scan's sources and problems and adds its counters.

@@ -6,30 +6,39 @@ namespace quorbel {
 
 std::string_view breedKindName(BreedKind kind) {
     switch (kind) {
-    case BreedKind::Available: return "Available";
-    case BreedKind::Official: return "Official";
-    case BreedKind::ThirdParty: return "Third-Party";
+    case BreedKind::Available:
+        return "Available";
+    case BreedKind::Official:
+        return "Official";
+    case BreedKind::ThirdParty:
+        return "Third-Party";
     }
     return "Unknown";
 }
 
 std::string BreedInfo::displayName() const {
-    if (!name.empty()) return name;
-    if (!agents.empty() && !agents.front().eggName.empty()) return agents.front().eggName;
+    if (!name.empty())
+        return name;
+    if (!agents.empty() && !agents.front().eggName.empty())
+        return agents.front().eggName;
     return fallbackName();
 }
 
 std::string BreedInfo::fallbackName() const {
-    if (!dsGenome.empty()) return dsGenome;
-    if (!c3Genome.empty()) return c3Genome;
-    if (!extraGenomes.empty()) return extraGenomes.front().fileName;
+    if (!dsGenome.empty())
+        return dsGenome;
+    if (!c3Genome.empty())
+        return c3Genome;
+    if (!extraGenomes.empty())
+        return extraGenomes.front().fileName;
     return {};
 }
 
 std::uint64_t BreedInfo::fileCount() const {
     std::uint64_t count = 0;
     for (const std::string* own : {&dsGenome, &c3Genome, &dsGno, &c3Gno})
-        if (!own->empty()) ++count;
+        if (!own->empty())
+            ++count;
     for (const ExtraGenome& extra : extraGenomes)
         count += extra.gnoName.empty() ? 1 : 2;
     count += files.sprites.count() + files.attachments.count();
@@ -57,7 +66,8 @@ std::unique_ptr<SlotGrid::Cell[]> SlotGrid::makeCells() {
 }
 
 SlotGrid::SlotGrid() {
-    for (auto& cells : cells_) cells = makeCells();
+    for (auto& cells : cells_)
+        cells = makeCells();
 }
 
 // NOLINTNEXTLINE(performance-noexcept-move-constructor): allocates the fresh blocks left in `other`.
@@ -68,7 +78,8 @@ SlotGrid::SlotGrid(SlotGrid&& other) : SlotGrid() {
 }
 
 SlotGrid& SlotGrid::operator=(SlotGrid&& other) noexcept {
-    if (this == &other) return *this;
+    if (this == &other)
+        return *this;
     cells_.swap(other.cells_);
     referenced.clear();
     referenced.swap(other.referenced);
@@ -78,12 +89,14 @@ SlotGrid& SlotGrid::operator=(SlotGrid&& other) noexcept {
 
 void SlotGrid::clear() {
     for (auto& cells : cells_)
-        for (int slot = 0; slot < kCellsPerGenus; ++slot) cells[slot].reset();
+        for (int slot = 0; slot < kCellsPerGenus; ++slot)
+            cells[slot].reset();
     referenced.clear();
 }
 
 void SlotGrid::put(Genus genus, std::uint8_t slot, const BreedInfo& breed) {
-    if (slot == kReservedSlot) return;
+    if (slot == kReservedSlot)
+        return;
     Cell& target = cell(genus, slot);
     if (target)
         *target = breed;
@@ -92,14 +105,16 @@ void SlotGrid::put(Genus genus, std::uint8_t slot, const BreedInfo& breed) {
 }
 
 void SlotGrid::erase(Genus genus, std::uint8_t slot) {
-    if (slot == kReservedSlot) return;
+    if (slot == kReservedSlot)
+        return;
     cell(genus, slot).reset();
 }
 
 void SlotGrid::shrinkToFit() {
     for (auto& cells : cells_)
         for (int slot = 0; slot < kCellsPerGenus; ++slot)
-            if (cells[slot]) cells[slot]->shrinkToFit();
+            if (cells[slot])
+                cells[slot]->shrinkToFit();
 }
 
 void SlotGrid::addOfficialBreeds() {

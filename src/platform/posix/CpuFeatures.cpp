@@ -10,10 +10,11 @@ namespace quorbel::platform {
 
 namespace {
 
-constexpr std::uint32_t kLeaf1EcxMask = 0x3CD83201;   // SSE3 SSSE3 FMA CX16 SSE4.1 SSE4.2 MOVBE POPCNT XSAVE OSXSAVE AVX F16C
-constexpr std::uint32_t kLeaf7EbxMask = 0x128;        // BMI1 AVX2 BMI2
-constexpr std::uint32_t kExtEcxMask = 0x21;           // LAHF/SAHF in 64-bit mode, LZCNT
-constexpr std::uint64_t kXcr0SseAvx = 0x6;            // SSE and AVX state saved by the system
+constexpr std::uint32_t kLeaf1EcxMask =
+    0x3CD83201; // SSE3 SSSE3 FMA CX16 SSE4.1 SSE4.2 MOVBE POPCNT XSAVE OSXSAVE AVX F16C
+constexpr std::uint32_t kLeaf7EbxMask = 0x128; // BMI1 AVX2 BMI2
+constexpr std::uint32_t kExtEcxMask = 0x21;    // LAHF/SAHF in 64-bit mode, LZCNT
+constexpr std::uint64_t kXcr0SseAvx = 0x6;     // SSE and AVX state saved by the system
 
 CpuidRegisters processorCpuid(std::uint32_t leaf, std::uint32_t subleaf, void*) {
     CpuidRegisters r{0, 0, 0, 0};

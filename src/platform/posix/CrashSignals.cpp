@@ -64,7 +64,8 @@ public:
         if (memory_ != nullptr) {
             return true;
         }
-        void* memory = ::mmap(nullptr, kAlternateStackSize, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        void* memory =
+            ::mmap(nullptr, kAlternateStackSize, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
         if (memory == MAP_FAILED) {
             return false;
         }
@@ -109,14 +110,22 @@ bool looksLikeStackOverflow(std::uintptr_t fault, std::uintptr_t sp) {
 
 std::uint32_t fpeCode(int siCode) {
     switch (siCode) {
-    case FPE_INTDIV: return kCrashIntegerDivideByZero;
-    case FPE_INTOVF: return 0xC0000095;  // integer overflow
-    case FPE_FLTDIV: return 0xC000008E;
-    case FPE_FLTOVF: return 0xC0000091;
-    case FPE_FLTUND: return 0xC0000093;
-    case FPE_FLTRES: return 0xC000008F;
-    case FPE_FLTSUB: return 0xC000008C;  // array bounds exceeded
-    default: return 0xC0000090;          // invalid floating-point operation
+    case FPE_INTDIV:
+        return kCrashIntegerDivideByZero;
+    case FPE_INTOVF:
+        return 0xC0000095; // integer overflow
+    case FPE_FLTDIV:
+        return 0xC000008E;
+    case FPE_FLTOVF:
+        return 0xC0000091;
+    case FPE_FLTUND:
+        return 0xC0000093;
+    case FPE_FLTRES:
+        return 0xC000008F;
+    case FPE_FLTSUB:
+        return 0xC000008C; // array bounds exceeded
+    default:
+        return 0xC0000090; // invalid floating-point operation
     }
 }
 
@@ -154,7 +163,8 @@ CrashEvent describeSignal(int sig, const siginfo_t* info, const void* context) {
         event.code = info->si_code == BUS_ADRALN ? 0x80000002 /* misaligned data */ : kCrashInPageError;
         break;
     case SIGILL:
-        event.code = info->si_code == ILL_PRVOPC ? 0xC0000096 /* privileged instruction */ : kCrashIllegalInstruction;
+        event.code =
+            info->si_code == ILL_PRVOPC ? 0xC0000096 /* privileged instruction */ : kCrashIllegalInstruction;
         break;
     case SIGFPE:
         event.code = fpeCode(info->si_code);
@@ -168,7 +178,7 @@ CrashEvent describeSignal(int sig, const siginfo_t* info, const void* context) {
 
 void restoreDefaultActions() {
     for (int sig : kFatalSignals) {
-        struct sigaction action{};
+        struct sigaction action {};
         action.sa_handler = SIG_DFL;
         sigemptyset(&action.sa_mask);
         ::sigaction(sig, &action, nullptr);
@@ -288,7 +298,7 @@ void installCrashSignals(CrashCallback callback) {
     installAlternateSignalStack();
 
     for (int sig : kFatalSignals) {
-        struct sigaction action{};
+        struct sigaction action {};
         action.sa_sigaction = onFatalSignal;
         action.sa_flags = SA_SIGINFO | SA_ONSTACK;
         sigemptyset(&action.sa_mask);
@@ -446,8 +456,9 @@ int crashCreateFile(const char* path) {
     return fd;
 }
 
-bool crashWrite(int fd, const char* data, std::size_t size) { return posix::writeAll(fd, data, size); }
-
+bool crashWrite(int fd, const char* data, std::size_t size) {
+    return posix::writeAll(fd, data, size);
+}
 
 void crashSyncAndClose(int fd) {
     ::fsync(fd);

@@ -5,7 +5,9 @@
 
 namespace quorbel::platform {
 
-bool EntryIdentity::missing() const { return !exists && (error == ENOENT || error == ENOTDIR); }
+bool EntryIdentity::missing() const {
+    return !exists && (error == ENOENT || error == ENOTDIR);
+}
 
 EntryIdentity entryIdentity(const std::filesystem::path& path) {
     EntryIdentity identity;

@@ -57,8 +57,7 @@ struct Gtk {
     int (*mainIteration)();
 };
 
-template <typename F>
-bool bind(void* library, const char* name, F& target) {
+template <typename F> bool bind(void* library, const char* name, F& target) {
     void* symbol = ::dlsym(library, name);
     if (symbol == nullptr) {
         return false;
@@ -93,9 +92,9 @@ bool runDialog(const char* caption, const char* text, MessageButtons buttons, Me
     if (!loadGtk(gtk) || gtk.initCheck(nullptr, nullptr) == 0) {
         return false;
     }
-    void* dialog = gtk.messageDialogNew(nullptr, kGtkDialogModal, kGtkMessageError,
-                                        buttons == MessageButtons::YesNo ? kGtkButtonsYesNo : kGtkButtonsOk, "%s",
-                                        text);
+    void* dialog =
+        gtk.messageDialogNew(nullptr, kGtkDialogModal, kGtkMessageError,
+                             buttons == MessageButtons::YesNo ? kGtkButtonsYesNo : kGtkButtonsOk, "%s", text);
     if (dialog == nullptr) {
         return false;
     }

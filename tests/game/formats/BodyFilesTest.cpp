@@ -10,12 +10,13 @@ namespace {
 
 TEST(BodyRegions, PartLettersMapToRegionsAndNothingElseDoes) {
     const std::pair<BodyRegion, std::string> letters[] = {
-        {BodyRegion::Head, "aop"}, {BodyRegion::Body, "b"},  {BodyRegion::Legs, "cdefgh"},
+        {BodyRegion::Head, "aop"},  {BodyRegion::Body, "b"},  {BodyRegion::Legs, "cdefgh"},
         {BodyRegion::Arms, "ijkl"}, {BodyRegion::Tail, "mn"}, {BodyRegion::Hair, "q"},
     };
     std::map<char, BodyRegion> expected;
     for (const auto& [region, text] : letters)
-        for (char c : text) expected[c] = region;
+        for (char c : text)
+            expected[c] = region;
     for (int value = -128; value < 128; ++value) {
         const char c = static_cast<char>(value);
         const auto found = expected.find(c);
@@ -25,7 +26,8 @@ TEST(BodyRegions, PartLettersMapToRegionsAndNothingElseDoes) {
             EXPECT_EQ(regionOfPartLetter(c), found->second) << c;
     }
     const char* names[] = {"Head", "Body", "Legs", "Arms", "Tail", "Hair"};
-    for (int r = 0; r < kBodyRegionCount; ++r) EXPECT_EQ(bodyRegionName(static_cast<BodyRegion>(r)), names[r]);
+    for (int r = 0; r < kBodyRegionCount; ++r)
+        EXPECT_EQ(bodyRegionName(static_cast<BodyRegion>(r)), names[r]);
     EXPECT_EQ(bodyRegionName(static_cast<BodyRegion>(6)), "Unknown");
 }
 
@@ -38,10 +40,10 @@ TEST(BodyFileExtensions, TestsNormaliseCaseAndDot) {
         int format;
     };
     const Case cases[] = {
-        {"c16", true, true, false, 0},   {".C16", true, true, false, 0},   {"s16", true, false, false, 1},
-        {".S16", true, false, false, 1}, {"s32", true, true, false, 2},    {".s32", true, true, false, 2},
-        {"ATT", false, false, true, 0},  {".att", false, false, true, 0},  {"", false, false, false, 0},
-        {".", false, false, false, 0},   {"..c16", false, false, false, 0}, {"c1", false, false, false, 0},
+        {"c16", true, true, false, 0},    {".C16", true, true, false, 0},    {"s16", true, false, false, 1},
+        {".S16", true, false, false, 1},  {"s32", true, true, false, 2},     {".s32", true, true, false, 2},
+        {"ATT", false, false, true, 0},   {".att", false, false, true, 0},   {"", false, false, false, 0},
+        {".", false, false, false, 0},    {"..c16", false, false, false, 0}, {"c1", false, false, false, 0},
         {".gen", false, false, false, 0},
     };
     for (const Case& c : cases) {
@@ -55,8 +57,12 @@ TEST(BodyFileExtensions, TestsNormaliseCaseAndDot) {
 
 TEST(NameHelpers, ExtensionStemAndLookUps) {
     const std::tuple<std::string, std::string, std::string> cases[] = {
-        {"A.B.GEN", ".gen", "A.B"}, {"name.", ".", "name"}, {"noext", "", "noext"},
-        {".gen", ".gen", ""},       {"norn.bengal.gen", ".gen", "norn.bengal"}, {"", "", ""},
+        {"A.B.GEN", ".gen", "A.B"},
+        {"name.", ".", "name"},
+        {"noext", "", "noext"},
+        {".gen", ".gen", ""},
+        {"norn.bengal.gen", ".gen", "norn.bengal"},
+        {"", "", ""},
     };
     for (const auto& [name, ext, stem] : cases) {
         EXPECT_EQ(lowerExtension(name), ext) << name;
@@ -65,7 +71,8 @@ TEST(NameHelpers, ExtensionStemAndLookUps) {
 
     std::vector<std::string> list;
     std::set<std::string> seen;
-    for (const char* name : {"Norn.GEN", "norn.gen", "other.gen", "NORN.gen"}) appendUniqueName(list, seen, name);
+    for (const char* name : {"Norn.GEN", "norn.gen", "other.gen", "NORN.gen"})
+        appendUniqueName(list, seen, name);
     EXPECT_EQ(list, (std::vector<std::string>{"Norn.GEN", "other.gen"})) << "first form met stays";
     EXPECT_EQ(seen, (std::set<std::string>{"norn.gen", "other.gen"}));
 
@@ -80,11 +87,21 @@ TEST(NameHelpers, ExtensionStemAndLookUps) {
 
 TEST(WildcardMatch, QuestionMarkStarAndBackTracking) {
     const std::tuple<std::string, std::string, bool> cases[] = {
-        {"n*.gen", "Norn.Bengal.GEN", true}, {"a?c", "ABC", true},  {"*", "", true},
-        {"a**", "a", true},                  {"", "", true},        {"a?c", "ac", false},
-        {"abc", "ab", false},                {"ab", "abc", false},  {"", "a", false},
-        {"*.c16", "a01a.c16.bak", false},    {"*a*b", "xaxxab", true}, {"a*", "*", false},
-        {"*", "*", true},                    {"a*c*e", "abcdcxe", true}, {"?", "", false},
+        {"n*.gen", "Norn.Bengal.GEN", true},
+        {"a?c", "ABC", true},
+        {"*", "", true},
+        {"a**", "a", true},
+        {"", "", true},
+        {"a?c", "ac", false},
+        {"abc", "ab", false},
+        {"ab", "abc", false},
+        {"", "a", false},
+        {"*.c16", "a01a.c16.bak", false},
+        {"*a*b", "xaxxab", true},
+        {"a*", "*", false},
+        {"*", "*", true},
+        {"a*c*e", "abcdcxe", true},
+        {"?", "", false},
     };
     for (const auto& [pattern, text, matches] : cases)
         EXPECT_EQ(wildcardMatch(pattern, text), matches) << pattern << " vs " << text;
@@ -106,7 +123,8 @@ TEST(IndexBodyFile, CountsEveryBodyFileAndRecordsRegionsOfRegularOnes) {
 
     // Counted, but no region: overlays, ".s16" sprites and letters outside a-q.
     const BodyFileEntry before = entry;
-    for (const char* name : {"over_a01a.c16", "a01a.s16", "r01a.c16", "R01A.ATT"}) indexBodyFile(index, name);
+    for (const char* name : {"over_a01a.c16", "a01a.s16", "r01a.c16", "R01A.ATT"})
+        indexBodyFile(index, name);
     EXPECT_EQ(entry.fileCount, before.fileCount + 4);
     EXPECT_EQ(entry.spriteRegions, before.spriteRegions);
     EXPECT_EQ(entry.attachmentRegions, before.attachmentRegions);

@@ -17,7 +17,9 @@ using test::readBytes;
 using test::TempDir;
 using namespace std::string_view_literals;
 
-std::vector<std::uint8_t> bytesOf(std::string_view text) { return {text.begin(), text.end()}; }
+std::vector<std::uint8_t> bytesOf(std::string_view text) {
+    return {text.begin(), text.end()};
+}
 
 TEST(ParseGenome, RefusesWhatIsNoGenome) {
     struct Case {
@@ -74,12 +76,22 @@ TEST(ParseGenome, EdgesOfTheMarkerScan) {
         {"end marker before any gene",
          GenomeBuilder().raw("gend").appearance(BodyRegion::Head, 5, Genus::Norn).bytes(), 0},
         {"genes behind the end marker are not seen",
-         GenomeBuilder().appearance(BodyRegion::Head, 5, Genus::Norn).raw("gend").appearance(BodyRegion::Body, 5, Genus::Norn).bytes(),
+         GenomeBuilder()
+             .appearance(BodyRegion::Head, 5, Genus::Norn)
+             .raw("gend")
+             .appearance(BodyRegion::Body, 5, Genus::Norn)
+             .bytes(),
          1},
         {"no end marker", GenomeBuilder::forBreed(Genus::Norn, 1).withoutEnd().bytes(), 6},
         {"other gene types are skipped",
-         GenomeBuilder().gene(1, 2, {0, 5, 0}).gene(2, 3, {0, 5, 0}).appearance(BodyRegion::Tail, 5, Genus::Geat).bytes(), 1},
-        {"marker search ignores gene lengths", GenomeBuilder().gene(0, 0, bytesOf("xxgene\x02\x02......\x01\x07\x00"sv)).bytes(), 1},
+         GenomeBuilder()
+             .gene(1, 2, {0, 5, 0})
+             .gene(2, 3, {0, 5, 0})
+             .appearance(BodyRegion::Tail, 5, Genus::Geat)
+             .bytes(),
+         1},
+        {"marker search ignores gene lengths",
+         GenomeBuilder().gene(0, 0, bytesOf("xxgene\x02\x02......\x01\x07\x00"sv)).bytes(), 1},
         {"a gene marker ending at the last byte", GenomeBuilder().raw("abgene").withoutEnd().bytes(), 0},
     };
     for (const Case& c : cases) {
@@ -104,7 +116,8 @@ TEST(ParseGenome, GenusGeneCountsOnlyAsTheFirstGeneWithAValueBelowFour) {
         {"first gene", GenomeBuilder().genusGene(Genus::Geat), true, 3},
         {"first gene, Norn", GenomeBuilder().genusGene(Genus::Norn), true, 0},
         {"value 4", GenomeBuilder().genusGeneValue(4), false, 0},
-        {"behind another gene", GenomeBuilder().appearance(BodyRegion::Head, 1, Genus::Norn).genusGene(Genus::Grendel), false, 0},
+        {"behind another gene",
+         GenomeBuilder().appearance(BodyRegion::Head, 1, Genus::Norn).genusGene(Genus::Grendel), false, 0},
         {"behind stray bytes", GenomeBuilder().raw("x").genusGene(Genus::Grendel), false, 0},
         {"cut before its value", GenomeBuilder().gene(2, 1).withoutEnd(), false, 0},
     };
@@ -124,9 +137,9 @@ TEST(ParseGenome, StoredValuesAreFoldedIntoRange) {
         Genus wantGenus;
     };
     const Case cases[] = {
-        {0, 3, BodyRegion::Head, Genus::Geat},   {5, 4, BodyRegion::Hair, Genus::Norn},
-        {6, 5, BodyRegion::Head, Genus::Norn},   {7, 7, BodyRegion::Body, Genus::Ettin},
-        {11, 8, BodyRegion::Hair, Genus::Geat},  {12, 9, BodyRegion::Head, Genus::Norn},
+        {0, 3, BodyRegion::Head, Genus::Geat},     {5, 4, BodyRegion::Hair, Genus::Norn},
+        {6, 5, BodyRegion::Head, Genus::Norn},     {7, 7, BodyRegion::Body, Genus::Ettin},
+        {11, 8, BodyRegion::Hair, Genus::Geat},    {12, 9, BodyRegion::Head, Genus::Norn},
         {255, 253, BodyRegion::Arms, Genus::Geat}, {254, 254, BodyRegion::Legs, Genus::Norn},
     };
     for (const Case& c : cases) {
@@ -154,7 +167,10 @@ TEST(ParseGenome, DominantPairIsTheMostFrequentThenTheLowest) {
         {"tie goes to the lower slot", {{3, 5, Genus::Norn}, {3, 2, Genus::Grendel}}, 2, Genus::Grendel},
         {"same slot: lower genus", {{2, 9, Genus::Geat}, {2, 9, Genus::Ettin}}, 9, Genus::Ettin},
         {"count beats order", {{2, 0, Genus::Norn}, {3, 254, Genus::Geat}}, 254, Genus::Geat},
-        {"regions do not matter", {{1, 7, Genus::Norn}, {1, 7, Genus::Norn}, {1, 3, Genus::Norn}}, 7, Genus::Norn},
+        {"regions do not matter",
+         {{1, 7, Genus::Norn}, {1, 7, Genus::Norn}, {1, 3, Genus::Norn}},
+         7,
+         Genus::Norn},
     };
     for (const Case& c : cases) {
         GenomeBuilder genome;
@@ -173,15 +189,16 @@ GenusSlotMapping mapping(Genus fromGenus, std::uint8_t fromSlot, Genus toGenus, 
 }
 
 TEST(ApplySlotMappings, ChangesOnlyTheSlotAndGenusBytesOfMatchingGenes) {
-    auto bytes = GenomeBuilder::forBreed(Genus::Norn, 26).appearance(BodyRegion::Head, 27, Genus::Norn).bytes();
+    auto bytes =
+        GenomeBuilder::forBreed(Genus::Norn, 26).appearance(BodyRegion::Head, 27, Genus::Norn).bytes();
     const auto before = bytes;
     const GenomeInfo parsed = parseGenome(before);
     EXPECT_EQ(applySlotMappings(bytes, {mapping(Genus::Norn, 26, Genus::Grendel, 40)}), 6u);
     ASSERT_EQ(bytes.size(), before.size());
     for (std::size_t i = 0; i < bytes.size(); ++i) {
-        const bool slotOrGenusByte = std::any_of(parsed.genes.begin(), parsed.genes.end() - 1, [&](const AppearanceGene& g) {
-            return i == g.offset || i == g.offset + 1;
-        });
+        const bool slotOrGenusByte =
+            std::any_of(parsed.genes.begin(), parsed.genes.end() - 1,
+                        [&](const AppearanceGene& g) { return i == g.offset || i == g.offset + 1; });
         if (!slotOrGenusByte) {
             EXPECT_EQ(bytes[i], before[i]) << "byte " << i;
         }
@@ -209,12 +226,35 @@ TEST(ApplySlotMappings, FirstMatchingSourceDecides) {
     const Case cases[] = {
         {"no mappings", {}, 0, 26, Genus::Norn},
         {"region limit excludes it, later mapping of the same source not tried",
-         {mapping(Genus::Norn, 26, Genus::Norn, 30, headOnly), mapping(Genus::Norn, 26, Genus::Norn, 31)}, 0, 26, Genus::Norn},
-        {"region limit includes it", {mapping(Genus::Norn, 26, Genus::Geat, 30, RegionSet{BodyRegion::Body})}, 1, 30, Genus::Geat},
-        {"empty region set matches nothing", {mapping(Genus::Norn, 26, Genus::Norn, 30, RegionSet{})}, 0, 26, Genus::Norn},
-        {"target equal to source is not counted", {mapping(Genus::Norn, 26, Genus::Norn, 26)}, 0, 26, Genus::Norn},
-        {"other source first", {mapping(Genus::Grendel, 26, Genus::Norn, 1), mapping(Genus::Norn, 26, Genus::Ettin, 2)}, 1, 2, Genus::Ettin},
-        {"mappings do not chain", {mapping(Genus::Norn, 26, Genus::Norn, 27), mapping(Genus::Norn, 27, Genus::Norn, 28)}, 1, 27, Genus::Norn},
+         {mapping(Genus::Norn, 26, Genus::Norn, 30, headOnly), mapping(Genus::Norn, 26, Genus::Norn, 31)},
+         0,
+         26,
+         Genus::Norn},
+        {"region limit includes it",
+         {mapping(Genus::Norn, 26, Genus::Geat, 30, RegionSet{BodyRegion::Body})},
+         1,
+         30,
+         Genus::Geat},
+        {"empty region set matches nothing",
+         {mapping(Genus::Norn, 26, Genus::Norn, 30, RegionSet{})},
+         0,
+         26,
+         Genus::Norn},
+        {"target equal to source is not counted",
+         {mapping(Genus::Norn, 26, Genus::Norn, 26)},
+         0,
+         26,
+         Genus::Norn},
+        {"other source first",
+         {mapping(Genus::Grendel, 26, Genus::Norn, 1), mapping(Genus::Norn, 26, Genus::Ettin, 2)},
+         1,
+         2,
+         Genus::Ettin},
+        {"mappings do not chain",
+         {mapping(Genus::Norn, 26, Genus::Norn, 27), mapping(Genus::Norn, 27, Genus::Norn, 28)},
+         1,
+         27,
+         Genus::Norn},
     };
     for (const Case& c : cases) {
         auto bytes = GenomeBuilder().appearance(BodyRegion::Body, 26, Genus::Norn).bytes();
@@ -229,7 +269,9 @@ TEST(ApplySlotMappings, FirstMatchingSourceDecides) {
 TEST(ApplySlotMappings, MatchesFoldedValuesAndWritesTheMappingsGenus) {
     // Stored genus 9 reads as Norn; the rewrite stores the mapping's 0-3 value, not 9 again.
     auto bytes = GenomeBuilder().appearanceBytes(7, 26, 9).bytes();
-    EXPECT_EQ(applySlotMappings(bytes, {mapping(Genus::Norn, 26, Genus::Norn, 50, RegionSet{BodyRegion::Body})}), 1u);
+    EXPECT_EQ(
+        applySlotMappings(bytes, {mapping(Genus::Norn, 26, Genus::Norn, 50, RegionSet{BodyRegion::Body})}),
+        1u);
     const GenomeInfo info = parseGenome(bytes);
     EXPECT_EQ(bytes[info.genes[0].offset], 50);
     EXPECT_EQ(bytes[info.genes[0].offset + 1], 0);
@@ -252,7 +294,8 @@ TEST(ReadGenomeFile, ReadsAFileAndNamesAnUnreadableOne) {
     EXPECT_FALSE(missing.ok);
     EXPECT_EQ(missing.error, "Failed to read genome file: " + (dir / "gone.gen").string());
 
-    EXPECT_EQ(readGenomeFile(dir.write("bad.gen", "dna4gend")).error, "Invalid genome file: missing dna3 marker");
+    EXPECT_EQ(readGenomeFile(dir.write("bad.gen", "dna4gend")).error,
+              "Invalid genome file: missing dna3 marker");
 }
 
 fs::path oversizedGenome(const TempDir& dir) {
@@ -293,8 +336,10 @@ TEST(RewriteGenomeFile, NothingToChangeLeavesTheFileAlone) {
     const auto path = test::writeGenome(dir.path(), "norn.gen", GenomeBuilder::forBreed(Genus::Norn, 26));
     const auto oldTime = fs::file_time_type::clock::now() - std::chrono::hours(24);
     fs::last_write_time(path, oldTime);
-    for (const auto& mappings : {std::vector<GenusSlotMapping>{}, {mapping(Genus::Norn, 26, Genus::Norn, 26)},
-                                 {mapping(Genus::Norn, 26, Genus::Norn, 9, RegionSet{})}, {mapping(Genus::Geat, 26, Genus::Norn, 9)}}) {
+    for (const auto& mappings : {std::vector<GenusSlotMapping>{},
+                                 {mapping(Genus::Norn, 26, Genus::Norn, 26)},
+                                 {mapping(Genus::Norn, 26, Genus::Norn, 9, RegionSet{})},
+                                 {mapping(Genus::Geat, 26, Genus::Norn, 9)}}) {
         const GenomeRewriteResult result = rewriteGenomeFile(path, mappings);
         EXPECT_TRUE(result.ok);
         EXPECT_EQ(result.changedGenes, 0u);
@@ -302,7 +347,8 @@ TEST(RewriteGenomeFile, NothingToChangeLeavesTheFileAlone) {
     EXPECT_EQ(fs::last_write_time(path), oldTime);
     EXPECT_EQ(listTree(dir.path()), std::vector<std::string>{"norn.gen"});
 
-    const GenomeRewriteResult missing = rewriteGenomeFile(dir / "gone.gen", {mapping(Genus::Norn, 26, Genus::Norn, 9)});
+    const GenomeRewriteResult missing =
+        rewriteGenomeFile(dir / "gone.gen", {mapping(Genus::Norn, 26, Genus::Norn, 9)});
     EXPECT_FALSE(missing.ok);
     EXPECT_EQ(missing.error, "Failed to read genome file: " + (dir / "gone.gen").string());
     // Bytes that are no genome read fine but change nothing.
@@ -317,19 +363,20 @@ TEST(RewriteGenomeFile, EveryFailedStepLeavesTheGenomeAsItWas) {
     const auto original = GenomeBuilder::forBreed(Genus::Grendel, 7).bytes();
     const auto path = dir / "grendel.gen";
     GenomeRewriteResult result;
-    const auto loop = test::failEachStep([&] { dir.write("grendel.gen", original); },
-                                         [&] {
-                                             result = rewriteGenomeFile(path, {mapping(Genus::Grendel, 7, Genus::Grendel, 8)});
-                                             return result.ok;
-                                         },
-                                         [&](int step) {
-                                             SCOPED_TRACE("failed step " + std::to_string(step) + ": " +
-                                                          platform::FaultSeam::lastFailedStep());
-                                             EXPECT_EQ(readBytes(path), original);
-                                             EXPECT_EQ(listTree(dir.path()), std::vector<std::string>{"grendel.gen"});
-                                             EXPECT_EQ(result.error, "Failed to write modified genome file: " + path.string());
-                                             EXPECT_EQ(result.changedGenes, 6u);
-                                         });
+    const auto loop = test::failEachStep(
+        [&] { dir.write("grendel.gen", original); },
+        [&] {
+            result = rewriteGenomeFile(path, {mapping(Genus::Grendel, 7, Genus::Grendel, 8)});
+            return result.ok;
+        },
+        [&](int step) {
+            SCOPED_TRACE("failed step " + std::to_string(step) + ": " +
+                         platform::FaultSeam::lastFailedStep());
+            EXPECT_EQ(readBytes(path), original);
+            EXPECT_EQ(listTree(dir.path()), std::vector<std::string>{"grendel.gen"});
+            EXPECT_EQ(result.error, "Failed to write modified genome file: " + path.string());
+            EXPECT_EQ(result.changedGenes, 6u);
+        });
     EXPECT_GE(loop.steps, 3);
     EXPECT_EQ(loop.reportedSuccessDespiteFault, 0);
 }
@@ -342,7 +389,7 @@ TEST(IsGenomeFile, NeedsTheMagicInTheFirstFourBytes) {
         bool genome;
     };
     const Case cases[] = {
-        {"magic.gen", "dna3", true}, {"full.gen", "dna3gend", true}, {"short.gen", "dna", false},
+        {"magic.gen", "dna3", true},      {"full.gen", "dna3gend", true}, {"short.gen", "dna", false},
         {"upper.gen", "DNA3gend", false}, {"empty.gen", "", false},
     };
     for (const Case& c : cases) {
@@ -377,7 +424,8 @@ TEST(CompanionGno, FindsTheNotesFileInTheOrderTheGamesWould) {
         EXPECT_EQ(found, c.companion.empty() ? fs::path() : dir / c.companion) << c.name;
         EXPECT_EQ(companionGnoName(dir / c.genome), c.companion) << c.name;
         // The scan answers every genome of a folder from one listing: the answer must not change.
-        EXPECT_EQ(companionGnoName(dir / c.genome, indexGnoFiles(dir.path())), c.companion) << c.name << " (indexed)";
+        EXPECT_EQ(companionGnoName(dir / c.genome, indexGnoFiles(dir.path())), c.companion)
+            << c.name << " (indexed)";
     }
 }
 

@@ -5,13 +5,12 @@
 #include "game/formats/Pray.h"
 #include "game/formats/PrayTags.h"
 #include "support/GenomeBuilder.h"
-#include "support/PrayBuilder.h"
 #include "support/MemoryLimit.h"
+#include "support/PrayBuilder.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>
 #include <new>
-
 
 namespace quorbel {
 namespace {
@@ -26,7 +25,8 @@ constexpr std::size_t kBig = 1024 * 1024;
 
 TEST(MemoryExhaustion, WholeFileReadsFailWithTheFilesError) {
     test::TempDir dir;
-    const auto genome = test::writeGenome(dir.path(), "big.gen", test::GenomeBuilder().raw(std::string(kBig, 'x')));
+    const auto genome =
+        test::writeGenome(dir.path(), "big.gen", test::GenomeBuilder().raw(std::string(kBig, 'x')));
     const auto agent = dir.write("big.agents", PrayBuilder().plain("FILE", "big", Bytes(kBig, 1)).bytes());
 
     std::vector<std::uint8_t> bytes;
@@ -60,10 +60,13 @@ test::GenomeBuilder manyGenes() {
     return genome;
 }
 
-std::size_t justAbove(std::size_t bytes) { return bytes + 4096; }
+std::size_t justAbove(std::size_t bytes) {
+    return bytes + 4096;
+}
 
 TEST(MemoryExhaustion, DataInMemoryThatAsksForTooMuchIsNotOk) {
-    const Bytes plain = PrayBuilder().plain("FILE", "small", "x").plain("FILE", "big", Bytes(kBig, 1)).bytes();
+    const Bytes plain =
+        PrayBuilder().plain("FILE", "small", "x").plain("FILE", "big", Bytes(kBig, 1)).bytes();
     const Bytes packed = PrayBuilder().compressed("FILE", "big", Bytes(kBig, 1)).bytes();
     const Bytes tags = test::TagBuilder().string("Egg Glyph File", std::string(kBig, 'g')).bytes();
     auto genome = manyGenes().bytes();

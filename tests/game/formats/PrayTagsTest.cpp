@@ -159,8 +159,8 @@ TEST(HasEggsBlock, FindsEggBlocksFromHeadersAndReportsBrokenFiles) {
         // A plain block occupies its stored size whatever its uncompressed-size field says: walking
         // by that field would run past the end (5000) or land inside the data (4).
         {"stored size near 4 GiB",
-         PrayBuilder(agent).header("FILE", "w", 0xFFFFFFFF, 0xFFFFFFFF, 1).plain("EGGS", "egg", eggs).bytes(), false,
-         kEggsBrokenBlocks},
+         PrayBuilder(agent).header("FILE", "w", 0xFFFFFFFF, 0xFFFFFFFF, 1).plain("EGGS", "egg", eggs).bytes(),
+         false, kEggsBrokenBlocks},
         {"plain block, uncompressed size larger",
          PrayBuilder()
              .header("FILE", "u", 10, 5000, 0)

@@ -89,7 +89,9 @@ TEST(ParseSlotFileName, RefusesMalformedNamesAndTheReservedSlot) {
         {"a01.c16", false, false},
         {"a01a", false, false},
         {"_01a.c16", false, false},
-        {"\xC3\xA9" "01a.c16", false, false}, // UTF-8 bytes are never letters
+        {"\xC3\xA9"
+         "01a.c16",
+         false, false}, // UTF-8 bytes are never letters
         {"over_", false, false},
         {"over_.c16", false, false},
         {"", false, false},
@@ -141,12 +143,13 @@ TEST(FormatSlotFileName, EverySlotRoundTripsThroughParse) {
                     for (int gs = 0; gs < 8; ++gs) {
                         for (int a : {0, 6, 9}) {
                             const std::string name = formatSlotFileName(p, static_cast<std::uint8_t>(gs),
-                                                                        static_cast<std::uint8_t>(a), slotNumber,
-                                                                        "c16", pre, upper);
+                                                                        static_cast<std::uint8_t>(a),
+                                                                        slotNumber, "c16", pre, upper);
                             char part = 0;
                             std::uint8_t genusSex = 0, age = 0, slot = 0;
                             std::string ext, prefix, slotText;
-                            ASSERT_TRUE(parseSlotFileName(name, part, genusSex, age, slot, ext, prefix, &slotText))
+                            ASSERT_TRUE(
+                                parseSlotFileName(name, part, genusSex, age, slot, ext, prefix, &slotText))
                                 << name;
                             ASSERT_EQ(part, p) << name;
                             ASSERT_EQ(genusSex, gs) << name;
@@ -173,8 +176,8 @@ TEST(SlotCode, CodesLabelsAndGenusNames) {
         std::string lower, upper, label;
     };
     const Case cases[] = {
-        {0, "a", "a", "A (0)"},        {10, "k", "k", "K (10)"},        {25, "z", "z", "Z (25)"},
-        {26, "1a", "1A", "1A (26)"},   {171, "ab", "AB", "AB (171)"},   {254, "fe", "FE", "FE (254)"},
+        {0, "a", "a", "A (0)"},        {10, "k", "k", "K (10)"},      {25, "z", "z", "Z (25)"},
+        {26, "1a", "1A", "1A (26)"},   {171, "ab", "AB", "AB (171)"}, {254, "fe", "FE", "FE (254)"},
         {255, "ff", "FF", "FF (255)"},
     };
     for (const Case& c : cases) {
@@ -193,11 +196,19 @@ TEST(SlotCode, CodesLabelsAndGenusNames) {
 
 TEST(OverlayPrefix, RecognisesOverDigitsUnderscore) {
     const std::pair<std::string, std::string> cases[] = {
-        {"over_a00a.c16", "over_"}, {"OVER12_c35f.s16", "OVER12_"}, {"oVeR_", "oVeR_"}, {"over12c35f.s16", ""},
-        {"over1", ""},              {"over", ""},                   {"overa_x", ""},    {"ove_a01a.c16", ""},
-        {"xover_a01a.c16", ""},     {"over__a", "over_"},
+        {"over_a00a.c16", "over_"},
+        {"OVER12_c35f.s16", "OVER12_"},
+        {"oVeR_", "oVeR_"},
+        {"over12c35f.s16", ""},
+        {"over1", ""},
+        {"over", ""},
+        {"overa_x", ""},
+        {"ove_a01a.c16", ""},
+        {"xover_a01a.c16", ""},
+        {"over__a", "over_"},
     };
-    for (const auto& [name, prefix] : cases) EXPECT_EQ(overlayPrefix(name), prefix) << name;
+    for (const auto& [name, prefix] : cases)
+        EXPECT_EQ(overlayPrefix(name), prefix) << name;
 }
 
 } // namespace

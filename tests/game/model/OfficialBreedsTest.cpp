@@ -35,7 +35,8 @@ TEST(OfficialBreeds, SlotsPerGenusMatchTheTable) {
         const auto genus = static_cast<Genus>(g);
         for (int slot = 0; slot < 256; ++slot) {
             const auto s = static_cast<std::uint8_t>(slot);
-            EXPECT_EQ(OfficialBreeds::slots(genus).contains(s), OfficialBreeds::isOfficial(genus, s)) << g << "-" << slot;
+            EXPECT_EQ(OfficialBreeds::slots(genus).contains(s), OfficialBreeds::isOfficial(genus, s))
+                << g << "-" << slot;
         }
     }
 }
@@ -51,7 +52,8 @@ TEST(SlotGridOfficialBreeds, SeedsSeventeenOfficialCellsAndKeepsReferenced) {
             const auto s = static_cast<std::uint8_t>(slot);
             const auto& cell = grid.cell(genus, s);
             ASSERT_EQ(cell.has_value(), OfficialBreeds::isOfficial(genus, s)) << g << "-" << slot;
-            if (!cell) continue;
+            if (!cell)
+                continue;
             ++occupied;
             EXPECT_EQ(cell->kind, BreedKind::Official);
             EXPECT_EQ(cell->genus, genus);

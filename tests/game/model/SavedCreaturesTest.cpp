@@ -24,13 +24,15 @@ struct Report {
 
 std::vector<std::string> sourceNames(const SavedCreatureScan& scan) {
     std::vector<std::string> names;
-    for (const auto& source : scan.sources) names.push_back(source.name);
+    for (const auto& source : scan.sources)
+        names.push_back(source.name);
     return names;
 }
 
 std::vector<std::string> creatureNames(const CreatureSource& source) {
     std::vector<std::string> names;
-    for (const auto& creature : source.creatures) names.push_back(creature.name);
+    for (const auto& creature : source.creatures)
+        names.push_back(creature.name);
     return names;
 }
 
@@ -42,7 +44,8 @@ TEST(MakeSavedCreature, CopiesEveryAppearanceGeneInOrder) {
     GenomeBuilder genome;
     genome.genusGene(Genus::Norn);
     for (int i = 0; i < 12; ++i)
-        genome.appearance(static_cast<BodyRegion>(i % 6), static_cast<std::uint8_t>(40 + i), genusFromIndex(i));
+        genome.appearance(static_cast<BodyRegion>(i % 6), static_cast<std::uint8_t>(40 + i),
+                          genusFromIndex(i));
     test::TempDir dir;
     const GenomeInfo info = readGenomeFile(writeGenome(dir.path(), "mother.gen", genome));
     ASSERT_TRUE(info.ok);
@@ -68,12 +71,16 @@ TEST(ScanWorldGenetics, ReadsWorldsInPathOrderAndReportsProgress) {
     dir.write("My Worlds/stray.txt", "not a world");
 
     std::vector<Report> reports;
-    const auto scan = scanWorldGenetics(worlds, [&](const std::string& message, std::uint64_t step, std::uint64_t total) {
-        reports.push_back({message, step, total});
-    });
-    EXPECT_EQ(sourceNames(scan), (std::vector<std::string>{"Alpha", "Beta", "alpha2"})) << "path order, case-sensitive";
-    EXPECT_EQ(reports, (std::vector<Report>{{"Reading: Alpha", 0, 3}, {"Reading: Beta", 1, 3},
-                                            {"Reading: alpha2", 2, 3}, {"Complete", 3, 3}}));
+    const auto scan =
+        scanWorldGenetics(worlds, [&](const std::string& message, std::uint64_t step, std::uint64_t total) {
+            reports.push_back({message, step, total});
+        });
+    EXPECT_EQ(sourceNames(scan), (std::vector<std::string>{"Alpha", "Beta", "alpha2"}))
+        << "path order, case-sensitive";
+    EXPECT_EQ(reports, (std::vector<Report>{{"Reading: Alpha", 0, 3},
+                                            {"Reading: Beta", 1, 3},
+                                            {"Reading: alpha2", 2, 3},
+                                            {"Complete", 3, 3}}));
     EXPECT_EQ(scan.sourceCount, 3u);
     EXPECT_EQ(scan.creatureCount, 3u);
     EXPECT_EQ(scan.failedCount, 0u);
@@ -145,10 +152,10 @@ TEST(ScanWorldGenetics, MissingRootIsSilentAndOtherFailuresAreProblems) {
 TEST(ScanWorldGenetics, EntriesThatCannotBeExaminedAreProblemsAndTheScanGoesOn) {
     TempDir dir;
     writeWorld(dir.path(), "Good");
-    fs::create_symlink(dir / "Looping", dir / "Looping");        // the entry itself
+    fs::create_symlink(dir / "Looping", dir / "Looping"); // the entry itself
     fs::create_directories(dir / "BadGenetics");
     fs::create_symlink(dir / "BadGenetics" / "Genetics", dir / "BadGenetics" / "Genetics"); // its sub-folder
-    fs::create_symlink(dir / "nowhere", dir / "Dangling");      // a missing target is no problem
+    fs::create_symlink(dir / "nowhere", dir / "Dangling"); // a missing target is no problem
 
     const auto scan = scanWorldGenetics(dir.path());
     EXPECT_EQ(sourceNames(scan), std::vector<std::string>{"Good"});
@@ -164,9 +171,11 @@ TEST(ScanWorldGenetics, WorldWhoseGeneticsWentBeforeReadingFails) {
     TempDir dir;
     writeWorld(dir.path(), "Alpha");
     writeWorld(dir.path(), "Beta");
-    const auto scan = scanWorldGenetics(dir.path(), [&](const std::string& message, std::uint64_t, std::uint64_t) {
-        if (message == "Reading: Alpha") fs::remove_all(dir / "Beta" / "Genetics");
-    });
+    const auto scan =
+        scanWorldGenetics(dir.path(), [&](const std::string& message, std::uint64_t, std::uint64_t) {
+            if (message == "Reading: Alpha")
+                fs::remove_all(dir / "Beta" / "Genetics");
+        });
     ASSERT_EQ(scan.sources.size(), 2u);
     EXPECT_TRUE(scan.sources[0].ok);
     EXPECT_FALSE(scan.sources[1].ok);
@@ -206,7 +215,8 @@ TEST(ScanSavedCreatures, ScansEachWorldsFolderOnceWithItsGeneticsName) {
     writeWorld(userWorlds, "UserWorld", "Genetics");
     writeWorld(userWorlds, "UserOdd", "Genomes"); // further roots use "Genetics"
 
-    const auto scan = scanSavedCreatures(ds, &c3, dir / "DS", dir / "C3", {fs::path(), userWorlds, ds.worlds});
+    const auto scan =
+        scanSavedCreatures(ds, &c3, dir / "DS", dir / "C3", {fs::path(), userWorlds, ds.worlds});
     EXPECT_EQ(sourceNames(scan), (std::vector<std::string>{"DsWorld", "UserWorld"}));
     EXPECT_EQ(scan.sourceCount, 2u);
     EXPECT_EQ(scan.creatureCount, 2u);
@@ -235,11 +245,15 @@ TEST(ScanExportedCreatures, ReadsGeneBlocksOfExportedFilesInPathOrder) {
     fs::create_directories(dir / "folder.exp");
 
     std::vector<Report> reports;
-    const auto scan = scanExportedCreatures(dir.path(), [&](const std::string& message, std::uint64_t step,
-                                                            std::uint64_t total) { reports.push_back({message, step, total}); });
+    const auto scan = scanExportedCreatures(
+        dir.path(), [&](const std::string& message, std::uint64_t step, std::uint64_t total) {
+            reports.push_back({message, step, total});
+        });
     EXPECT_EQ(sourceNames(scan), (std::vector<std::string>{"A.EXP", "b.creature", "empty.exp"}));
-    EXPECT_EQ(reports, (std::vector<Report>{{"Reading: A.EXP", 0, 3}, {"Reading: b.creature", 1, 3},
-                                            {"Reading: empty.exp", 2, 3}, {"Complete", 3, 3}}));
+    EXPECT_EQ(reports, (std::vector<Report>{{"Reading: A.EXP", 0, 3},
+                                            {"Reading: b.creature", 1, 3},
+                                            {"Reading: empty.exp", 2, 3},
+                                            {"Complete", 3, 3}}));
     ASSERT_EQ(scan.sources.size(), 3u);
     const CreatureSource& b = scan.sources[1];
     EXPECT_TRUE(b.ok);
@@ -261,17 +275,21 @@ TEST(ScanExportedCreatures, DamagedFilesFailOrCountSkippedBlocks) {
     dir.write("notpray.exp", "CRAP and more");
     dir.write("nothing.exp", "");
     // A truncated file with a readable GENE block still counts as read, with one skip.
-    dir.write("cut.exp", PrayBuilder().plain("GENE", "kept.gen", kid).plain("GENE", "lost.gen", kid).cutBy(10));
+    dir.write("cut.exp",
+              PrayBuilder().plain("GENE", "kept.gen", kid).plain("GENE", "lost.gen", kid).cutBy(10));
     // A plain GENE block whose sizes disagree is unreadable: one skip; another type's is not counted.
     dir.write("odd.exp", PrayBuilder()
-                             .header("GENE", "odd.gen", 4, 8, 0).append("dna3")
-                             .header("DSEX", "odd.dsex", 4, 8, 0).append("abcd")
+                             .header("GENE", "odd.gen", 4, 8, 0)
+                             .append("dna3")
+                             .header("DSEX", "odd.dsex", 4, 8, 0)
+                             .append("abcd")
                              .plain("GENE", "fine.gen", kid)
                              .bytes());
     dir.write("broken.exp", PrayBuilder().header("GENE", "z.gen", 4, 100, 1).append("junk").bytes());
 
     const auto scan = scanExportedCreatures(dir.path());
-    ASSERT_EQ(sourceNames(scan), (std::vector<std::string>{"broken.exp", "cut.exp", "nothing.exp", "notpray.exp", "odd.exp"}));
+    ASSERT_EQ(sourceNames(scan),
+              (std::vector<std::string>{"broken.exp", "cut.exp", "nothing.exp", "notpray.exp", "odd.exp"}));
     const auto& broken = scan.sources[0];
     EXPECT_FALSE(broken.ok);
     EXPECT_EQ(broken.problem, "Failed to decompress block: z.gen");

@@ -15,7 +15,8 @@ using Names = std::vector<std::string>;
 std::vector<std::size_t> setBits(const auto& bits) {
     std::vector<std::size_t> out;
     for (std::size_t bit = 0; bit < bits.size(); ++bit)
-        if (bits.test(bit)) out.push_back(bit);
+        if (bits.test(bit))
+            out.push_back(bit);
     return out;
 }
 
@@ -30,7 +31,8 @@ TEST(SlotFileSet, BitNumbersOfSpritesAndBodyData) {
     for (const SpriteCase& c : {SpriteCase{'a', 1, false, 0, 6}, SpriteCase{'b', 0, true, 2, 65},
                                 SpriteCase{'z', 9, true, 2, 1559}, SpriteCase{'a', 0, false, 0, 0}}) {
         SlotFileSet set;
-        set.addSprite(c.part, static_cast<std::uint8_t>(c.age), c.sex, static_cast<std::uint8_t>(c.format), "x");
+        set.addSprite(c.part, static_cast<std::uint8_t>(c.age), c.sex, static_cast<std::uint8_t>(c.format),
+                      "x");
         EXPECT_EQ(setBits(set.sprites), std::vector<std::size_t>{c.bit}) << c.part << c.age;
         EXPECT_TRUE(set.extraSprites.empty());
     }
@@ -112,7 +114,8 @@ TEST(SlotFileSet, EveryBitRoundTripsThroughItsName) {
 
 TEST(CollectSlotFiles, TakesOnlyNamesOfTheGenusAndSlot) {
     SlotFileSet set;
-    const Names sprites{"a01a.c16", "a51a.s32", "a51b.s32", "over_b51a.c16", "A51A.C16", "a51ff.c16", "junk.c16"};
+    const Names sprites{"a01a.c16", "a51a.s32",  "a51b.s32", "over_b51a.c16",
+                        "A51A.C16", "a51ff.c16", "junk.c16"};
     const Names overlays{"over_a51a.c16", "OVER_A51A.C16", "over_a01a.c16", "over1_c51a.c16"};
     const Names bodyData{"b51a.att", "B11A.ATT", "b51b.att", "b1a.att"};
     collectSlotFiles(set, sprites, overlays, bodyData, 1, 0);
@@ -133,7 +136,8 @@ TEST(CollectSlotFiles, WholeBreedFromTheFixture) {
     EXPECT_EQ(set.sprites.count(), 17u * 2 * 7);
     EXPECT_EQ(set.attachments.count(), 17u * 2 * 7);
     EXPECT_TRUE(set.extraSprites.empty());
-    for (int r = 0; r < kBodyRegionCount; ++r) EXPECT_TRUE(set.coversRegion(static_cast<BodyRegion>(r)));
+    for (int r = 0; r < kBodyRegionCount; ++r)
+        EXPECT_TRUE(set.coversRegion(static_cast<BodyRegion>(r)));
     EXPECT_TRUE(set.invalidPartFileNames(2, 171).empty());
     Names expected = test::breedSpriteNames(breed);
     std::sort(expected.begin(), expected.end());
@@ -159,7 +163,8 @@ TEST(SlotFileSet, RegionCoverCountsOnlyC16AndS32SpritesOfTheRegion) {
 
 TEST(SlotFileSet, RegionCoverAndBodyPartPresenceOfExtrasS16AndOverlays) {
     SlotFileSet s16Only;
-    for (std::uint8_t age = 0; age < 10; ++age) s16Only.addSprite('a', age, age % 2 == 1, 1, "");
+    for (std::uint8_t age = 0; age < 10; ++age)
+        s16Only.addSprite('a', age, age % 2 == 1, 1, "");
     EXPECT_FALSE(s16Only.coversRegion(BodyRegion::Head));
     EXPECT_TRUE(s16Only.hasBodyPartFiles());
 
@@ -178,7 +183,8 @@ TEST(SlotFileSet, RegionCoverAndBodyPartPresenceOfExtrasS16AndOverlays) {
     outsideParts.extraSprites = {"R01A.C16", "901a.c16"};
     outsideParts.overlays = {"over_a01a.c16"};
     EXPECT_FALSE(outsideParts.hasBodyPartFiles());
-    for (int r = 0; r < kBodyRegionCount; ++r) EXPECT_FALSE(outsideParts.coversRegion(static_cast<BodyRegion>(r)));
+    for (int r = 0; r < kBodyRegionCount; ++r)
+        EXPECT_FALSE(outsideParts.coversRegion(static_cast<BodyRegion>(r)));
 
     SlotFileSet onlyR;
     onlyR.addSprite('r', 1, false, 0, "r01a.c16");
@@ -200,13 +206,14 @@ TEST(SlotFileSet, InvalidPartNamesComeInBitThenListOrder) {
     set.extraAttachments = {"Z01A.ATT", "not a breed file"};
     set.overlays = {"over_a01a.c16", "over_t01a.c16"};
     EXPECT_EQ(set.invalidPartFileNames(0, 1),
-              (Names{"r42b.s16", "z00b.c16", "s00b.att", "R01A.C16", "901a.c16", "Z01A.ATT", "not a breed file",
-                     "over_t01a.c16"}));
+              (Names{"r42b.s16", "z00b.c16", "s00b.att", "R01A.C16", "901a.c16", "Z01A.ATT",
+                     "not a breed file", "over_t01a.c16"}));
 }
 
 TEST(SlotFileSet, EmptySetHasNothing) {
     const SlotFileSet set;
-    for (int r = 0; r < kBodyRegionCount; ++r) EXPECT_FALSE(set.coversRegion(static_cast<BodyRegion>(r)));
+    for (int r = 0; r < kBodyRegionCount; ++r)
+        EXPECT_FALSE(set.coversRegion(static_cast<BodyRegion>(r)));
     EXPECT_FALSE(set.hasBodyPartFiles());
     EXPECT_TRUE(set.spriteFileNames(0, 0).empty());
     EXPECT_TRUE(set.attachmentFileNames(0, 0).empty());

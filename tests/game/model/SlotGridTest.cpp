@@ -18,7 +18,8 @@ int occupiedCells(const SlotGrid& grid) {
     int count = 0;
     for (int g = 0; g < kGenusCount; ++g)
         for (int slot = 0; slot < SlotGrid::kCellsPerGenus; ++slot)
-            if (grid.cell(genusFromIndex(g), static_cast<std::uint8_t>(slot))) ++count;
+            if (grid.cell(genusFromIndex(g), static_cast<std::uint8_t>(slot)))
+                ++count;
     return count;
 }
 
@@ -61,10 +62,12 @@ TEST(BreedInfo, DisplayNameTakesNameThenFirstEggNameThenGenomes) {
     for (const Case& c : cases) {
         BreedInfo breed;
         breed.name = c.name;
-        for (const auto& egg : c.eggNames) breed.agents.push_back({"eggs.agents", egg, true, false});
+        for (const auto& egg : c.eggNames)
+            breed.agents.push_back({"eggs.agents", egg, true, false});
         breed.dsGenome = c.dsGenome;
         breed.c3Genome = c.c3Genome;
-        for (const auto& extra : c.extras) breed.extraGenomes.push_back({extra, "", true});
+        for (const auto& extra : c.extras)
+            breed.extraGenomes.push_back({extra, "", true});
         EXPECT_EQ(breed.displayName(), c.expected) << c.what;
     }
 }
@@ -77,7 +80,8 @@ TEST(BreedInfo, FileCountCountsGenomesCompanionsBitsAndNamesButNotAgents) {
     for (std::uint8_t age = 0; age < 4; ++age)
         for (std::uint8_t format = 0; format < 3; ++format)
             breed.files.addSprite('a', age, false, format, "unused");
-    for (std::uint8_t age = 0; age < 4; ++age) breed.files.addAttachment('b', age, true, "unused");
+    for (std::uint8_t age = 0; age < 4; ++age)
+        breed.files.addAttachment('b', age, true, "unused");
     breed.files.overlays.push_back("over_a00a.c16");
     breed.agents.push_back({"eggs.agents", "Egg", true, true});
     breed.exports.push_back("baby.creature");
@@ -172,7 +176,8 @@ TEST(SlotGrid, PutOnEngagedCellReplacesWholeRecord) {
 
 TEST(SlotGrid, ClearEmptiesEverythingAndGridStaysUsable) {
     SlotGrid grid;
-    for (int g = 0; g < kGenusCount; ++g) grid.put(genusFromIndex(g), 3, breedNamed("x"));
+    for (int g = 0; g < kGenusCount; ++g)
+        grid.put(genusFromIndex(g), 3, breedNamed("x"));
     grid.referenced.insert({Genus::Ettin, 7});
     grid.clear();
     EXPECT_EQ(occupiedCells(grid), 0);

@@ -18,10 +18,17 @@ TEST(StockOverlays, MatchesOnlyTheExactNameIgnoringCase) {
         bool stock;
     };
     const Case cases[] = {
-        {"over_a00a.c16", true},   {"OVER_Q00A.C16", true},    {"Over_h00A.c16", true},
-        {"over_r00a.c16", false},  {"over_a00b.c16", false},   {"over_a10a.c16", false},
-        {"over00_a00a.c16", false}, {"over_a00a.s16", false},  {"Overlay Data/over_a00a.c16", false},
-        {"over_a00a.c16 ", false}, {"", false},
+        {"over_a00a.c16", true},
+        {"OVER_Q00A.C16", true},
+        {"Over_h00A.c16", true},
+        {"over_r00a.c16", false},
+        {"over_a00b.c16", false},
+        {"over_a10a.c16", false},
+        {"over00_a00a.c16", false},
+        {"over_a00a.s16", false},
+        {"Overlay Data/over_a00a.c16", false},
+        {"over_a00a.c16 ", false},
+        {"", false},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(StockOverlays::isStockOverlay(c.name), c.stock) << c.name;
