@@ -8,6 +8,9 @@ cd "$root"
 bash scripts/setup.sh
 jobs=$(nproc)
 
+# A layout that differs from clang-format's fails the run before anything is built.
+bash scripts/check-format.sh
+
 bash scripts/fuzz.sh "${FUZZ_SECONDS:-20}"
 
 cmake --preset sanitize >/dev/null
