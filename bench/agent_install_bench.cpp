@@ -4,6 +4,7 @@
 // check, the egg-agent owner check, the rewritten egg agent and the install record.
 //   agent_install_bench <folder written by gen_installation> [repeats (default 3)]
 
+#include "BenchSupport.h"
 #include "game/config/GameConfig.h"
 #include "game/formats/FileRead.h"
 #include "game/formats/Pray.h"
@@ -27,22 +28,13 @@ namespace {
 
 namespace fs = std::filesystem;
 using namespace quorbel;
+using namespace quorbel::bench;
 using Clock = std::chrono::steady_clock;
 
 constexpr std::uint8_t kSourceSlot = 200; // the package's own slot
 constexpr std::uint8_t kTargetSlot = 240; // free in a generated installation
 constexpr std::size_t kBlocks = 1500;
 constexpr std::size_t kBlockSize = 20u * 1000 * 1000 / kBlocks;
-
-GameDirectories dirsOf(const fs::path& install) {
-    GameDirectories dirs;
-    dirs.genetics = install / "Genetics";
-    dirs.images = install / "Images";
-    dirs.bodyData = install / "Body Data";
-    dirs.resourceFiles = install / "My Agents";
-    dirs.overlayData = install / "Overlay Data";
-    return dirs;
-}
 
 // Sprite-like bytes: runs and noise, so deflate roughly halves them.
 std::vector<std::uint8_t> blockBytes(std::mt19937& random) {

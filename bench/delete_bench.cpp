@@ -4,6 +4,7 @@
 //   delete_bench <folder written by gen_installation> [repeats (default 3)]
 //   delete_bench <folder> --phases    (also the time at which each progress report of a delete came)
 
+#include "BenchSupport.h"
 #include "game/config/GameConfig.h"
 #include "game/model/BreedNames.h"
 #include "records/BackupFolders.h"
@@ -26,17 +27,8 @@ namespace {
 
 namespace fs = std::filesystem;
 using namespace quorbel;
+using namespace quorbel::bench;
 using Clock = std::chrono::steady_clock;
-
-GameDirectories dirsOf(const fs::path& install) {
-    GameDirectories dirs;
-    dirs.genetics = install / "Genetics";
-    dirs.images = install / "Images";
-    dirs.bodyData = install / "Body Data";
-    dirs.resourceFiles = install / "My Agents";
-    dirs.overlayData = install / "Overlay Data";
-    return dirs;
-}
 
 double secondsOf(const std::function<void()>& work) {
     const auto start = Clock::now();

@@ -4,6 +4,7 @@
 // planInstall of a one-slot package, planBatchReslot of 100 Norn breeds into Geat, and
 // predictAppearanceChanges of a 10-slot move, each with the install records of the folder.
 
+#include "BenchSupport.h"
 #include "game/config/GameConfig.h"
 #include "game/model/BreedNames.h"
 #include "plan/AppearanceChanges.h"
@@ -25,27 +26,8 @@ namespace {
 
 namespace fs = std::filesystem;
 using namespace quorbel;
+using namespace quorbel::bench;
 using Clock = std::chrono::steady_clock;
-
-GameDirectories dirsOf(const fs::path& install) {
-    GameDirectories dirs;
-    dirs.genetics = install / "Genetics";
-    dirs.images = install / "Images";
-    dirs.bodyData = install / "Body Data";
-    dirs.resourceFiles = install / "My Agents";
-    dirs.overlayData = install / "Overlay Data";
-    return dirs;
-}
-
-template <class Work> double bestSeconds(int repeats, Work work) {
-    double best = 1e300;
-    for (int i = 0; i < repeats; ++i) {
-        const auto start = Clock::now();
-        work();
-        best = std::min(best, std::chrono::duration<double>(Clock::now() - start).count());
-    }
-    return best;
-}
 
 std::vector<std::uint8_t> thirdPartySlots(const SlotGrid& grid, Genus genus) {
     std::vector<std::uint8_t> slots;

@@ -7,6 +7,7 @@
 // with backups off and on: each backup copy is synced to disk on its own.
 //   RESLOT_BENCH_PHASES=1 reslot_bench <folder>   also prints the time between progress reports
 
+#include "BenchSupport.h"
 #include "game/config/GameConfig.h"
 #include "game/model/BreedNames.h"
 #include "records/BackupFolders.h"
@@ -25,17 +26,8 @@ namespace {
 
 namespace fs = std::filesystem;
 using namespace quorbel;
+using namespace quorbel::bench;
 using Clock = std::chrono::steady_clock;
-
-GameDirectories dirsOf(const fs::path& install) {
-    GameDirectories dirs;
-    dirs.genetics = install / "Genetics";
-    dirs.images = install / "Images";
-    dirs.bodyData = install / "Body Data";
-    dirs.resourceFiles = install / "My Agents";
-    dirs.overlayData = install / "Overlay Data";
-    return dirs;
-}
 
 template <class Work> double seconds(Work work) {
     const auto start = Clock::now();

@@ -8,6 +8,7 @@
 //   scan_bench <folder> --phases [--cold]  (the time of each phase of one scan, between its progress
 //                                            reports; --cold: with the page cache dropped first)
 
+#include "BenchSupport.h"
 #include "game/config/GameConfig.h"
 #include "game/model/BreedNames.h"
 #include "scan/BreedScanner.h"
@@ -39,17 +40,8 @@ namespace {
 
 namespace fs = std::filesystem;
 using namespace quorbel;
+using namespace quorbel::bench;
 using Clock = std::chrono::steady_clock;
-
-GameDirectories dirsOf(const fs::path& install) {
-    GameDirectories dirs;
-    dirs.genetics = install / "Genetics";
-    dirs.images = install / "Images";
-    dirs.bodyData = install / "Body Data";
-    dirs.resourceFiles = install / "My Agents";
-    dirs.overlayData = install / "Overlay Data";
-    return dirs;
-}
 
 std::uint32_t word(const std::uint8_t* p) {
     return std::uint32_t(p[0]) | std::uint32_t(p[1]) << 8 | std::uint32_t(p[2]) << 16 |
@@ -218,16 +210,6 @@ bool dropPageCache() {
     drop << "3\n";
     drop.flush();
     return static_cast<bool>(drop);
-}
-
-template <class Work> double bestSeconds(int repeats, Work work) {
-    double best = 1e300;
-    for (int i = 0; i < repeats; ++i) {
-        const auto start = Clock::now();
-        work();
-        best = std::min(best, std::chrono::duration<double>(Clock::now() - start).count());
-    }
-    return best;
 }
 
 // Peak resident memory of the process so far, in MiB.
