@@ -5,6 +5,7 @@
 #include "game/formats/SlotCode.h"
 #include "scan/BreedScanner.h"
 #include "settings/AppSettings.h"
+#include "ui/DeleteDialog.h"
 #include "ui/DetailsPanel.h"
 #include "ui/GuiText.h"
 #include "ui/SettingsDialog.h"
@@ -516,10 +517,13 @@ void MainFrame::DoDelete(Genus genus, std::uint8_t slot) {
     if (CheckChangesUnavailable()) {
         return;
     }
+    // Resolved before the dialog runs: a delete opened on a linked slot concerns the breed's own
+    // slot, and the delete empties the cells this is read from.
+    const SlotKey shown = deleteTarget(slotGrid, genus, slot).value_or(SlotKey{genus, slot});
     if (dialogs.deleteBreed(*this, genus, slot) == wxID_OK) {
         RefreshViews();
         if (detailsPanel != nullptr) {
-            detailsPanel->ShowSlot(genus, slot);
+            detailsPanel->ShowSlot(shown.genus, shown.slot);
         }
     }
 }

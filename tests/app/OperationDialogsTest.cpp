@@ -51,6 +51,24 @@ TEST_F(OperationCommands, DeleteConfirmsDeletesAndShowsTheSlotAgain) {
     EXPECT_EQ(frame->detailsPanel->typeValue->GetLabel(), "Available");
 }
 
+// Opened on a linked slot, the delete concerns the breed's own slot, and that is the slot the
+// details panel shows afterwards (the linked cell given may hold something else by then).
+TEST_F(OperationCommands, DeleteFromALinkedSlotShowsTheBreedsOwnSlotAfterwards) {
+    BreedInfo linked = *frame->slotGrid.cell(Genus::Norn, 40);
+    linked.primary = false;
+    linked.links = {SlotLink{Genus::Norn, 40, true, false}};
+    frame->slotGrid.cell(Genus::Norn, 41) = linked;
+    frame->slotGrid.cell(Genus::Norn, 40)->primary = true;
+    answers.thenEnd(wxID_OK);
+    answers.thenEnd(wxID_OK);
+    frame->DoDelete(Genus::Norn, 41);
+    ASSERT_GE(answers.shown.size(), 1u);
+    EXPECT_EQ(answers.shown[0].title, "Confirm Delete");
+    ASSERT_TRUE(frame->detailsPanel->hasSlot());
+    EXPECT_EQ(frame->detailsPanel->shownGenus(), Genus::Norn);
+    EXPECT_EQ(frame->detailsPanel->shownSlot(), 40);
+}
+
 TEST_F(OperationCommands, ReslotMovesTheBreedThroughItsDialog) {
     int target = -1;
     answers.then([&target](wxDialog* dialog) {
