@@ -3,6 +3,7 @@
 #include "platform/FaultSeam.h"
 #include "platform/posix/WriteAll.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <fcntl.h>
 #include <stdexcept>
