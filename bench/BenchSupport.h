@@ -1,11 +1,21 @@
 #pragma once
-// What every benchmark shares: the folders of a generated installation and a best-of-N timer.
+// What every benchmark shares: the folders of a generated installation, a best-of-N timer and the
+// reference writes that every writer is measured against.
 
 #include "game/config/GameConfig.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <chrono>
+#include <cstdint>
+#include <cstdio>
 #include <filesystem>
+#include <set>
+#include <string>
+#include <vector>
 
 namespace quorbel::bench {
 
@@ -30,6 +40,98 @@ template <class Work> double bestSeconds(int repeats, Work work) {
             std::min(best, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
     }
     return best;
+}
+
+// One file of a reference write: where it goes and its bytes.
+struct FileToWrite {
+    std::filesystem::path target;
+    const std::vector<std::uint8_t>* bytes = nullptr;
+};
+
+// How the reference writes reach the disk.
+enum class Durability {
+    none,        // plain writes: the page cache only
+    perFile,     // each file synced before its rename
+    batchedSync, // write-back started after each write, one sync pass, renames, one sync per folder
+};
+
+// Writes each file under "<target>.part", then renames it over the target: the shape of every
+// writer, with the given durability. False when a step failed.
+inline bool referenceWrite(const std::vector<FileToWrite>& files, Durability durability) {
+    std::vector<std::string> working;
+    working.reserve(files.size());
+    for (const FileToWrite& file : files) {
+        working.push_back(file.target.string() + ".part");
+        const int fd = ::open(working.back().c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+        if (fd < 0) {
+            return false;
+        }
+        const auto size = static_cast<ssize_t>(file.bytes->size());
+        bool ok = ::write(fd, file.bytes->data(), file.bytes->size()) == size;
+        if (durability == Durability::perFile) {
+            ok = ok && ::fsync(fd) == 0;
+        } else if (durability == Durability::batchedSync) {
+            ::sync_file_range(fd, 0, 0, SYNC_FILE_RANGE_WRITE);
+        }
+        ok = ::close(fd) == 0 && ok;
+        if (!ok) {
+            return false;
+        }
+        if (durability == Durability::perFile && ::rename(working.back().c_str(), file.target.c_str()) != 0) {
+            return false;
+        }
+    }
+    if (durability == Durability::perFile) {
+        return true;
+    }
+    if (durability == Durability::batchedSync) {
+        for (const std::string& name : working) {
+            const int fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC);
+            const bool ok = fd >= 0 && ::fsync(fd) == 0;
+            if (fd >= 0) {
+                ::close(fd);
+            }
+            if (!ok) {
+                return false;
+            }
+        }
+    }
+    std::set<std::filesystem::path> folders;
+    for (std::size_t i = 0; i < files.size(); ++i) {
+        if (::rename(working[i].c_str(), files[i].target.c_str()) != 0) {
+            return false;
+        }
+        folders.insert(files[i].target.parent_path());
+    }
+    if (durability == Durability::batchedSync) {
+        for (const std::filesystem::path& folder : folders) {
+            const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+            const bool ok = fd >= 0 && ::fsync(fd) == 0;
+            if (fd >= 0) {
+                ::close(fd);
+            }
+            if (!ok) {
+                return false;
+            }
+        }
+    }
+    return true;
+}
+
+// The machine's load averages, for the figures' note.
+inline std::string machineLoad() {
+    std::FILE* file = std::fopen("/proc/loadavg", "r");
+    if (!file) {
+        return "unknown";
+    }
+    char line[128] = {};
+    const bool read = std::fgets(line, sizeof line, file) != nullptr;
+    std::fclose(file);
+    std::string text = read ? line : "unknown";
+    while (!text.empty() && (text.back() == '\n' || text.back() == ' ')) {
+        text.pop_back();
+    }
+    return text;
 }
 
 } // namespace quorbel::bench

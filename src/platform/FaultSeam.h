@@ -29,6 +29,11 @@ public:
     static std::string lastFailedStep();
     static std::vector<std::string> failedSteps();
 
+    // Told the number of every step as it is counted, before the step runs: a crash test uses it
+    // to end the process at a chosen step. Null removes it.
+    using StepHook = void (*)(int step);
+    static void setStepHook(StepHook hook);
+
     // Called by the file layer after each sync it performed (not after an injected failure).
     static void noteFileSync();
     static void noteFolderSync();

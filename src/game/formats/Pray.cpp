@@ -84,6 +84,9 @@ template <typename Visit> bool walkHeaders(detail::PraySource& source, Visit&& v
     return p == size;
 }
 
+PrayFile parseBytes(std::span<const std::uint8_t> bytes, const PrayKeepData& keep,
+                    const std::shared_ptr<const std::vector<std::uint8_t>>& owner);
+
 // Inflation into a reused buffer (defined below).
 bool inflateIntoBuffer(std::span<const std::uint8_t> stored, std::uint32_t storedSize,
                        std::uint32_t uncompressedSize, std::vector<std::uint8_t>& out);
@@ -147,8 +150,8 @@ PrayFile readPrayFile(const std::filesystem::path& path, const PrayKeepData& kee
             return file;
         }
     }
-    std::vector<std::uint8_t> bytes;
-    if (const platform::FsResult read = tryReadFile(path, bytes); !read) {
+    auto bytes = std::make_shared<std::vector<std::uint8_t>>();
+    if (const platform::FsResult read = tryReadFile(path, *bytes); !read) {
         file.error = "Failed to read file: " + path.string();
         // The limits are ours, not the system's: say which one refused the file.
         if (read.kind == platform::FailureKind::tooLarge || read.kind == platform::FailureKind::outOfMemory) {
@@ -156,14 +159,36 @@ PrayFile readPrayFile(const std::filesystem::path& path, const PrayKeepData& kee
         }
         return file;
     }
-    return parsePray(bytes, keep);
+    // The blocks share the file's bytes, so that a rewrite can store unchanged blocks as they were.
+    const std::span<const std::uint8_t> whole(*bytes);
+    return parseBytes(whole, keep, std::move(bytes));
 }
 
 PrayFile parsePray(std::span<const std::uint8_t> bytes) {
-    return parsePray(bytes, PrayKeepData());
+    return parseBytes(bytes, PrayKeepData(), nullptr);
 }
 
 PrayFile parsePray(std::span<const std::uint8_t> bytes, const PrayKeepData& keep) {
+    return parseBytes(bytes, keep, nullptr);
+}
+
+namespace {
+
+// The stored bytes of a compressed block for a later rewrite: a share of the file's buffer when
+// the parser owns one, else a copy of that block's bytes alone.
+PrayStoredBytes keepStored(std::span<const std::uint8_t> stored, std::size_t offset,
+                           std::uint32_t uncompressedSize,
+                           const std::shared_ptr<const std::vector<std::uint8_t>>& owner) {
+    const auto size = static_cast<std::uint32_t>(stored.size());
+    if (owner) {
+        return {owner, offset, size, uncompressedSize};
+    }
+    return {std::make_shared<const std::vector<std::uint8_t>>(stored.begin(), stored.end()), 0, size,
+            uncompressedSize};
+}
+
+PrayFile parseBytes(std::span<const std::uint8_t> bytes, const PrayKeepData& keep,
+                    const std::shared_ptr<const std::vector<std::uint8_t>>& owner) {
     PrayFile file;
     const std::uint64_t size = bytes.size();
     if (size < 4 || std::memcmp(bytes.data(), "PRAY", 4) != 0) {
@@ -207,8 +232,13 @@ PrayFile parsePray(std::span<const std::uint8_t> bytes, const PrayKeepData& keep
                     file.error = "Failed to decompress block: " + currentName;
                     return file;
                 }
-                file.blocks.push_back(
-                    {std::move(header.type), std::move(header.storedName), std::move(data), header.flags});
+                PrayStoredBytes original;
+                if (kept) {
+                    original = keepStored(stored, static_cast<std::size_t>(dataOffset),
+                                          header.uncompressedSize, owner);
+                }
+                file.blocks.push_back({std::move(header.type), std::move(header.storedName), std::move(data),
+                                       header.flags, std::move(original)});
             } else if (header.storedSize == header.uncompressedSize) {
                 file.blocks.push_back({std::move(header.type), std::move(header.storedName),
                                        kept ? std::vector<std::uint8_t>(stored.begin(), stored.end())
@@ -227,6 +257,8 @@ PrayFile parsePray(std::span<const std::uint8_t> bytes, const PrayKeepData& keep
     file.ok = !file.blocks.empty() || !file.truncated;
     return file;
 }
+
+} // namespace
 
 namespace {
 
@@ -347,8 +379,58 @@ std::vector<std::uint8_t> inflateBlock(std::span<const std::uint8_t> stored, std
     return result;
 }
 
+namespace {
+
+// Level 9 of libdeflate packs about as tight as zlib's best at a fraction of its time.
+constexpr int kCompressionLevel = 9;
+
+struct Compressor {
+    libdeflate_compressor* handle = libdeflate_alloc_compressor(kCompressionLevel);
+    Compressor() = default;
+    Compressor(const Compressor&) = delete;
+    Compressor& operator=(const Compressor&) = delete;
+    ~Compressor() {
+        if (handle) {
+            libdeflate_free_compressor(handle);
+        }
+    }
+};
+
+// A zlib stream of the data into `packed`; false when none could be made that fits the format.
+bool compressBlock(std::span<const std::uint8_t> data, std::vector<std::uint8_t>& packed) {
+    thread_local Compressor compressor;
+    if (!compressor.handle) {
+        return false;
+    }
+    packed.resize(libdeflate_zlib_compress_bound(compressor.handle, data.size()));
+    const std::size_t size =
+        libdeflate_zlib_compress(compressor.handle, data.data(), data.size(), packed.data(), packed.size());
+    if (size == 0 || size > std::numeric_limits<std::uint32_t>::max()) {
+        packed.clear();
+        return false;
+    }
+    packed.resize(size);
+    return true;
+}
+
+// True when the block's stored bytes from its file still inflate to exactly its data: then they
+// are its compressed form as the file had it, and storing them again keeps the block byte for byte.
+bool unchangedSinceRead(const PrayBlock& block, std::vector<std::uint8_t>& scratch) {
+    const PrayStoredBytes& original = block.stored;
+    if (original.empty() || original.uncompressedSize != block.data.size()) {
+        return false;
+    }
+    if (!inflateIntoBuffer(original.bytes(), original.size, original.uncompressedSize, scratch)) {
+        return false;
+    }
+    return std::equal(block.data.begin(), block.data.end(), scratch.begin());
+}
+
+} // namespace
+
 std::vector<std::uint8_t> encodePray(const std::vector<PrayBlock>& blocks) {
     std::vector<std::uint8_t> out{'P', 'R', 'A', 'Y'};
+    std::vector<std::uint8_t> scratch; // inflation of stored bytes, to compare with the data
     auto putU32 = [&out](std::uint32_t value) {
         for (int shift = 0; shift < 32; shift += 8) {
             out.push_back(static_cast<std::uint8_t>(value >> shift));
@@ -370,20 +452,16 @@ std::vector<std::uint8_t> encodePray(const std::vector<PrayBlock>& blocks) {
 
         std::uint32_t flags = block.flags;
         std::vector<std::uint8_t> packed;
-        bool compressed = false;
+        std::span<const std::uint8_t> stored(block.data);
         if (flags & kPrayCompressedFlag) {
-            uLongf packedSize = compressBound(static_cast<uLong>(block.data.size()));
-            packed.resize(packedSize);
-            const int rc = compress2(packed.data(), &packedSize, block.data.data(),
-                                     static_cast<uLong>(block.data.size()), 9);
-            compressed = rc == Z_OK && (packedSize > 0 || block.data.empty()) &&
-                         packedSize <= std::numeric_limits<std::uint32_t>::max();
-            packed.resize(compressed ? packedSize : 0);
-            if (!compressed) {
+            if (unchangedSinceRead(block, scratch)) {
+                stored = block.stored.bytes();
+            } else if (compressBlock(block.data, packed)) {
+                stored = packed;
+            } else {
                 flags &= ~kPrayCompressedFlag;
             }
         }
-        const std::vector<std::uint8_t>& stored = compressed ? packed : block.data;
         putU32(static_cast<std::uint32_t>(stored.size()));
         putU32(static_cast<std::uint32_t>(block.data.size()));
         putU32(flags);

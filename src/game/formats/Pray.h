@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <span>
 #include <string>
 #include <string_view>
@@ -19,12 +20,27 @@ inline constexpr std::size_t kPrayBlockHeaderSize = 144;
 inline constexpr std::size_t kPrayBlockNameSize = 128;
 inline constexpr std::uint32_t kPrayCompressedFlag = 1;
 
+// The compressed bytes of a block as its file stored them, so that a rewrite of the file can store
+// them again instead of compressing the data anew.
+struct PrayStoredBytes {
+    std::shared_ptr<const std::vector<std::uint8_t>> buffer; // shared by the blocks of one file
+    std::size_t offset = 0;
+    std::uint32_t size = 0;
+    std::uint32_t uncompressedSize = 0;
+
+    bool empty() const { return !buffer; }
+    std::span<const std::uint8_t> bytes() const { return {buffer->data() + offset, size}; }
+};
+
 // One block; `data` is always uncompressed in memory.
 struct PrayBlock {
     std::string type;       // the four type bytes up to the first NUL
     std::string storedName; // the name bytes as stored (all 128 when read from a file)
     std::vector<std::uint8_t> data;
     std::uint32_t flags = 0; // bit 0 asks the writer to compress the block
+    // Set by the readers for a compressed block whose data they kept. The writer stores these bytes
+    // unchanged while they still inflate to `data` and bit 0 is set; otherwise it compresses anew.
+    PrayStoredBytes stored{};
 
     // `storedName` cut at its first NUL, bytes unchanged.
     std::string rawName() const;
@@ -76,7 +92,8 @@ PrayFile readPrayFile(const std::filesystem::path& path, const PrayKeepData& kee
 PrayFile parsePray(std::span<const std::uint8_t> bytes, const PrayKeepData& keep);
 
 // Writes the blocks to "<path>.new" and moves it over `path`; on any failure `path` is as it was
-// and no ".new" is left.
+// and no ".new" is left. A block whose data did not change since it was read keeps its stored
+// bytes exactly; any other compressed block is compressed anew.
 platform::FsResult writePrayFile(const std::filesystem::path& path, const std::vector<PrayBlock>& blocks);
 // The bytes of a PRAY file holding the blocks, as writePrayFile writes them; empty when a block
 // is too large for the format's 32-bit sizes.

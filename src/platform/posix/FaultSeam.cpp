@@ -11,6 +11,7 @@ std::atomic<bool> armed{false};
 std::atomic<int> counted{0};
 std::atomic<int> fileSyncs{0};
 std::atomic<int> folderSyncs{0};
+std::atomic<FaultSeam::StepHook> stepHook{nullptr};
 std::mutex stateMutex;
 std::vector<int> failing; // sorted step numbers, guarded by stateMutex
 std::vector<std::string> failedNames;
@@ -49,6 +50,9 @@ void FaultSeam::resetCount() {
 
 bool FaultSeam::shouldFail(const char* step) {
     const int n = counted.fetch_add(1) + 1;
+    if (const StepHook hook = stepHook.load()) {
+        hook(n);
+    }
     if (!armed.load()) {
         return false;
     }
@@ -68,6 +72,10 @@ std::string FaultSeam::lastFailedStep() {
 std::vector<std::string> FaultSeam::failedSteps() {
     std::lock_guard lock(stateMutex);
     return failedNames;
+}
+
+void FaultSeam::setStepHook(StepHook hook) {
+    stepHook.store(hook);
 }
 
 void FaultSeam::noteFileSync() {

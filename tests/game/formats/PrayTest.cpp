@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <fstream>
 #include <gtest/gtest.h>
+#include <optional>
 
 #include <cerrno>
 #include <zlib.h>
@@ -342,24 +343,56 @@ std::vector<PrayBlock> sampleBlocks() {
     };
 }
 
+// The stored bytes of each block of a PRAY file, walked from the layout alone.
+std::vector<Bytes> storedOf(const Bytes& file) {
+    std::vector<Bytes> stored;
+    std::size_t p = 4;
+    while (p + 144 <= file.size()) {
+        const std::uint32_t size =
+            file[p + 132] | file[p + 133] << 8 | file[p + 134] << 16 | file[p + 135] << 24;
+        stored.emplace_back(file.begin() + static_cast<std::ptrdiff_t>(p + 144),
+                            file.begin() + static_cast<std::ptrdiff_t>(p + 144 + size));
+        p += 144 + size;
+    }
+    return stored;
+}
+
+// zlib's own inflation of a whole stream to exactly `size` bytes: what the games read with.
+std::optional<Bytes> zlibInflate(const Bytes& stream, std::size_t size) {
+    Bytes out(size + 1);
+    uLongf length = static_cast<uLongf>(out.size());
+    if (uncompress(out.data(), &length, stream.data(), static_cast<uLong>(stream.size())) != Z_OK ||
+        length != size) {
+        return std::nullopt;
+    }
+    out.resize(length);
+    return out;
+}
+
 TEST(WritePrayFile, WritesTheLayoutAndReadsBack) {
     test::TempDir dir;
     const auto path = dir / "out.agents";
     ASSERT_TRUE(writePrayFile(path, sampleBlocks()));
 
-    // The same bytes as built from the layout itself.
+    // The compressed blocks are zlib streams of their data, the empty one included; around them
+    // the file is the layout itself.
+    const Bytes written = test::readBytes(path);
+    const std::vector<Bytes> stored = storedOf(written);
+    ASSERT_EQ(stored.size(), 4u);
+    EXPECT_EQ(zlibInflate(stored[1], 5000), Bytes(5000, 'g'));
+    EXPECT_EQ(zlibInflate(stored[2], 0), Bytes());
+    EXPECT_FALSE(stored[2].empty()) << "an empty compressed block is still a stream";
+    const auto size = [](const Bytes& bytes) { return static_cast<std::uint32_t>(bytes.size()); };
     const Bytes expected = PrayBuilder()
                                .plain("FILE", "plain.c16", "plain data")
-                               .compressed("GENE", "caf\xE9.gen", Bytes(5000, 'g'))
-                               .compressed("EGGS", "short", {})
+                               .header("GENE", "caf\xE9.gen", size(stored[1]), 5000, 1)
+                               .append(stored[1])
+                               .header("EGGS", "short", size(stored[2]), 0, 1)
+                               .append(stored[2])
                                .header("AGNT", std::string(128, 'n'), 1, 1, 2)
                                .append("x")
                                .bytes();
-    EXPECT_EQ(test::readBytes(path), expected);
-    const Bytes written = test::readBytes(path);
-    const std::size_t eggs = 4 + 144 + 10 + 144 + test::zlibStream(Bytes(5000, 'g')).size();
-    EXPECT_EQ(written[eggs + 132], test::zlibStream({}).size()) << "stored size is that of the empty stream";
-    EXPECT_EQ(written[eggs + 136], 0u);
+    EXPECT_EQ(written, expected);
 
     const PrayFile back = readPrayFile(path);
     ASSERT_TRUE(back.ok) << back.error;
@@ -381,6 +414,67 @@ TEST(WritePrayFile, OverwritesALeftoverWorkingFile) {
     ASSERT_TRUE(writePrayFile(path, sampleBlocks()));
     EXPECT_TRUE(readPrayFile(path).ok);
     EXPECT_EQ(test::listTree(dir.path()), std::vector<std::string>{"a.agents"});
+}
+
+// A rewrite stores every block whose data did not change exactly as the file had it, whatever
+// compressor made it (here zlib at levels 1 and 9); a changed block is compressed anew and reads
+// back, with zlib as with our reader; a block renamed or re-flagged keeps or drops its stream as
+// its flags say. Both readers, from a file and from bytes, keep what the writer needs.
+TEST(WritePrayFile, ARewriteKeepsTheStoredBytesOfUnchangedBlocks) {
+    const Bytes genome(6000, 'g');
+    Bytes fast(compressBound(4000));
+    uLongf fastSize = static_cast<uLongf>(fast.size());
+    const Bytes sprite(4000, 's');
+    ASSERT_EQ(compress2(fast.data(), &fastSize, sprite.data(), sprite.size(), 1), Z_OK);
+    fast.resize(fastSize);
+    const Bytes tags = test::TagBuilder().integer("Agent Type", 0).string("Genus", "norn").bytes();
+    const Bytes original = PrayBuilder()
+                               .compressed("FILE", "a.gen", genome)
+                               .header("FILE", "a.c16", static_cast<std::uint32_t>(fast.size()), 4000, 1)
+                               .append(fast)
+                               .compressed("AGNT", "Agent", tags)
+                               .plain("FILE", "plain.att", "attachment")
+                               .compressed("FILE", "b.c16", Bytes(3000, 'b'))
+                               .bytes();
+    test::TempDir dir;
+    const auto path = dir.write("egg.agents", original);
+    for (const bool fromFile : {true, false}) {
+        SCOPED_TRACE(fromFile ? "read from the file" : "parsed from bytes");
+        PrayFile file = fromFile ? readPrayFile(path) : parsePray(original);
+        ASSERT_TRUE(file.ok) << file.error;
+        ASSERT_EQ(file.blocks.size(), 5u);
+        file.blocks[0].storedName = padName("c.gen"); // renamed only
+        Bytes newTags = test::TagBuilder().integer("Agent Type", 0).string("Genus", "ettin").bytes();
+        file.blocks[2].data = newTags;
+        file.blocks[4].flags = 0; // asked to be stored plain now
+
+        const auto out = dir / "out.agents";
+        ASSERT_TRUE(writePrayFile(out, file.blocks));
+        const Bytes written = test::readBytes(out);
+        const std::vector<Bytes> before = storedOf(original);
+        const std::vector<Bytes> after = storedOf(written);
+        ASSERT_EQ(after.size(), 5u);
+        EXPECT_EQ(after[0], before[0]);
+        EXPECT_EQ(after[1], before[1]) << "a stream of another compressor is kept as it was";
+        EXPECT_EQ(after[3], before[3]);
+        EXPECT_NE(after[2], before[2]);
+        EXPECT_EQ(zlibInflate(after[2], newTags.size()), newTags);
+        EXPECT_EQ(after[4], Bytes(3000, 'b'));
+        EXPECT_EQ(encodePray(file.blocks), written);
+
+        const PrayFile back = readPrayFile(out);
+        ASSERT_TRUE(back.ok) << back.error;
+        ASSERT_EQ(back.blocks.size(), 5u);
+        EXPECT_EQ(back.blocks[0].rawName(), "c.gen");
+        EXPECT_EQ(back.blocks[0].data, genome);
+        EXPECT_EQ(back.blocks[1].data, sprite);
+        EXPECT_EQ(back.blocks[2].data, newTags);
+        EXPECT_EQ(back.blocks[4].flags, 0u);
+
+        // Data changed and changed back is the data the stream holds: still stored as it was.
+        file.blocks[2].data = tags;
+        EXPECT_EQ(storedOf(encodePray(file.blocks))[2], before[2]);
+    }
 }
 
 // Whichever step fails, the player's file is byte-identical and no ".new" file is left.
