@@ -105,7 +105,7 @@ private:
     bool validate();
     void prepare();
     bool backUp();
-    bool backUpArt();
+    platform::FsResult backUpArt();
     bool genomeStep();
     void renameStep();
     void agentStep();
@@ -246,6 +246,15 @@ bool Reslot::validate() {
             result_.message = "Cannot reslot to an official breed slot: " + slotCodeLabel(m.toSlot);
             return false;
         }
+        // An unreadable record would stay under the emptied slot while a fresh one, listing only
+        // the genome, took its place at the target.
+        if (!isIdentity(m) && !backup_.folder.empty()) {
+            if (const InstallRecord record = readInstallRecord(backup_, m.fromGenus, m.fromSlot);
+                !record.readFailure) {
+                result_.message = unreadableRecordMessage(record.readFailure);
+                return false;
+            }
+        }
         const SlotGrid::Cell& target = grid_.cell(m.toGenus, m.toSlot);
         if (target && target->kind != BreedKind::Available && !mappingFrom(mappings_, m.toGenus, m.toSlot)) {
             result_.message = "Target slot is occupied: " + slotCodeLabel(m.toSlot);
@@ -295,17 +304,21 @@ bool Reslot::backUp() {
     const std::optional<GameDirectories> c3 =
         c3_ ? std::optional<GameDirectories>(withoutArt(*c3_)) : std::nullopt;
     const GameDirectories* c3p = c3 ? &*c3 : nullptr;
-    if (!backupSlotFiles(breed_, ds, c3p, backupFolder_, result_.backupFiles, backup_) || !backUpArt()) {
-        result_.message = "Failed to create backup";
+    platform::FsResult saved = backupSlotFiles(breed_, ds, c3p, backupFolder_, result_.backupFiles, backup_);
+    if (saved) {
+        saved = backUpArt();
+    }
+    if (!saved) {
+        result_.message = withReason("Failed to create backup", saved);
         return false;
     }
     for (const SlotLink& link : linkedWithBreed()) {
         std::vector<fs::path> copies;
-        const bool ok = bool(
-            backupSlotFiles(*grid_.cell(link.genus, link.slot), ds, c3p, backupFolder_, copies, backup_));
+        const platform::FsResult ok =
+            backupSlotFiles(*grid_.cell(link.genus, link.slot), ds, c3p, backupFolder_, copies, backup_);
         result_.backupFiles.insert(result_.backupFiles.end(), copies.begin(), copies.end());
         if (!ok) {
-            result_.message = "Failed to create backup for slot " + slotCodeLabel(link.slot);
+            result_.message = withReason("Failed to create backup for slot " + slotCodeLabel(link.slot), ok);
             return false;
         }
     }
@@ -314,36 +327,39 @@ bool Reslot::backUp() {
 }
 
 // Every breed file of the breed's slots into <backup folder>/<record key>.
-bool Reslot::backUpArt() {
+platform::FsResult Reslot::backUpArt() {
     if (backupFolder_.empty()) {
-        return true;
+        return platform::FsResult::success();
     }
-    if (art_.failed()) {
-        return false;
+    for (const ArtListing& listing : art_.folders) {
+        if (!listing.error.empty()) {
+            return platform::FsResult::failure(listing.art.folder.string() + ": " + listing.error, listing.error,
+                                               listing.art.folder);
+        }
     }
     for (const ArtListing& listing : art_.folders) {
         if (listing.breedFiles.empty()) {
             continue;
         }
         const fs::path dest = backupFolder_ / listing.art.recordKey;
-        if (!platform::createDirectories(dest)) {
-            return false;
+        if (platform::FsResult made = platform::createDirectories(dest); !made) {
+            return made;
         }
         for (const std::string& name : listing.breedFiles) {
-            std::string error;
-            if (!fileExists(listing.art.folder / name, &error)) {
-                if (!error.empty()) {
-                    return false;
+            platform::FsResult looked;
+            if (!platform::entryExists(listing.art.folder / name, looked)) {
+                if (!looked) {
+                    return looked;
                 }
                 continue;
             }
-            if (!platform::copyFile(listing.art.folder / name, dest / name)) {
-                return false;
+            if (platform::FsResult copied = platform::copyFile(listing.art.folder / name, dest / name); !copied) {
+                return copied;
             }
             result_.backupFiles.push_back(dest / name);
         }
     }
-    return true;
+    return platform::FsResult::success();
 }
 
 bool Reslot::genomeStep() {
@@ -380,9 +396,12 @@ bool Reslot::genomeStep() {
             return false;
         }
     }
-    if (!backupGenomes(dsOthers, backupFolder_, "Genetics", result_.backupFiles) ||
-        !backupGenomes(c3Others, backupFolder_, "C3_Genetics", result_.backupFiles)) {
-        result_.message = "Failed to create backup";
+    platform::FsResult saved = backupGenomes(dsOthers, backupFolder_, "Genetics", result_.backupFiles);
+    if (saved) {
+        saved = backupGenomes(c3Others, backupFolder_, "C3_Genetics", result_.backupFiles);
+    }
+    if (!saved) {
+        result_.message = withReason("Failed to create backup", saved);
         return false;
     }
 
@@ -485,11 +504,11 @@ void Reslot::agentStep() {
                 fail("Could not create the temporary copy needed to undo the reslot (" + error + ").");
                 continue;
             }
-            if (writePrayFile(path, file.blocks)) {
+            if (const platform::FsResult written = writePrayFile(path, file.blocks); written) {
                 result_.updatedAgents.push_back(path);
                 ++result_.agentsUpdated;
             } else {
-                fail("the agent file could not be written");
+                fail(withReason("the agent file could not be written", written));
             }
         } catch (const std::exception& e) {
             fail(std::string("the agent file could not be rewritten (") + e.what() + ")");
