@@ -10,6 +10,7 @@
 #include "plan/MappingChecks.h"
 #include "plan/PackageIndex.h"
 #include "plan/SlotRewrite.h"
+#include "platform/AsciiCase.h"
 #include "platform/FileSystem.h"
 #include "records/BackupFolders.h"
 #include "records/InstallRecord.h"
@@ -111,6 +112,7 @@ private:
     void agentStep();
     void commit();
     void rollBack();
+    std::vector<std::string> strandedFiles() const;
 
     void runSteps() {
         if (!validate()) {
@@ -635,6 +637,42 @@ void Reslot::commit() {
     result_.warnings.insert(result_.warnings.end(), appearanceWarnings_.begin(), appearanceWarnings_.end());
 }
 
+// The breed files that are not back under their own names after a rollback, each with the rename
+// that puts it back ("a011a.c16.qrl-moving to a011a.c16 (DS/Images)"), read from the folders.
+std::vector<std::string> Reslot::strandedFiles() const {
+    std::vector<std::string> stranded;
+    for (const ArtListing& listing : art_.folders) {
+        std::vector<std::pair<std::string, std::string>> missing; // old name, new name
+        for (const std::string& name : listing.breedFiles) {
+            const std::string newName = renameSlotFile(name, working_).name;
+            if (newName != name && !platform::entryMayExist(listing.art.folder / name)) {
+                missing.emplace_back(name, newName);
+            }
+        }
+        if (missing.empty()) {
+            continue;
+        }
+        std::error_code ec;
+        for (fs::directory_iterator it(listing.art.folder, ec); !ec && it != fs::directory_iterator();
+             it.increment(ec)) {
+            const std::string entry = it->path().filename().string();
+            const std::string lower = toLowerAscii(entry);
+            for (const auto& [oldName, newName] : missing) {
+                const std::string lowerNew = toLowerAscii(newName);
+                platform::WorkingNameParts parts;
+                const bool working = platform::parseWorkingName(entry, parts) &&
+                                     (toLowerAscii(parts.original) == toLowerAscii(oldName) ||
+                                      toLowerAscii(parts.original) == lowerNew);
+                if (lower == lowerNew || working) {
+                    stranded.push_back(entry + " to " + oldName + " (" + listing.art.label + ")");
+                    break;
+                }
+            }
+        }
+    }
+    return stranded;
+}
+
 void Reslot::rollBack() {
     const std::size_t failed = result_.failures.size();
     rollbackReslot(*undo_, result_.renamedFiles, changedGenomes(), result_.updatedAgents,
@@ -643,9 +681,18 @@ void Reslot::rollBack() {
     result_.success = false;
     result_.message = failed == 1 ? std::string("1 file could not be moved.")
                                   : std::to_string(failed) + " files could not be moved.";
-    if (lost == 0) {
+    // What the folders hold now decides the headline, not which undo reported what.
+    const std::vector<std::string> stranded = strandedFiles();
+    if (!stranded.empty()) {
+        result_.message += " The breed is partly moved. Rename these files back: ";
+        for (std::size_t i = 0; i < stranded.size(); ++i) {
+            result_.message += (i == 0 ? "" : ", ") + stranded[i];
+        }
+        result_.message += ".";
+    }
+    if (lost == 0 && stranded.empty()) {
         result_.message += " The breed is still in its original slot.";
-    } else {
+    } else if (lost > 0) {
         result_.message += " Could not restore " + std::to_string(lost) + (lost == 1 ? " file" : " files") +
                            " during the undo. Breed files may remain in both slots.";
         // With backups off the undo copies are the only originals left: they stay.
