@@ -8,6 +8,7 @@
 #include "records/BackupFolders.h"
 #include "records/RecordQueries.h"
 #include "records/SlotBackup.h"
+#include "reslot/ArtListing.h"
 #include "reslot/BreedReslotter.h"
 #include "reslot/DeleteRecords.h"
 #include "reslot/DeleteSelection.h"
@@ -79,6 +80,10 @@ void Delete::runSteps() {
     const SlotGrid::Cell& cell = state_.grid.cell(genus_, slot_);
     if (!cell || cell->kind != BreedKind::ThirdParty) {
         result_.message = "Slot does not contain a third-party breed";
+        return;
+    }
+    if (std::string blocked = leftoversOfBreed(*cell, state_.ds, state_.c3); !blocked.empty()) {
+        result_.message = std::move(blocked);
         return;
     }
     openDeleteState(state_, genus_, slot_, linkedSlots_);

@@ -17,6 +17,7 @@
 #include "records/RecordQueries.h"
 #include "records/SlotBackup.h"
 #include "records/SlotFileQueries.h"
+#include "scan/Leftovers.h"
 #include "reslot/ArtListing.h"
 #include "reslot/ArtPreview.h"
 #include "reslot/CreatureUpdates.h"
@@ -236,6 +237,10 @@ bool Reslot::validate() {
     const SlotGrid::Cell& cell = grid_.cell(genus_, slot_);
     if (!cell || cell->kind != BreedKind::ThirdParty) {
         result_.message = "Source slot does not contain a third-party breed";
+        return false;
+    }
+    if (std::string blocked = leftoversOfBreed(*cell, ds_, c3_); !blocked.empty()) {
+        result_.message = std::move(blocked);
         return false;
     }
     for (const GenusSlotMapping& m : mappings_) {
