@@ -30,7 +30,7 @@ struct InstallRecordEntry {
 };
 
 struct InstallRecord {
-    bool loaded = false;     // the file was found, opened and began with the header line
+    bool loaded = false; // the file was found, opened and began with the header line
     // Not ok when a record file is there but could not be read (open or read error): unlike a
     // missing record, nothing may act as if the slot had none. Its path names the record file.
     platform::FsResult readFailure;

@@ -102,8 +102,8 @@ void Delete::runSteps() {
         return;
     }
     report("Creating backup...", 0);
-    if (const platform::FsResult saved = backupSlotFiles(state_.breed, state_.ds, state_.c3, state_.backupFolder,
-                                                         result_.backupFiles, state_.policy);
+    if (const platform::FsResult saved = backupSlotFiles(
+            state_.breed, state_.ds, state_.c3, state_.backupFolder, result_.backupFiles, state_.policy);
         !saved) {
         result_.message = withReason("Failed to create backup", saved);
         return;
@@ -119,7 +119,8 @@ void Delete::runSteps() {
             backupSlotFiles(*linked, state_.ds, state_.c3, state_.backupFolder, copies, state_.policy);
         result_.backupFiles.insert(result_.backupFiles.end(), copies.begin(), copies.end());
         if (!saved) {
-            result_.message = withReason("Failed to create backup for slot " + slotCodeLabel(key.slot), saved);
+            result_.message =
+                withReason("Failed to create backup for slot " + slotCodeLabel(key.slot), saved);
             return;
         }
     }
@@ -244,8 +245,7 @@ void Delete::removeExtras() {
             result_.removedExtras.push_back(path);
         } else {
             result_.warnings.push_back(extra.name + " could not be removed from " + extra.category + " (" +
-                                       (gone ? std::string("the file is still there") : gone.why()) +
-                                       ").");
+                                       (gone ? std::string("the file is still there") : gone.why()) + ").");
         }
     }
 }

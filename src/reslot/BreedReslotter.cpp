@@ -17,7 +17,6 @@
 #include "records/RecordQueries.h"
 #include "records/SlotBackup.h"
 #include "records/SlotFileQueries.h"
-#include "scan/Leftovers.h"
 #include "reslot/ArtListing.h"
 #include "reslot/ArtPreview.h"
 #include "reslot/CreatureUpdates.h"
@@ -26,6 +25,7 @@
 #include "reslot/RecordMoves.h"
 #include "reslot/ReslotRollback.h"
 #include "reslot/ReslotUndo.h"
+#include "scan/Leftovers.h"
 #include "settings/AppSettings.h"
 
 #include <exception>
@@ -340,8 +340,8 @@ platform::FsResult Reslot::backUpArt() {
     }
     for (const ArtListing& listing : art_.folders) {
         if (!listing.error.empty()) {
-            return platform::FsResult::failure(listing.art.folder.string() + ": " + listing.error, listing.error,
-                                               listing.art.folder);
+            return platform::FsResult::failure(listing.art.folder.string() + ": " + listing.error,
+                                               listing.error, listing.art.folder);
         }
     }
     for (const ArtListing& listing : art_.folders) {
@@ -360,7 +360,8 @@ platform::FsResult Reslot::backUpArt() {
                 }
                 continue;
             }
-            if (platform::FsResult copied = platform::copyFile(listing.art.folder / name, dest / name); !copied) {
+            if (platform::FsResult copied = platform::copyFile(listing.art.folder / name, dest / name);
+                !copied) {
                 return copied;
             }
             result_.backupFiles.push_back(dest / name);

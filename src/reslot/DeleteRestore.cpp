@@ -15,9 +15,7 @@ namespace quorbel {
 
 namespace fs = std::filesystem;
 
-namespace {
-
-} // namespace
+namespace {} // namespace
 
 void restoreOverwrittenFiles(const std::vector<InstallRecordEntry>& entries, const GameDirectories& ds,
                              const GameDirectories* c3, const fs::path& backupFolder,

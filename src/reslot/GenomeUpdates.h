@@ -53,8 +53,8 @@ void rollbackGenomeChanges(ReslotUndo& undo, const std::set<std::filesystem::pat
 // Copies the genomes that exist, each with its ".gno", into backupFolder / subFolder; tries every
 // one and gives the first failure. Nothing to do without a backup folder.
 platform::FsResult backupGenomes(const std::vector<std::filesystem::path>& genomes,
-                   const std::filesystem::path& backupFolder, const std::string& subFolder,
-                   std::vector<std::filesystem::path>& backups);
+                                 const std::filesystem::path& backupFolder, const std::string& subFolder,
+                                 std::vector<std::filesystem::path>& backups);
 
 // Adds the breed's lower-cased genome names to the set of its game.
 void collectBreedFileNames(std::set<std::string>& dsNames, std::set<std::string>& c3Names,

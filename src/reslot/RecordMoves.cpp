@@ -79,8 +79,7 @@ void updateEntries(InstallRecord& record, const BackupPolicy& policy,
                             }
                         }
                     } else if (!entry.previousSha1.empty() && entry.previousSha1 == entry.sha1 &&
-                               targetFree && !newName.empty() &&
-                               platform::entryMayExist(folder / newName)) {
+                               targetFree && !newName.empty() && platform::entryMayExist(folder / newName)) {
                         if (const platform::FsResult r = copyNoReplace(folder / newName, target); r) {
                             entry.replaced = false;
                             entry.previousSha1.clear();

@@ -42,9 +42,9 @@ void scanFolder(const fs::path& folder, const std::string& label, std::vector<Le
 void scanGame(const char* game, const GameDirectories& dirs, std::vector<LeftoverFile>& out,
               std::vector<fs::path>& seen) {
     const std::pair<const char*, const fs::path*> folders[] = {
-        {"Genetics", &dirs.genetics},        {"Images", &dirs.images},
-        {"Body Data", &dirs.bodyData},       {"Overlay Data", &dirs.overlayData},
-        {"My Agents", &dirs.resourceFiles},  {"My Creatures", &dirs.exportedCreatures},
+        {"Genetics", &dirs.genetics},       {"Images", &dirs.images},
+        {"Body Data", &dirs.bodyData},      {"Overlay Data", &dirs.overlayData},
+        {"My Agents", &dirs.resourceFiles}, {"My Creatures", &dirs.exportedCreatures},
     };
     for (const auto& [name, folder] : folders) {
         if (folder->empty() || std::find(seen.begin(), seen.end(), *folder) != seen.end()) {
@@ -73,7 +73,8 @@ std::vector<LeftoverFile> findLeftoverFiles(const GameDirectories& ds, const Gam
     if (c3) {
         scanGame("C3", *c3, out, seen);
     }
-    std::sort(out.begin(), out.end(), [](const LeftoverFile& a, const LeftoverFile& b) { return a.path < b.path; });
+    std::sort(out.begin(), out.end(),
+              [](const LeftoverFile& a, const LeftoverFile& b) { return a.path < b.path; });
     return out;
 }
 
@@ -98,7 +99,8 @@ std::vector<std::string> leftoverWarnings(const GameDirectories& ds, const GameD
         warnings.push_back("An interrupted operation left a file in " + file.folderLabel + ". " +
                            file.advice() + ".");
     }
-    for (const fs::path& folder : findLeftoverUndoFolders(temporaryFolder)) {
+    for (const fs::path& folder :
+         temporaryFolder.empty() ? std::vector<fs::path>() : findLeftoverUndoFolders(temporaryFolder)) {
         warnings.push_back("An interrupted reslot left its undo folder " + folder.string() +
                            ". It holds the original copies of the files it changed; put back any that "
                            "the game folders miss, then delete it.");

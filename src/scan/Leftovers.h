@@ -30,7 +30,8 @@ std::vector<LeftoverFile> findLeftoverFiles(const GameDirectories& ds, const Gam
 // Undo folders of reslots that never finished, in `temporaryFolder`.
 std::vector<std::filesystem::path> findLeftoverUndoFolders(const std::filesystem::path& temporaryFolder);
 
-// The scan's warnings for both kinds, one per file or folder.
+// The warnings for both kinds, one per file or folder; an empty `temporaryFolder` looks for no
+// undo folders (the scan does not: the temporary folder is shared with other programs' runs).
 std::vector<std::string> leftoverWarnings(const GameDirectories& ds, const GameDirectories* c3,
                                           const std::filesystem::path& temporaryFolder);
 

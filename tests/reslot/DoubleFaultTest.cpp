@@ -50,6 +50,9 @@ protected:
     ~ReslotDoubleFault() override { AppSettings::instance().resetForTesting(); }
 
     void prepare() {
+        // The old fixture goes first: it puts TMPDIR back as it found it, and the new one then
+        // points it at its own folder.
+        fx_.reset();
         fx_ = std::make_unique<test::ReslotFixture>();
         fx_->artLetters = "a";
         fx_->addBreed(Genus::Norn, 40, "mover");
@@ -62,9 +65,9 @@ protected:
     }
 
     bool run() {
-        result_ = BreedReslotter::reslotBreed(40, Genus::Norn, {{Genus::Norn, 40, Genus::Norn, 41, {}}},
-                                              fx_->game.ds(), fx_->game.c3(), fx_->policy, fx_->grid, {},
-                                              false);
+        result_ =
+            BreedReslotter::reslotBreed(40, Genus::Norn, {{Genus::Norn, 40, Genus::Norn, 41, {}}},
+                                        fx_->game.ds(), fx_->game.c3(), fx_->policy, fx_->grid, {}, false);
         return result_.success;
     }
 

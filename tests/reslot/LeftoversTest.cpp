@@ -1,9 +1,9 @@
 // Files left under working names by an interrupted reslot or delete: the scan names each with
 // what to do, and a new reslot or delete of that breed refuses to start.
 
+#include "scan/Leftovers.h"
 #include "DeleteFixture.h"
 #include "reslot/BreedReslotter.h"
-#include "scan/Leftovers.h"
 #include "settings/AppSettings.h"
 
 #include <gtest/gtest.h>
@@ -20,7 +20,8 @@ TEST(Leftovers, TheScanNamesEachWorkingFileAndUndoFolderWithWhatToDo) {
     d.addFullBreed();
     const fs::path images = d.folder(GameFolder::Images);
     fs::rename(images / "a0028.c16", images / "a0028.c16.qrl-moving");
-    fs::rename(d.folder(GameFolder::Genetics) / "mover.gen", d.folder(GameFolder::Genetics) / "mover.gen.qrl-removing-2");
+    fs::rename(d.folder(GameFolder::Genetics) / "mover.gen",
+               d.folder(GameFolder::Genetics) / "mover.gen.qrl-removing-2");
     test::writeNamedFiles(d.folder(GameFolder::Agents), {"mover.agents.qrl-part", "notes.new"});
     fs::create_directories(d.fx.tmp() / "Quorbel-undo-2024-01-01_00-00-00");
 
@@ -28,11 +29,14 @@ TEST(Leftovers, TheScanNamesEachWorkingFileAndUndoFolderWithWhatToDo) {
     const std::vector<std::string> expected = {
         "An interrupted operation left a file in DS/Genetics. mover.gen.qrl-removing-2: rename it back to "
         "mover.gen.",
-        "An interrupted operation left a file in DS/Images. a0028.c16.qrl-moving: rename it back to a0028.c16.",
+        "An interrupted operation left a file in DS/Images. a0028.c16.qrl-moving: rename it back to "
+        "a0028.c16.",
         "An interrupted operation left a file in DS/My Agents. mover.agents.qrl-part: an unfinished copy of "
         "mover.agents; it can be deleted.",
-        "An interrupted reslot left its undo folder " + (d.fx.tmp() / "Quorbel-undo-2024-01-01_00-00-00").string() +
-            ". It holds the original copies of the files it changed; put back any that the game folders miss, "
+        "An interrupted reslot left its undo folder " +
+            (d.fx.tmp() / "Quorbel-undo-2024-01-01_00-00-00").string() +
+            ". It holds the original copies of the files it changed; put back any that the game folders "
+            "miss, "
             "then delete it.",
     };
     EXPECT_EQ(warnings, expected);

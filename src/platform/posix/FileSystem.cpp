@@ -264,7 +264,8 @@ bool parseWorkingName(std::string_view fileName, WorkingNameParts& parts) {
         if (original.size() > kShortTailBytes && original[original.size() - kShortTailBytes] == '~' &&
             original.substr(original.size() - kShortTailBytes + 1).find_first_not_of("0123456789abcdef") ==
                 std::string_view::npos &&
-            fileName.size() + 3 >= kMaxFileNameBytes) { // a shortened name fills the limit but for a cut character
+            fileName.size() + 3 >=
+                kMaxFileNameBytes) { // a shortened name fills the limit but for a cut character
             original.remove_suffix(kShortTailBytes);
             parts.shortened = true;
         }
@@ -283,7 +284,9 @@ FsResult entryStatus(const fs::path& path, EntryType& type) {
         }
         return failed("Cannot look up", path, errno);
     }
-    type = S_ISREG(info.st_mode) ? EntryType::file : S_ISDIR(info.st_mode) ? EntryType::folder : EntryType::other;
+    type = S_ISREG(info.st_mode)   ? EntryType::file
+           : S_ISDIR(info.st_mode) ? EntryType::folder
+                                   : EntryType::other;
     return FsResult::success();
 }
 

@@ -374,8 +374,8 @@ TEST(RewriteGenomeFile, EveryFailedStepLeavesTheGenomeAsItWas) {
                          platform::FaultSeam::lastFailedStep());
             EXPECT_EQ(readBytes(path), original);
             EXPECT_EQ(listTree(dir.path()), std::vector<std::string>{"grendel.gen"});
-            EXPECT_EQ(result.error, "Failed to write modified genome file: " + path.string() +
-                                        " (Input/output error)");
+            EXPECT_EQ(result.error,
+                      "Failed to write modified genome file: " + path.string() + " (Input/output error)");
             EXPECT_EQ(result.changedGenes, 6u);
         });
     EXPECT_GE(loop.steps, 3);
