@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Runs the tests of permission errors (an unsearchable folder, a read-only record folder) as the
+# Runs the tests of permission errors (an unsearchable folder, a read-only or unreadable record) as the
 # unprivileged user nobody: root passes every permission check, so under root these tests only
 # skip. Each listed test must run and pass; a skip counts as a failure here. Not root: nothing to
 # do, the suites ran as this user already.
@@ -15,6 +15,8 @@ tests=(
   RecordFolderProbe.ReadOnlyFolderCannotBeWrittenTo
   FolderInspection.AnUnreadableSubFolderMakesThePackageIncomplete
   FolderFixture.AnUnreadableSubFolderInstallsNothing
+  UnreadableRecord.ARecordWithoutReadPermissionStopsADelete
+  UnreadableRecord.ARecordWithoutReadPermissionStopsAReslot
 )
 # Every test binary's tests as "binary Suite.Name" lines.
 listing=$(find "$build/tests" -type f -name 'test_*' -perm -u+x | sort | while read -r bin; do

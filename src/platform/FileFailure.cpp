@@ -9,8 +9,22 @@ FileFailure fileFailure(const platform::FsResult& failed, std::string where, std
         name = failed.path.parent_path().filename();
     }
     std::string reason(reasonPrefix);
-    reason += failed.reason.empty() ? failed.error : failed.reason;
+    reason += failed.why();
+    if (!failed.leftBehind.empty()) {
+        reason += ". " + platform::leftBehindNote(failed);
+    }
     return {name.string(), std::move(where), std::move(reason)};
+}
+
+std::string withReason(std::string_view text, const platform::FsResult& failed) {
+    std::string out(text);
+    if (!failed.why().empty()) {
+        out += " (" + failed.why() + ")";
+    }
+    if (!failed.leftBehind.empty()) {
+        out += ". " + platform::leftBehindNote(failed);
+    }
+    return out;
 }
 
 std::string describeFailure(const FileFailure& failure) {

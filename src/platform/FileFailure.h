@@ -17,9 +17,15 @@ struct FileFailure {
 };
 
 // The failure of a file step, reported under `where`: the last element of the failed result's
-// path, and its reason (its whole error text when it has no reason of its own) after `reasonPrefix`.
+// path, and its reason (its whole error text when it has no reason of its own) after `reasonPrefix`,
+// followed by the note of a working file it left behind.
 FileFailure fileFailure(const platform::FsResult& failed, std::string where,
                         std::string_view reasonPrefix = {});
+
+// The text of a failed step as a message shows it: `text`, the system's reason in parentheses
+// ("Failed to create backup (No space left on device)") and the note of a working file the step
+// left behind.
+std::string withReason(std::string_view text, const platform::FsResult& failed);
 
 // The line a failure list shows: "file (where): reason", without the parentheses when `where` is empty.
 std::string describeFailure(const FileFailure& failure);

@@ -36,18 +36,29 @@ struct FsResult {
     fs::path path;
     int errorCode = 0; // errno of a system failure; 0 otherwise
     FailureKind kind = FailureKind::none;
+    // A working file the failed step could not remove after itself; empty when none was left.
+    fs::path leftBehind;
 
     explicit operator bool() const { return ok; }
+    // The reason alone when there is one, else the whole error text: the clause a message puts
+    // after the file's name.
+    const std::string& why() const { return reason.empty() ? error : reason; }
     static FsResult success() { return {}; }
     // With an error number the failure is the system's; without one it is the program's own.
     static FsResult failure(std::string text, std::string why = {}, fs::path path = {}, int errorCode = 0) {
         const FailureKind kind = errorCode != 0 ? FailureKind::system : FailureKind::other;
-        return {false, std::move(text), std::move(why), std::move(path), errorCode, kind};
+        return {false, std::move(text), std::move(why), std::move(path), errorCode, kind, {}};
     }
     static FsResult failure(FailureKind kind, std::string text, std::string why, fs::path path) {
-        return {false, std::move(text), std::move(why), std::move(path), 0, kind};
+        return {false, std::move(text), std::move(why), std::move(path), 0, kind, {}};
     }
+
+    friend bool operator==(const FsResult&, const FsResult&) = default;
 };
+
+// The sentence that names a failed step's leftover working file to the player ("The working file
+// X was left behind; it can be deleted."), empty when none was left.
+std::string leftBehindNote(const FsResult& failed);
 
 // The operating system's text for an error number ("No such file or directory").
 std::string systemErrorText(int errorNumber);
@@ -60,10 +71,39 @@ inline constexpr std::string_view kPartSuffix = ".qrl-part";         // a copy b
 inline constexpr std::string_view kRemovingSuffix = ".qrl-removing"; // a file staged for removal
 inline constexpr std::string_view kUndoSuffix = ".qrl-undo";         // a file kept for an undo
 inline constexpr std::string_view kNewSuffix = ".new";               // a replacement being written
+inline constexpr std::string_view kMovingSuffix = ".qrl-moving";     // a file stepping aside in a rename
+
+// The longest file name (bytes) the file systems of the games' folders take.
+inline constexpr std::size_t kMaxFileNameBytes = 255;
 
 // The `attempt`-th working name of `target` with `suffix`: "<target><suffix>" first, then
-// "<target><suffix>-2", "-3", ...
+// "<target><suffix>-2", "-3", ... A name that would pass kMaxFileNameBytes keeps a prefix of the
+// target's name and gains "~" and eight hex digits of a digest of the whole name before the
+// suffix, so that a long name can still step aside.
 fs::path workingName(const fs::path& target, std::string_view suffix, unsigned attempt = 1);
+
+// A name that workingName may have made, read back: the suffix it carries and the target's name
+// (for a shortened name, the prefix it kept, with `shortened` set). Nothing for any other name.
+struct WorkingNameParts {
+    std::string_view suffix;
+    std::string original;
+    bool shortened = false;
+};
+bool parseWorkingName(std::string_view fileName, WorkingNameParts& parts);
+
+// What is at a path, not following a last link: nothing, a regular file, a folder, or something
+// else (a link, a FIFO, ...). A status that cannot be read is a failure, never "not there".
+enum class EntryType : std::uint8_t { none, file, folder, other };
+FsResult entryStatus(const fs::path& path, EntryType& type);
+// entryStatus for the one question "is anything there": false with a failure left in `failure`
+// when the status could not be read.
+bool entryExists(const fs::path& path, FsResult& failure);
+// Whether something may be there: an entry, or a status that could not be read. For checks that
+// must not take an unreadable status for "gone" (a removal that seemed to work, a name to keep).
+inline bool entryMayExist(const fs::path& path) {
+    FsResult failure;
+    return entryExists(path, failure) || !failure;
+}
 
 // The first working name of `target` at which no entry exists. Entries are probed without following
 // links, so a link there (even a dangling one) counts as taken and is never written through. For a

@@ -7,6 +7,7 @@
 #include "platform/FileSystem.h"
 #include "records/BackupFolders.h"
 
+#include <cerrno>
 #include <map>
 #include <new>
 #include <system_error>
@@ -248,14 +249,24 @@ InstallRecord readInstallRecord(const fs::path& backupFolder, Genus genus, std::
         return {};
     }
     std::vector<std::uint8_t> bytes;
-    if (!tryReadFile(path, bytes)) {
-        return {};
+    if (platform::FsResult read = tryReadFile(path, bytes); !read) {
+        InstallRecord none;
+        if (read.errorCode != ENOENT) {
+            read.path = path;
+            none.readFailure = std::move(read);
+        }
+        return none;
     }
     return parseInstallRecord(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
 }
 
 InstallRecord readInstallRecord(const BackupPolicy& policy, Genus genus, std::uint8_t slot) {
     return readInstallRecord(policy.folder, genus, slot);
+}
+
+std::string unreadableRecordMessage(const platform::FsResult& readFailure) {
+    return "The install record " + readFailure.path.string() + " could not be read (" + readFailure.why() +
+           "). Nothing was changed.";
 }
 
 std::string formatInstallRecord(const InstallRecord& record) {

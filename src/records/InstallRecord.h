@@ -30,7 +30,10 @@ struct InstallRecordEntry {
 };
 
 struct InstallRecord {
-    bool loaded = false;     // the file was found, opened and began with the header line
+    bool loaded = false; // the file was found, opened and began with the header line
+    // Not ok when a record file is there but could not be read (open or read error): unlike a
+    // missing record, nothing may act as if the slot had none. Its path names the record file.
+    platform::FsResult readFailure;
     bool incomplete = false; // its file count differs from the file lines read
     std::string source;      // package path(s), several joined by " + "
     std::string installed;   // time stamp of the last install into the record
@@ -60,7 +63,8 @@ inline constexpr std::string_view kInstallRecordHeader = "Quorbel install manife
 std::filesystem::path installRecordPath(const std::filesystem::path& backupFolder, Genus genus,
                                         std::uint8_t slot);
 
-// Reads a record; never fails: a missing, unreadable or foreign file gives `loaded` false.
+// Reads a record; never throws: a missing, unreadable or foreign file gives `loaded` false, and an
+// unreadable one (there, but it could not be opened or read) also sets `readFailure`.
 InstallRecord readInstallRecord(const std::filesystem::path& backupFolder, Genus genus, std::uint8_t slot);
 InstallRecord readInstallRecord(const BackupPolicy& policy, Genus genus, std::uint8_t slot);
 // Parses the bytes of a record file (the reader without the file).
@@ -79,6 +83,9 @@ platform::FsResult writeInstallRecord(const InstallRecord& record, const BackupP
 std::string unsafeRecordEntry(const InstallRecord& record);
 // The exact bytes writeInstallRecord puts into the file.
 std::string formatInstallRecord(const InstallRecord& record);
+
+// The text that stops an operation on an unreadable record: names the record file and the reason.
+std::string unreadableRecordMessage(const platform::FsResult& readFailure);
 
 // Deletes the record's file; succeeds when it is gone afterwards (also when there was none).
 platform::FsResult removeInstallRecord(const std::filesystem::path& backupFolder, Genus genus,

@@ -1,5 +1,8 @@
 #include "reslot/ArtListing.h"
 
+#include "reslot/ArtPreview.h"
+#include "scan/Leftovers.h"
+
 #include "game/config/GameConfig.h"
 #include "game/formats/SlotCode.h"
 #include "platform/AsciiCase.h"
@@ -91,6 +94,27 @@ ArtListings listArtFolders(const GameDirectories& ds, const GameDirectories* c3,
         out.folders.push_back(std::move(walk.listing));
     }
     return out;
+}
+
+std::string leftoversOfBreed(const BreedInfo& breed, const GameDirectories& ds, const GameDirectories* c3) {
+    const std::vector<LeftoverFile> leftovers = findLeftoverFiles(ds, c3);
+    if (leftovers.empty()) {
+        return {};
+    }
+    const std::vector<SlotKey> slots = breedSlotList(breed);
+    std::vector<std::string> names;
+    for (const std::string& name : {breed.dsGenome, breed.c3Genome}) {
+        if (!name.empty()) {
+            names.push_back(toLowerAscii(name));
+        }
+    }
+    for (const ExtraGenome& extra : breed.extraGenomes) {
+        names.push_back(toLowerAscii(extra.fileName));
+    }
+    for (const BreedAgent& agent : breed.agents) {
+        names.push_back(toLowerAscii(agent.fileName));
+    }
+    return leftoversBlocking(leftovers, SlotSet(slots.begin(), slots.end()), names);
 }
 
 } // namespace quorbel

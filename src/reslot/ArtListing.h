@@ -34,4 +34,8 @@ struct ArtListings {
 ArtListings listArtFolders(const GameDirectories& ds, const GameDirectories* c3, const SlotSet& slots,
                            const SlotSet& targets, const std::set<std::string>& overlays);
 
+// The text that stops a reslot or delete of the breed while an interrupted operation's working
+// files of its slots or its genome and agent files lie in the game folders; empty when none does.
+std::string leftoversOfBreed(const BreedInfo& breed, const GameDirectories& ds, const GameDirectories* c3);
+
 } // namespace quorbel

@@ -8,6 +8,7 @@
 #include "records/BackupFolders.h"
 #include "records/RecordQueries.h"
 #include "records/SlotBackup.h"
+#include "reslot/ArtListing.h"
 #include "reslot/BreedReslotter.h"
 #include "reslot/DeleteRecords.h"
 #include "reslot/DeleteSelection.h"
@@ -24,15 +25,6 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr int kDeleteSteps = 5;
-
-std::string reasonOf(const platform::FsResult& result) {
-    return result.reason.empty() ? result.error : result.reason;
-}
-
-bool present(const fs::path& path) {
-    std::error_code ec;
-    return fs::symlink_status(path, ec).type() != fs::file_type::not_found && !ec;
-}
 
 std::string countText(std::size_t n, const char* one, const char* many) {
     return std::to_string(n) + (n == 1 ? one : many);
@@ -90,7 +82,15 @@ void Delete::runSteps() {
         result_.message = "Slot does not contain a third-party breed";
         return;
     }
+    if (std::string blocked = leftoversOfBreed(*cell, state_.ds, state_.c3); !blocked.empty()) {
+        result_.message = std::move(blocked);
+        return;
+    }
     openDeleteState(state_, genus_, slot_, linkedSlots_);
+    if (!state_.recordFailure) {
+        result_.message = unreadableRecordMessage(state_.recordFailure);
+        return;
+    }
     result_.installRecordHandled = state_.record.loaded;
     if (state_.record.incomplete) {
         result_.warnings.push_back("This install record is incomplete. Some files may remain, and "
@@ -102,9 +102,10 @@ void Delete::runSteps() {
         return;
     }
     report("Creating backup...", 0);
-    if (!backupSlotFiles(state_.breed, state_.ds, state_.c3, state_.backupFolder, result_.backupFiles,
-                         state_.policy)) {
-        result_.message = "Failed to create backup";
+    if (const platform::FsResult saved = backupSlotFiles(
+            state_.breed, state_.ds, state_.c3, state_.backupFolder, result_.backupFiles, state_.policy);
+        !saved) {
+        result_.message = withReason("Failed to create backup", saved);
         return;
     }
     for (std::size_t i = 1; i < state_.deletedSlots.size(); ++i) {
@@ -114,11 +115,12 @@ void Delete::runSteps() {
             continue;
         }
         std::vector<fs::path> copies;
-        const bool saved =
-            bool(backupSlotFiles(*linked, state_.ds, state_.c3, state_.backupFolder, copies, state_.policy));
+        const platform::FsResult saved =
+            backupSlotFiles(*linked, state_.ds, state_.c3, state_.backupFolder, copies, state_.policy);
         result_.backupFiles.insert(result_.backupFiles.end(), copies.begin(), copies.end());
         if (!saved) {
-            result_.message = "Failed to create backup for slot " + slotCodeLabel(key.slot);
+            result_.message =
+                withReason("Failed to create backup for slot " + slotCodeLabel(key.slot), saved);
             return;
         }
     }
@@ -167,9 +169,9 @@ void Delete::runSteps() {
 void Delete::commit() {
     for (const StagedRemovals::Entry& pair : state_.staged.entries()) {
         const platform::FsResult gone = platform::removeFile(pair.staged);
-        if (!gone || present(pair.staged)) {
+        if (!gone || platform::entryMayExist(pair.staged)) {
             result_.warnings.push_back(pair.original.filename().string() + " could not be deleted (" +
-                                       (gone ? std::string("the file is still there") : reasonOf(gone)) +
+                                       (gone ? std::string("the file is still there") : gone.why()) +
                                        "). It remains at " + pair.original.parent_path().filename().string() +
                                        " as " + pair.staged.filename().string() + ".");
         }
@@ -233,18 +235,17 @@ void Delete::removeExtras() {
             }
             if (!saved) {
                 result_.warnings.push_back(extra.name + " was kept because a backup could not be created (" +
-                                           reasonOf(saved) + ").");
+                                           saved.why() + ").");
                 continue;
             }
             result_.backupFiles.push_back(dest / path.filename());
         }
         const platform::FsResult gone = platform::removeFile(path);
-        if (gone && !present(path)) {
+        if (gone && !platform::entryMayExist(path)) {
             result_.removedExtras.push_back(path);
         } else {
             result_.warnings.push_back(extra.name + " could not be removed from " + extra.category + " (" +
-                                       (gone ? std::string("the file is still there") : reasonOf(gone)) +
-                                       ").");
+                                       (gone ? std::string("the file is still there") : gone.why()) + ").");
         }
     }
 }
@@ -270,7 +271,7 @@ void Delete::updateGridAndNames() {
         }
     }
     if (const platform::FsResult saved = settings.save(); !saved) {
-        result_.warnings.push_back("The custom breed names could not be saved (" + reasonOf(saved) + ").");
+        result_.warnings.push_back("The custom breed names could not be saved (" + saved.why() + ").");
     }
     result_.success = true;
 }
@@ -307,7 +308,7 @@ void Delete::rollbackRestore(const OverwrittenRestore& restore) {
         if (!gone && !staged) {
             result_.failures.push_back({created.filename().string(),
                                         created.parent_path().filename().string(),
-                                        "was put back but could not be removed again: " + reasonOf(gone)});
+                                        "was put back but could not be removed again: " + gone.why()});
         }
     }
     const std::vector<StagedRemovals::Entry> unstaged = undoMoves(state_.staged);

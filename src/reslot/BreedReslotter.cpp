@@ -10,6 +10,7 @@
 #include "plan/MappingChecks.h"
 #include "plan/PackageIndex.h"
 #include "plan/SlotRewrite.h"
+#include "platform/AsciiCase.h"
 #include "platform/FileSystem.h"
 #include "records/BackupFolders.h"
 #include "records/InstallRecord.h"
@@ -24,6 +25,7 @@
 #include "reslot/RecordMoves.h"
 #include "reslot/ReslotRollback.h"
 #include "reslot/ReslotUndo.h"
+#include "scan/Leftovers.h"
 #include "settings/AppSettings.h"
 
 #include <exception>
@@ -105,12 +107,13 @@ private:
     bool validate();
     void prepare();
     bool backUp();
-    bool backUpArt();
+    platform::FsResult backUpArt();
     bool genomeStep();
     void renameStep();
     void agentStep();
     void commit();
     void rollBack();
+    std::vector<std::string> strandedFiles() const;
 
     void runSteps() {
         if (!validate()) {
@@ -236,6 +239,10 @@ bool Reslot::validate() {
         result_.message = "Source slot does not contain a third-party breed";
         return false;
     }
+    if (std::string blocked = leftoversOfBreed(*cell, ds_, c3_); !blocked.empty()) {
+        result_.message = std::move(blocked);
+        return false;
+    }
     for (const GenusSlotMapping& m : mappings_) {
         // An official breed's files never move, whoever asks.
         if (!isIdentity(m) && OfficialBreeds::isOfficial(m.fromGenus, m.fromSlot)) {
@@ -245,6 +252,15 @@ bool Reslot::validate() {
         if (OfficialBreeds::isOfficial(m.toGenus, m.toSlot)) {
             result_.message = "Cannot reslot to an official breed slot: " + slotCodeLabel(m.toSlot);
             return false;
+        }
+        // An unreadable record would stay under the emptied slot while a fresh one, listing only
+        // the genome, took its place at the target.
+        if (!isIdentity(m) && !backup_.folder.empty()) {
+            if (const InstallRecord record = readInstallRecord(backup_, m.fromGenus, m.fromSlot);
+                !record.readFailure) {
+                result_.message = unreadableRecordMessage(record.readFailure);
+                return false;
+            }
         }
         const SlotGrid::Cell& target = grid_.cell(m.toGenus, m.toSlot);
         if (target && target->kind != BreedKind::Available && !mappingFrom(mappings_, m.toGenus, m.toSlot)) {
@@ -295,17 +311,21 @@ bool Reslot::backUp() {
     const std::optional<GameDirectories> c3 =
         c3_ ? std::optional<GameDirectories>(withoutArt(*c3_)) : std::nullopt;
     const GameDirectories* c3p = c3 ? &*c3 : nullptr;
-    if (!backupSlotFiles(breed_, ds, c3p, backupFolder_, result_.backupFiles, backup_) || !backUpArt()) {
-        result_.message = "Failed to create backup";
+    platform::FsResult saved = backupSlotFiles(breed_, ds, c3p, backupFolder_, result_.backupFiles, backup_);
+    if (saved) {
+        saved = backUpArt();
+    }
+    if (!saved) {
+        result_.message = withReason("Failed to create backup", saved);
         return false;
     }
     for (const SlotLink& link : linkedWithBreed()) {
         std::vector<fs::path> copies;
-        const bool ok = bool(
-            backupSlotFiles(*grid_.cell(link.genus, link.slot), ds, c3p, backupFolder_, copies, backup_));
+        const platform::FsResult ok =
+            backupSlotFiles(*grid_.cell(link.genus, link.slot), ds, c3p, backupFolder_, copies, backup_);
         result_.backupFiles.insert(result_.backupFiles.end(), copies.begin(), copies.end());
         if (!ok) {
-            result_.message = "Failed to create backup for slot " + slotCodeLabel(link.slot);
+            result_.message = withReason("Failed to create backup for slot " + slotCodeLabel(link.slot), ok);
             return false;
         }
     }
@@ -314,36 +334,40 @@ bool Reslot::backUp() {
 }
 
 // Every breed file of the breed's slots into <backup folder>/<record key>.
-bool Reslot::backUpArt() {
+platform::FsResult Reslot::backUpArt() {
     if (backupFolder_.empty()) {
-        return true;
+        return platform::FsResult::success();
     }
-    if (art_.failed()) {
-        return false;
+    for (const ArtListing& listing : art_.folders) {
+        if (!listing.error.empty()) {
+            return platform::FsResult::failure(listing.art.folder.string() + ": " + listing.error,
+                                               listing.error, listing.art.folder);
+        }
     }
     for (const ArtListing& listing : art_.folders) {
         if (listing.breedFiles.empty()) {
             continue;
         }
         const fs::path dest = backupFolder_ / listing.art.recordKey;
-        if (!platform::createDirectories(dest)) {
-            return false;
+        if (platform::FsResult made = platform::createDirectories(dest); !made) {
+            return made;
         }
         for (const std::string& name : listing.breedFiles) {
-            std::string error;
-            if (!fileExists(listing.art.folder / name, &error)) {
-                if (!error.empty()) {
-                    return false;
+            platform::FsResult looked;
+            if (!platform::entryExists(listing.art.folder / name, looked)) {
+                if (!looked) {
+                    return looked;
                 }
                 continue;
             }
-            if (!platform::copyFile(listing.art.folder / name, dest / name)) {
-                return false;
+            if (platform::FsResult copied = platform::copyFile(listing.art.folder / name, dest / name);
+                !copied) {
+                return copied;
             }
             result_.backupFiles.push_back(dest / name);
         }
     }
-    return true;
+    return platform::FsResult::success();
 }
 
 bool Reslot::genomeStep() {
@@ -380,9 +404,12 @@ bool Reslot::genomeStep() {
             return false;
         }
     }
-    if (!backupGenomes(dsOthers, backupFolder_, "Genetics", result_.backupFiles) ||
-        !backupGenomes(c3Others, backupFolder_, "C3_Genetics", result_.backupFiles)) {
-        result_.message = "Failed to create backup";
+    platform::FsResult saved = backupGenomes(dsOthers, backupFolder_, "Genetics", result_.backupFiles);
+    if (saved) {
+        saved = backupGenomes(c3Others, backupFolder_, "C3_Genetics", result_.backupFiles);
+    }
+    if (!saved) {
+        result_.message = withReason("Failed to create backup", saved);
         return false;
     }
 
@@ -485,11 +512,11 @@ void Reslot::agentStep() {
                 fail("Could not create the temporary copy needed to undo the reslot (" + error + ").");
                 continue;
             }
-            if (writePrayFile(path, file.blocks)) {
+            if (const platform::FsResult written = writePrayFile(path, file.blocks); written) {
                 result_.updatedAgents.push_back(path);
                 ++result_.agentsUpdated;
             } else {
-                fail("the agent file could not be written");
+                fail(withReason("the agent file could not be written", written));
             }
         } catch (const std::exception& e) {
             fail(std::string("the agent file could not be rewritten (") + e.what() + ")");
@@ -616,6 +643,42 @@ void Reslot::commit() {
     result_.warnings.insert(result_.warnings.end(), appearanceWarnings_.begin(), appearanceWarnings_.end());
 }
 
+// The breed files that are not back under their own names after a rollback, each with the rename
+// that puts it back ("a011a.c16.qrl-moving to a011a.c16 (DS/Images)"), read from the folders.
+std::vector<std::string> Reslot::strandedFiles() const {
+    std::vector<std::string> stranded;
+    for (const ArtListing& listing : art_.folders) {
+        std::vector<std::pair<std::string, std::string>> missing; // old name, new name
+        for (const std::string& name : listing.breedFiles) {
+            const std::string newName = renameSlotFile(name, working_).name;
+            if (newName != name && !platform::entryMayExist(listing.art.folder / name)) {
+                missing.emplace_back(name, newName);
+            }
+        }
+        if (missing.empty()) {
+            continue;
+        }
+        std::error_code ec;
+        for (fs::directory_iterator it(listing.art.folder, ec); !ec && it != fs::directory_iterator();
+             it.increment(ec)) {
+            const std::string entry = it->path().filename().string();
+            const std::string lower = toLowerAscii(entry);
+            for (const auto& [oldName, newName] : missing) {
+                const std::string lowerNew = toLowerAscii(newName);
+                platform::WorkingNameParts parts;
+                const bool working = platform::parseWorkingName(entry, parts) &&
+                                     (toLowerAscii(parts.original) == toLowerAscii(oldName) ||
+                                      toLowerAscii(parts.original) == lowerNew);
+                if (lower == lowerNew || working) {
+                    stranded.push_back(entry + " to " + oldName + " (" + listing.art.label + ")");
+                    break;
+                }
+            }
+        }
+    }
+    return stranded;
+}
+
 void Reslot::rollBack() {
     const std::size_t failed = result_.failures.size();
     rollbackReslot(*undo_, result_.renamedFiles, changedGenomes(), result_.updatedAgents,
@@ -624,9 +687,18 @@ void Reslot::rollBack() {
     result_.success = false;
     result_.message = failed == 1 ? std::string("1 file could not be moved.")
                                   : std::to_string(failed) + " files could not be moved.";
-    if (lost == 0) {
+    // What the folders hold now decides the headline, not which undo reported what.
+    const std::vector<std::string> stranded = strandedFiles();
+    if (!stranded.empty()) {
+        result_.message += " The breed is partly moved. Rename these files back: ";
+        for (std::size_t i = 0; i < stranded.size(); ++i) {
+            result_.message += (i == 0 ? "" : ", ") + stranded[i];
+        }
+        result_.message += ".";
+    }
+    if (lost == 0 && stranded.empty()) {
         result_.message += " The breed is still in its original slot.";
-    } else {
+    } else if (lost > 0) {
         result_.message += " Could not restore " + std::to_string(lost) + (lost == 1 ? " file" : " files") +
                            " during the undo. Breed files may remain in both slots.";
         // With backups off the undo copies are the only originals left: they stay.

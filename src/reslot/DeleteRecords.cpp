@@ -99,7 +99,7 @@ bool updateRecordsForDelete(DeleteState& state, OverwrittenRestore& restore) {
     if (const platform::FsResult removedRecord =
             removeInstallRecord(state.policy, state.recordSlot.genus, state.recordSlot.slot);
         !removedRecord) {
-        const std::string& reason = removedRecord.reason.empty() ? removedRecord.error : removedRecord.reason;
+        const std::string& reason = removedRecord.why();
         result.warnings.push_back("The install record could not be removed (" + reason +
                                   "). Remove it before installing another breed in this slot.");
     }

@@ -15,18 +15,7 @@ namespace quorbel {
 
 namespace fs = std::filesystem;
 
-namespace {
-
-bool present(const fs::path& path) {
-    std::error_code ec;
-    return fs::symlink_status(path, ec).type() != fs::file_type::not_found && !ec;
-}
-
-std::string reasonOf(const platform::FsResult& result) {
-    return result.reason.empty() ? result.error : result.reason;
-}
-
-} // namespace
+namespace {} // namespace
 
 void restoreOverwrittenFiles(const std::vector<InstallRecordEntry>& entries, const GameDirectories& ds,
                              const GameDirectories* c3, const fs::path& backupFolder,
@@ -59,7 +48,7 @@ void restoreOverwrittenFiles(const std::vector<InstallRecordEntry>& entries, con
             continue; // no copy left
         }
         const fs::path target = existingPathIgnoringCase(folder / restoreName);
-        const bool there = present(target);
+        const bool there = platform::entryMayExist(target);
         if (entry.backupName.empty() || entry.backupName == entry.name) {
             if (there) {
                 const std::string digest = fileSha1(target);
@@ -84,7 +73,7 @@ void restoreOverwrittenFiles(const std::vector<InstallRecordEntry>& entries, con
             }
         }
         if (const platform::FsResult copied = platform::copyFile(copy, target); !copied) {
-            result.failures.push_back({restoreName, entry.category, failedText + reasonOf(copied)});
+            result.failures.push_back({restoreName, entry.category, failedText + copied.why()});
             continue;
         }
         // The original content is back at the target.
@@ -177,18 +166,18 @@ std::uint64_t removeEggImages(const std::vector<EggArtwork>& eggArt,
                 }
                 if (!saved) {
                     warnings.push_back(name + " was left in place because a backup could not be created (" +
-                                       reasonOf(saved) + ").");
+                                       saved.why() + ").");
                     continue;
                 }
                 backupFiles.push_back(dest / file.filename());
             }
             const platform::FsResult gone = platform::removeFile(file);
-            if (gone && !present(file)) {
+            if (gone && !platform::entryMayExist(file)) {
                 removed.push_back(file);
                 ++count;
             } else {
                 warnings.push_back(name + " could not be removed (" +
-                                   (gone ? std::string("the file is still there") : reasonOf(gone)) +
+                                   (gone ? std::string("the file is still there") : gone.why()) +
                                    ") and was left in place.");
             }
         }

@@ -45,6 +45,23 @@ void openDeleteState(DeleteState& state, Genus genus, std::uint8_t slot,
     const SlotSet deleted(state.deletedSlots.begin(), state.deletedSlots.end());
     state.artUsers = breedsUsingSlotArt(state.grid, deleted);
     state.records = InstallRecordSet::read(state.policy);
+    // A record that is there but cannot be read may list files the install overwrote: deleting as
+    // if there were none would leave them lost and the record behind.
+    std::vector<SlotKey> ownSlots{{genus, slot}};
+    for (const SlotLink& link : breed.links) {
+        ownSlots.push_back({link.genus, link.slot});
+    }
+    for (const SlotKey& key : ownSlots) {
+        if (state.records.records().contains(key)) {
+            continue;
+        }
+        // Read again: the listing passes over entries that are no regular file.
+        if (InstallRecord unreadable = readInstallRecord(state.policy, key.genus, key.slot);
+            !unreadable.readFailure) {
+            state.recordFailure = std::move(unreadable.readFailure);
+            break;
+        }
+    }
     state.record = loadInstallRecordFor(breed, genus, slot, state.records, state.recordSlot);
     SlotSet notClaiming = deleted;
     notClaiming.insert(state.recordSlot);

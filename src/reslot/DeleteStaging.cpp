@@ -146,7 +146,7 @@ std::uint64_t deleteGenomesForSlots(const fs::path& genetics, const std::vector<
             if (!copied) {
                 warnings.push_back(genome.filename().string() +
                                    " could not be removed because a backup could not be created (" +
-                                   (copied.reason.empty() ? copied.error : copied.reason) + ").");
+                                   copied.why() + ").");
                 continue;
             }
         }
@@ -195,8 +195,7 @@ void restoreFromBackup(const std::vector<fs::path>& backupFiles, const GameDirec
             done = platform::copyFile(copy, target);
         }
         if (!done) {
-            failures.push_back(
-                {name, key, "could not be put back: " + (done.reason.empty() ? done.error : done.reason)});
+            failures.push_back({name, key, "could not be put back: " + done.why()});
         }
     }
 }

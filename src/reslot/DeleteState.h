@@ -40,6 +40,7 @@ struct DeleteState {
     InstallRecordSet records;           // every install record, read once for the whole delete
     InstallRecord record;               // the breed's, not loaded when it has none
     SlotKey recordSlot;                 // where the record was found; the breed's own slot without one
+    platform::FsResult recordFailure;   // not ok when a record of the breed's slots is unreadable
     ClaimIndex claims;                  // digests of the records of every slot that is not deleted
     std::filesystem::path backupFolder; // empty when backups are off
     StagedRemovals staged;

@@ -29,12 +29,11 @@ std::uint64_t renameFolderFiles(const std::vector<GenusSlotMapping>& mappings, R
     auto fail = [&](const std::string& file, const std::string& reason) {
         result.failures.push_back({file, label, reason});
     };
-    const reslot::PathState folderState = reslot::entryState(folder);
-    if (!folderState.error.empty()) {
-        fail(folder.filename().string(), folderState.error);
-        return 0;
-    }
-    if (!folderState.exists) {
+    platform::FsResult looked;
+    if (!platform::entryExists(folder, looked)) {
+        if (!looked) {
+            fail(folder.filename().string(), looked.why());
+        }
         return 0;
     }
 
@@ -49,12 +48,12 @@ std::uint64_t renameFolderFiles(const std::vector<GenusSlotMapping>& mappings, R
         if (newName == name) {
             continue;
         }
-        const reslot::PathState state = reslot::entryState(folder / name);
-        if (!state.error.empty()) {
-            fail(name, state.error);
+        const bool there = platform::entryExists(folder / name, looked);
+        if (!looked) {
+            fail(name, looked.why());
             return 0;
         }
-        if (state.exists) {
+        if (there) {
             own.insert(toLowerAscii(name));
             listed.push_back({name, std::move(newName)});
         }

@@ -91,18 +91,20 @@ void rollbackGenomeChanges(ReslotUndo& undo, const std::set<fs::path>& changed, 
     }
 }
 
-bool backupGenomes(const std::vector<fs::path>& genomes, const fs::path& backupFolder,
-                   const std::string& subFolder, std::vector<fs::path>& backups) {
+platform::FsResult backupGenomes(const std::vector<fs::path>& genomes, const fs::path& backupFolder,
+                                 const std::string& subFolder, std::vector<fs::path>& backups) {
+    platform::FsResult first;
     if (backupFolder.empty() || genomes.empty()) {
-        return true;
+        return first;
     }
-    bool ok = true;
     for (const fs::path& genome : genomes) {
-        if (!backupFileWithNotes(backups, genome, backupFolder / subFolder, genome.filename().string())) {
-            ok = false;
+        if (platform::FsResult saved =
+                backupFileWithNotes(backups, genome, backupFolder / subFolder, genome.filename().string());
+            !saved && first) {
+            first = std::move(saved);
         }
     }
-    return ok;
+    return first;
 }
 
 void collectBreedFileNames(std::set<std::string>& dsNames, std::set<std::string>& c3Names,

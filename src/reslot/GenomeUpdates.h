@@ -5,6 +5,7 @@
 
 #include "game/formats/Types.h"
 #include "game/model/SlotGrid.h"
+#include "platform/FileSystem.h"
 #include "reslot/ReslotResult.h"
 
 #include <filesystem>
@@ -50,10 +51,10 @@ void rollbackGenomeChanges(ReslotUndo& undo, const std::set<std::filesystem::pat
                            const GameDirectories& ds, const GameDirectories* c3, ReslotResult& result);
 
 // Copies the genomes that exist, each with its ".gno", into backupFolder / subFolder; tries every
-// one and is false when any copy failed. Nothing to do without a backup folder.
-bool backupGenomes(const std::vector<std::filesystem::path>& genomes,
-                   const std::filesystem::path& backupFolder, const std::string& subFolder,
-                   std::vector<std::filesystem::path>& backups);
+// one and gives the first failure. Nothing to do without a backup folder.
+platform::FsResult backupGenomes(const std::vector<std::filesystem::path>& genomes,
+                                 const std::filesystem::path& backupFolder, const std::string& subFolder,
+                                 std::vector<std::filesystem::path>& backups);
 
 // Adds the breed's lower-cased genome names to the set of its game.
 void collectBreedFileNames(std::set<std::string>& dsNames, std::set<std::string>& c3Names,

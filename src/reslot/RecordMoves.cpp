@@ -28,7 +28,7 @@ bool isArtCategory(const std::string& category) {
 platform::FsResult copyNoReplace(const fs::path& from, const fs::path& to) {
     const fs::path working = reslot::freeWorkingName(to, ".qrl-part");
     if (platform::FsResult copied = platform::copyFile(from, working); !copied) {
-        if (reslot::entryState(working).exists) {
+        if (platform::entryMayExist(working)) {
             platform::removeFile(working);
         }
         return copied;
@@ -66,7 +66,7 @@ void updateEntries(InstallRecord& record, const BackupPolicy& policy,
                         !target.empty() && !reslot::nameTakenIgnoringCase(folder, entry.backupName);
                     const fs::path backup = backupCopyInside(policy.folder, entry.backupPath);
                     if (!entry.backupPath.empty()) {
-                        if (targetFree && !backup.empty() && reslot::entryState(backup).exists) {
+                        if (targetFree && !backup.empty() && platform::entryMayExist(backup)) {
                             if (const platform::FsResult r = copyNoReplace(backup, target); r) {
                                 entry.replaced = false;
                                 entry.backupPath.clear();
@@ -79,8 +79,7 @@ void updateEntries(InstallRecord& record, const BackupPolicy& policy,
                             }
                         }
                     } else if (!entry.previousSha1.empty() && entry.previousSha1 == entry.sha1 &&
-                               targetFree && !newName.empty() &&
-                               reslot::entryState(folder / newName).exists) {
+                               targetFree && !newName.empty() && platform::entryMayExist(folder / newName)) {
                         if (const platform::FsResult r = copyNoReplace(folder / newName, target); r) {
                             entry.replaced = false;
                             entry.previousSha1.clear();

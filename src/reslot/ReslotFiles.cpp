@@ -9,18 +9,6 @@ namespace quorbel::reslot {
 
 namespace fs = std::filesystem;
 
-PathState entryState(const fs::path& path) {
-    std::error_code ec;
-    const fs::file_status status = fs::symlink_status(path, ec);
-    if (status.type() == fs::file_type::not_found) {
-        return {};
-    }
-    if (ec) {
-        return {false, platform::systemErrorText(ec.value())};
-    }
-    return {true, {}};
-}
-
 fs::path freeWorkingName(const fs::path& base, std::string_view suffix) {
     // A failed look-up leaves the last name tried; the no-replace step that uses it then fails
     // and reports, so nothing is ever written over an entry.
@@ -43,7 +31,7 @@ std::set<std::string> lowerNamesIn(const fs::path& folder, bool* ok) {
 }
 
 bool nameTakenIgnoringCase(const fs::path& folder, std::string_view name) {
-    if (entryState(folder / std::string(name)).exists) {
+    if (platform::entryMayExist(folder / std::string(name))) {
         return true;
     }
     return lowerNamesIn(folder).count(toLowerAscii(name)) != 0;

@@ -9,15 +9,6 @@
 
 namespace quorbel::reslot {
 
-// The answer of a status query: there, not there, or the query itself failed (`error` says why).
-struct PathState {
-    bool exists = false;
-    std::string error; // set only when the query failed for another reason than "not found"
-};
-
-// Status of the entry itself (a link counts as there, even when it dangles).
-PathState entryState(const std::filesystem::path& path);
-
 // `base` + `suffix` when no entry of that name exists, else `base` + `suffix` + "-2", "-3", ...
 std::filesystem::path freeWorkingName(const std::filesystem::path& base, std::string_view suffix);
 

@@ -86,7 +86,7 @@ void ReslotUndo::restoreCopy(std::vector<FileFailure>& failures, const fs::path&
     const fs::path working = reslot::freeWorkingName(file, ".qrl-undo");
     if (const platform::FsResult copied = platform::copyFile(found->second, working); !copied) {
         // The name was free before the copy, so whatever a failed copy left there is ours.
-        if (reslot::entryState(working).exists) {
+        if (platform::entryMayExist(working)) {
             platform::removeFile(working);
         }
         fail(copied.reason);

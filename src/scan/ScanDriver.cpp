@@ -1,7 +1,9 @@
 #include "game/model/OfficialBreeds.h"
+#include "platform/FileSystem.h"
 #include "records/InstallRecord.h"
 #include "records/RecordQueries.h"
 #include "scan/BreedScanner.h"
+#include "scan/Leftovers.h"
 #include "scan/ScanContext.h"
 #include "scan/ScanWarnings.h"
 
@@ -102,6 +104,9 @@ void appendFiles(std::vector<ScanFile>& list, const std::vector<fs::path>& paths
 void runSetup(ScanContext& scan) {
     scan.report("Scanning game folders...", 0);
     warnMissingFolders(scan);
+    for (std::string& warning : leftoverWarnings(scan.ds, scan.c3, {})) {
+        scan.warnings().push_back(std::move(warning));
+    }
     buildDirectoryIndexes(scan.ds, scan.c3, scan.dsIndex, scan.c3Index, &scan.warnings(), scan.pool);
     scan.result.grid.addOfficialBreeds();
     addOfficialBreedFiles(scan);

@@ -278,7 +278,7 @@ void SettingsDialog::OnOpenConfigFolder(const fs::path& folder) {
         const platform::FsResult created = platform::createDirectories(folder);
         if (!created) {
             wxMessageBox(wxString::Format("Could not create directory:\n%s\n\nError: %s", toGui(folder),
-                                          toGui(created.reason.empty() ? created.error : created.reason)),
+                                          toGui(created.why())),
                          "Error", wxOK | wxICON_ERROR, this);
             return;
         }

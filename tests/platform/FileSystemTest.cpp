@@ -350,3 +350,60 @@ TEST(CreateFileExclusive, RefusesATakenName) {
 
 } // namespace
 } // namespace quorbel
+
+namespace quorbel {
+namespace {
+
+namespace fs = std::filesystem;
+using test::readText;
+using test::TempDir;
+
+// Names of 247 to 255 bytes passed the file-name limit with a working suffix: they keep a
+// recognisable prefix, gain a short digest tail, and still step aside and come back on disk.
+TEST(WorkingNames, ANameTooLongForItsSuffixIsShortenedAndReadsBack) {
+    TempDir dir;
+    struct Case {
+        std::size_t length;
+        std::string_view suffix;
+        unsigned attempt;
+        bool shortened;
+    };
+    const Case cases[] = {
+        {200, platform::kMovingSuffix, 1, false},  {244, platform::kMovingSuffix, 1, false},
+        {247, platform::kPartSuffix, 1, true},     {250, platform::kMovingSuffix, 1, true},
+        {255, platform::kRemovingSuffix, 1, true}, {255, platform::kMovingSuffix, 3, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.length) + std::string(c.suffix));
+        const std::string own = std::string(c.length - 4, 'x') + ".c16";
+        const fs::path target = dir / own;
+        dir.write(own, "breed sprite");
+        const fs::path working = platform::workingName(target, c.suffix, c.attempt);
+        const std::string name = working.filename().string();
+        EXPECT_LE(name.size(), platform::kMaxFileNameBytes);
+        EXPECT_EQ(working.parent_path(), target.parent_path());
+        EXPECT_EQ(name.rfind(own.substr(0, 200), 0), 0u);
+        platform::WorkingNameParts parts;
+        ASSERT_TRUE(platform::parseWorkingName(name, parts));
+        EXPECT_EQ(parts.suffix, c.suffix);
+        EXPECT_EQ(parts.shortened, c.shortened);
+        EXPECT_EQ(own.rfind(parts.original, 0), 0u);
+        if (!c.shortened) {
+            EXPECT_EQ(parts.original, own);
+        }
+        ASSERT_TRUE(platform::renameNoReplace(target, working));
+        ASSERT_TRUE(platform::renameNoReplace(working, target));
+        EXPECT_EQ(readText(target), "breed sprite");
+        fs::remove(target);
+    }
+    // Two long names with one prefix get different working names.
+    const std::string prefix(250, 'y');
+    EXPECT_NE(platform::workingName(dir / (prefix + "a.c16"), platform::kMovingSuffix).filename(),
+              platform::workingName(dir / (prefix + "b.c16"), platform::kMovingSuffix).filename());
+    platform::WorkingNameParts parts;
+    EXPECT_FALSE(platform::parseWorkingName("a0028.c16", parts));
+    EXPECT_FALSE(platform::parseWorkingName("a0028.c16.qrl-movingx", parts));
+}
+
+} // namespace
+} // namespace quorbel

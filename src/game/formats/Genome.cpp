@@ -176,9 +176,13 @@ GenomeRewriteResult rewriteGenomeFile(const fs::path& path, const std::vector<Ge
     if (result.changedGenes == 0) {
         return result;
     }
-    if (!platform::writeFileReplacing(path, bytes)) {
+    if (platform::FsResult written = platform::writeFileReplacing(path, bytes); !written) {
         result.ok = false;
-        result.error = "Failed to write modified genome file: " + path.string();
+        result.error = "Failed to write modified genome file: " + path.string() + " (" + written.why() + ")";
+        if (!written.leftBehind.empty()) {
+            result.error += ". " + platform::leftBehindNote(written);
+        }
+        result.failure = std::move(written);
     }
     return result;
 }

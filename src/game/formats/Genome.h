@@ -4,6 +4,7 @@
 // Nothing here throws; failures come back in the result records.
 
 #include "game/formats/Types.h"
+#include "platform/FileSystem.h"
 
 #include <cstdint>
 #include <filesystem>
@@ -37,8 +38,9 @@ struct GenomeInfo {
 
 struct GenomeRewriteResult {
     bool ok = false;
-    std::string error;
+    std::string error; // names the genome, the system's reason and any working file left behind
     unsigned changedGenes = 0;
+    platform::FsResult failure; // the file layer's result of a write that failed
 };
 
 // Parses genome bytes (a file's or a PRAY block's). Genes that do not fit in memory make the

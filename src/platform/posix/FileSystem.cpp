@@ -163,12 +163,20 @@ FsResult discardWorkingFile(const fs::path& name, FsResult result) {
         if (errno != ENOENT) {
             result.error +=
                 " (the working file " + name.string() + " was left behind: " + systemErrorText(errno) + ")";
+            result.leftBehind = name;
         }
     }
     return result;
 }
 
 } // namespace
+
+std::string leftBehindNote(const FsResult& failed) {
+    if (failed.leftBehind.empty()) {
+        return {};
+    }
+    return "The working file " + failed.leftBehind.string() + " was left behind; it can be deleted.";
+}
 
 std::string systemErrorText(int errorNumber) {
     char buffer[256];
@@ -186,15 +194,106 @@ fs::path temporaryDirectory() {
     return dir;
 }
 
+namespace {
+
+constexpr std::string_view kWorkingSuffixes[] = {kPartSuffix, kRemovingSuffix, kUndoSuffix, kNewSuffix,
+                                                 kMovingSuffix};
+constexpr std::size_t kShortTailBytes = 9; // "~" and eight hex digits
+
+// FNV-1a: stable across runs and platforms, enough to tell apart long names with one prefix.
+std::uint32_t nameDigest(std::string_view name) {
+    std::uint32_t hash = 2166136261U;
+    for (const char c : name) {
+        hash ^= static_cast<unsigned char>(c);
+        hash *= 16777619U;
+    }
+    return hash;
+}
+
+// Cuts a UTF-8 name to at most `bytes` bytes without splitting a character.
+std::string_view utf8Prefix(std::string_view name, std::size_t bytes) {
+    if (name.size() <= bytes) {
+        return name;
+    }
+    std::size_t end = bytes;
+    while (end > 0 && (static_cast<unsigned char>(name[end]) & 0xC0U) == 0x80U) {
+        --end;
+    }
+    return name.substr(0, end);
+}
+
+} // namespace
+
 fs::path workingName(const fs::path& target, std::string_view suffix, unsigned attempt) {
     std::string tail(suffix);
     if (attempt > 1) {
         tail += '-';
         tail += std::to_string(attempt);
     }
-    fs::path name = target;
-    name += tail;
-    return name;
+    const std::string own = target.filename().string();
+    if (own.size() + tail.size() <= kMaxFileNameBytes) {
+        fs::path name = target;
+        name += tail;
+        return name;
+    }
+    char digits[kShortTailBytes + 1];
+    std::snprintf(digits, sizeof digits, "~%08x", static_cast<unsigned>(nameDigest(own)));
+    std::string shortened(utf8Prefix(own, kMaxFileNameBytes - tail.size() - kShortTailBytes));
+    shortened += digits;
+    shortened += tail;
+    return target.parent_path() / shortened;
+}
+
+bool parseWorkingName(std::string_view fileName, WorkingNameParts& parts) {
+    for (const std::string_view suffix : kWorkingSuffixes) {
+        std::size_t at = fileName.rfind(suffix);
+        if (at == std::string_view::npos || at == 0) {
+            continue;
+        }
+        std::string_view rest = fileName.substr(at + suffix.size());
+        if (!rest.empty()) {
+            // "-2", "-3", ...: the later attempts.
+            if (rest.size() < 2 || rest[0] != '-' ||
+                rest.substr(1).find_first_not_of("0123456789") != std::string_view::npos) {
+                continue;
+            }
+        }
+        std::string_view original = fileName.substr(0, at);
+        parts.suffix = suffix;
+        parts.shortened = false;
+        if (original.size() > kShortTailBytes && original[original.size() - kShortTailBytes] == '~' &&
+            original.substr(original.size() - kShortTailBytes + 1).find_first_not_of("0123456789abcdef") ==
+                std::string_view::npos &&
+            fileName.size() + 3 >=
+                kMaxFileNameBytes) { // a shortened name fills the limit but for a cut character
+            original.remove_suffix(kShortTailBytes);
+            parts.shortened = true;
+        }
+        parts.original = std::string(original);
+        return true;
+    }
+    return false;
+}
+
+FsResult entryStatus(const fs::path& path, EntryType& type) {
+    type = EntryType::none;
+    struct stat info {};
+    if (::lstat(path.c_str(), &info) != 0) {
+        if (errno == ENOENT || errno == ENOTDIR) {
+            return FsResult::success();
+        }
+        return failed("Cannot look up", path, errno);
+    }
+    type = S_ISREG(info.st_mode)   ? EntryType::file
+           : S_ISDIR(info.st_mode) ? EntryType::folder
+                                   : EntryType::other;
+    return FsResult::success();
+}
+
+bool entryExists(const fs::path& path, FsResult& failure) {
+    EntryType type = EntryType::none;
+    failure = entryStatus(path, type);
+    return failure && type != EntryType::none;
 }
 
 FsResult freeWorkingName(const fs::path& target, std::string_view suffix, fs::path& name) {

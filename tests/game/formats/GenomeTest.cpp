@@ -374,11 +374,37 @@ TEST(RewriteGenomeFile, EveryFailedStepLeavesTheGenomeAsItWas) {
                          platform::FaultSeam::lastFailedStep());
             EXPECT_EQ(readBytes(path), original);
             EXPECT_EQ(listTree(dir.path()), std::vector<std::string>{"grendel.gen"});
-            EXPECT_EQ(result.error, "Failed to write modified genome file: " + path.string());
+            EXPECT_EQ(result.error,
+                      "Failed to write modified genome file: " + path.string() + " (Input/output error)");
             EXPECT_EQ(result.changedGenes, 6u);
         });
     EXPECT_GE(loop.steps, 3);
     EXPECT_EQ(loop.reportedSuccessDespiteFault, 0);
+
+    // A write that fails and whose working file cannot be removed either: the genome keeps its
+    // bytes and the error names the working file left beside it.
+    const auto pairs = test::failEachStepThenEachLater(
+        [&] {
+            fs::remove_all(dir.path());
+            fs::create_directories(dir.path());
+            dir.write("grendel.gen", original);
+        },
+        [&] {
+            result = rewriteGenomeFile(path, {mapping(Genus::Grendel, 7, Genus::Grendel, 8)});
+            return result.ok;
+        },
+        [&](const test::FaultPair& pair) {
+            SCOPED_TRACE(pair.label());
+            EXPECT_EQ(readBytes(path), original);
+            for (const std::string& name : listTree(dir.path())) {
+                if (name != "grendel.gen") {
+                    EXPECT_NE(result.error.find(name), std::string::npos) << result.error;
+                    EXPECT_NE(result.error.find("was left behind"), std::string::npos) << result.error;
+                }
+            }
+        });
+    EXPECT_GT(pairs.runs, 0);
+    EXPECT_EQ(pairs.reportedSuccessDespiteFault, 0);
 }
 
 TEST(IsGenomeFile, NeedsTheMagicInTheFirstFourBytes) {

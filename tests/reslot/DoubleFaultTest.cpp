@@ -1,0 +1,128 @@
+// A reslot whose file step fails and then one of the undo steps that failure set off: no original
+// byte may be lost, the result must say failure, and every file that is not back under its own
+// name must be named in the result.
+
+#include "ReslotFixture.h"
+#include "records/InstallRecord.h"
+#include "reslot/BreedReslotter.h"
+#include "settings/AppSettings.h"
+#include "support/FaultLoop.h"
+
+#include <gtest/gtest.h>
+
+#include <set>
+
+namespace quorbel {
+namespace {
+
+using test::Snapshot;
+namespace fs = std::filesystem;
+
+// Everything the result says, in one text, to look names up in.
+std::string resultText(const ReslotResult& result) {
+    std::string text = result.message;
+    for (const FileFailure& failure : result.failures) {
+        text += "\n" + describeFailure(failure);
+    }
+    for (const std::string& warning : result.warnings) {
+        text += "\n" + warning;
+    }
+    return text;
+}
+
+std::set<std::string> contents(const Snapshot& shot) {
+    std::set<std::string> out;
+    for (const auto& [name, content] : shot) {
+        if (content != "<dir>") {
+            out.insert(content);
+        }
+    }
+    return out;
+}
+
+struct Setup {
+    const char* name;
+    bool backups;
+};
+
+class ReslotDoubleFault : public ::testing::TestWithParam<Setup> {
+protected:
+    ~ReslotDoubleFault() override { AppSettings::instance().resetForTesting(); }
+
+    void prepare() {
+        // The old fixture goes first: it puts TMPDIR back as it found it, and the new one then
+        // points it at its own folder.
+        fx_.reset();
+        fx_ = std::make_unique<test::ReslotFixture>();
+        fx_->artLetters = "a";
+        fx_->addBreed(Genus::Norn, 40, "mover");
+        fx_->policy.enabled = GetParam().backups;
+        if (!GetParam().backups) {
+            fx_->policy.folder.clear();
+        }
+        AppSettings::instance().resetForTesting();
+        before_ = fx_->games();
+    }
+
+    bool run() {
+        result_ =
+            BreedReslotter::reslotBreed(40, Genus::Norn, {{Genus::Norn, 40, Genus::Norn, 41, {}}},
+                                        fx_->game.ds(), fx_->game.c3(), fx_->policy, fx_->grid, {}, false);
+        return result_.success;
+    }
+
+    void verify(const test::FaultPair& pair) {
+        SCOPED_TRACE(pair.label() + ": " + result_.message);
+        if (result_.success) {
+            // A step after the files all moved (the records, the names): the reslot stands and
+            // a warning says what did not follow.
+            EXPECT_FALSE(result_.warnings.empty());
+            return;
+        }
+        const Snapshot after = fx_->games();
+        Snapshot everywhere = after;
+        everywhere.merge(test::snapshotOf(fx_->tmp()));
+        const std::set<std::string> kept = contents(everywhere);
+        const std::string said = resultText(result_);
+        for (const auto& [name, content] : before_) {
+            if (content == "<dir>") {
+                continue;
+            }
+            EXPECT_TRUE(kept.count(content)) << name << " lost its bytes";
+            const auto now = after.find(name);
+            if (now == after.end() || now->second != content) {
+                EXPECT_NE(said.find(fs::path(name).filename().string()), std::string::npos)
+                    << name << " is not back and the result does not name it";
+            }
+        }
+        for (const std::string& working : test::workingNamesIn(after)) {
+            EXPECT_NE(said.find(fs::path(working).filename().string()), std::string::npos)
+                << working << " left unnamed";
+        }
+        if (result_.message.ends_with("The breed is still in its original slot.")) {
+            for (const auto& [name, content] : before_) {
+                EXPECT_TRUE(after.count(name)) << name;
+            }
+        }
+    }
+
+    std::unique_ptr<test::ReslotFixture> fx_;
+    Snapshot before_;
+    ReslotResult result_;
+};
+
+TEST_P(ReslotDoubleFault, AFailedStepAndAFailedUndoLoseNothingAndNameWhatIsLeft) {
+    const test::FaultPairResult runs = test::failEachStepThenEachLater(
+        [&] { prepare(); }, [&] { return run(); }, [&](const test::FaultPair& pair) { verify(pair); });
+    EXPECT_GT(runs.runs, 0);
+    EXPECT_LT(runs.reportedSuccessDespiteFault, runs.runs);
+    std::cout << GetParam().name << ": " << runs.runs << " double-fault runs, "
+              << runs.reportedSuccessDespiteFault << " of them after the files had all moved\n";
+}
+
+INSTANTIATE_TEST_SUITE_P(Backups, ReslotDoubleFault,
+                         ::testing::Values(Setup{"with backups", true}, Setup{"without backups", false}),
+                         [](const auto& info) { return std::string(info.param.backups ? "On" : "Off"); });
+
+} // namespace
+} // namespace quorbel

@@ -1,0 +1,70 @@
+// Files left under working names by an interrupted reslot or delete: the scan names each with
+// what to do, and a new reslot or delete of that breed refuses to start.
+
+#include "scan/Leftovers.h"
+#include "DeleteFixture.h"
+#include "reslot/BreedReslotter.h"
+#include "settings/AppSettings.h"
+
+#include <gtest/gtest.h>
+
+namespace quorbel {
+namespace {
+
+using test::DeleteFixture;
+using test::GameFolder;
+namespace fs = std::filesystem;
+
+TEST(Leftovers, TheScanNamesEachWorkingFileAndUndoFolderWithWhatToDo) {
+    DeleteFixture d;
+    d.addFullBreed();
+    const fs::path images = d.folder(GameFolder::Images);
+    fs::rename(images / "a0028.c16", images / "a0028.c16.qrl-moving");
+    fs::rename(d.folder(GameFolder::Genetics) / "mover.gen",
+               d.folder(GameFolder::Genetics) / "mover.gen.qrl-removing-2");
+    test::writeNamedFiles(d.folder(GameFolder::Agents), {"mover.agents.qrl-part", "notes.new"});
+    fs::create_directories(d.fx.tmp() / "Quorbel-undo-2024-01-01_00-00-00");
+
+    const std::vector<std::string> warnings = leftoverWarnings(d.ds(), nullptr, d.fx.tmp());
+    const std::vector<std::string> expected = {
+        "An interrupted operation left a file in DS/Genetics. mover.gen.qrl-removing-2: rename it back to "
+        "mover.gen.",
+        "An interrupted operation left a file in DS/Images. a0028.c16.qrl-moving: rename it back to "
+        "a0028.c16.",
+        "An interrupted operation left a file in DS/My Agents. mover.agents.qrl-part: an unfinished copy of "
+        "mover.agents; it can be deleted.",
+        "An interrupted reslot left its undo folder " +
+            (d.fx.tmp() / "Quorbel-undo-2024-01-01_00-00-00").string() +
+            ". It holds the original copies of the files it changed; put back any that the game folders "
+            "miss, "
+            "then delete it.",
+    };
+    EXPECT_EQ(warnings, expected);
+}
+
+// Invariant: with a working file of the breed's slot left, neither operation changes anything
+// and both say which file to put right.
+TEST(Leftovers, AReslotOrDeleteOfTheSlotRefusesToStart) {
+    for (const bool reslot : {true, false}) {
+        SCOPED_TRACE(reslot ? "reslot" : "delete");
+        DeleteFixture d;
+        d.addFullBreed();
+        const fs::path images = d.folder(GameFolder::Images);
+        fs::rename(images / "a0028.c16", images / "a0028.c16.qrl-moving");
+        const test::Snapshot files = d.gameFiles();
+        const ReslotResult result =
+            reslot ? BreedReslotter::reslotBreed(40, Genus::Norn, {{Genus::Norn, 40, Genus::Norn, 50, {}}},
+                                                 d.ds(), nullptr, d.fx.policy, d.fx.grid, {}, false)
+                   : d.deleteBreed();
+        EXPECT_FALSE(result.success);
+        EXPECT_NE(result.message.find("a0028.c16.qrl-moving: rename it back to a0028.c16 (DS/Images)"),
+                  std::string::npos)
+            << result.message;
+        EXPECT_EQ(d.gameFiles(), files);
+        EXPECT_TRUE(d.fx.grid.cell(Genus::Norn, 40));
+        AppSettings::instance().resetForTesting();
+    }
+}
+
+} // namespace
+} // namespace quorbel
