@@ -12,7 +12,9 @@
 #include "reslot/BreedReslotter.h"
 #include "settings/AppSettings.h"
 #include "ui/AffectedCreatures.h"
+#include "plan/InstallChecks.h"
 #include "ui/GuiText.h"
+#include "ui/Theme.h"
 #include "ui/MainWindow.h"
 #include "ui/ReportText.h"
 
@@ -33,11 +35,6 @@ namespace quorbel {
 
 namespace {
 
-const char* const kGenusChoices[] = {"Norn", "Grendel", "Ettin", "Geat"};
-
-const GameDirectories* c3Of(const MainWindow& window) {
-    return window.c3Dirs.complete() ? &window.c3Dirs : nullptr;
-}
 
 // Read afresh for each use: the settings may change between breeds of one batch.
 BackupPolicy currentBackupPolicy() {
@@ -98,6 +95,8 @@ BatchReslotDialog::BatchReslotDialog(wxWindow* parent, MainWindow& mainWindow, G
     : wxDialog(parent, wxID_ANY, "Reslot Multiple Breeds", wxDefaultPosition, wxDefaultSize,
                wxDEFAULT_DIALOG_STYLE | wxRESIZE_BORDER),
       window(mainWindow), genus(sourceGenus), selectedSlots(slots), targetGenus(sourceGenus) {
+    Bind(wxEVT_BUTTON, &BatchReslotDialog::OnOK, this, wxID_OK);
+    Bind(wxEVT_CHOICE, &BatchReslotDialog::OnTargetGenusChanged, this, ID_TARGET_GENUS);
     const std::optional<InstallRecordIndex> index = recordIndexFor(window);
     for (const std::uint8_t slot : selectedSlots) {
         if (const BreedInfo* breed = thirdPartyBreed(window.slotGrid, genus, slot)) {
@@ -135,9 +134,7 @@ BatchReslotDialog::BatchReslotDialog(wxWindow* parent, MainWindow& mainWindow, G
     target->Add(new wxStaticText(this, wxID_ANY, "Target Genus:"), 0, wxALIGN_CENTER_VERTICAL);
     targetGenusChoice = new wxChoice(this, ID_TARGET_GENUS, wxDefaultPosition, FromDIP(wxSize(120, -1)));
     for (int value = 0; value < kGenusCount; ++value) {
-        targetGenusChoice->Append(kGenusChoices[value],
-                                  reinterpret_cast<void*>(static_cast<std::intptr_t>(
-                                      value + 1))); // NOLINT(performance-no-int-to-ptr): genus as client data
+        targetGenusChoice->Append(toGui(genusText(value)), choiceItemValue(value));
     }
     targetGenusChoice->SetSelection(genusIndex(genus) < kGenusCount ? genusIndex(genus) : 0);
     target->Add(targetGenusChoice, 0, wxALIGN_CENTER_VERTICAL);
@@ -160,7 +157,7 @@ BatchReslotDialog::BatchReslotDialog(wxWindow* parent, MainWindow& mainWindow, G
     main->Add(filesPane, 0, wxEXPAND | wxLEFT | wxRIGHT | wxTOP, 10);
 
     messageText = new wxStaticText(this, wxID_ANY, "");
-    messageText->SetForegroundColour(wxColour(255, 0, 0));
+    setTextColour(messageText, wxColour(255, 0, 0));
     main->Add(messageText, 0, wxLEFT | wxRIGHT | wxTOP, 10);
 
     auto* buttons = new wxStdDialogButtonSizer;
@@ -267,13 +264,8 @@ void BatchReslotDialog::UpdateCapacity() {
 }
 
 void BatchReslotDialog::OnTargetGenusChanged(wxCommandEvent&) {
-    const int selection = targetGenusChoice->GetSelection();
-    if (selection != wxNOT_FOUND) {
-        const auto value = reinterpret_cast<std::intptr_t>(
-            targetGenusChoice->GetClientData(static_cast<unsigned>(selection)));
-        if (value != 0) {
-            targetGenus = static_cast<Genus>(value - 1);
-        }
+    if (const std::optional<int> value = choiceValue(targetGenusChoice); value && *value < kGenusCount) {
+        targetGenus = genusFromIndex(*value);
     }
     UpdateCapacity();
 }
@@ -416,12 +408,12 @@ void BatchReslotDialog::Execute() {
         wxString lines = bulletLines(warnings);
         lines.RemoveLast();
         auto* warningText = new wxStaticText(&done, wxID_ANY, lines);
-        warningText->SetForegroundColour(wxColour(160, 80, 0));
+        setTextColour(warningText, wxColour(160, 80, 0));
         wrapLabel(warningText, 460);
         sizer->Add(warningText, 0, wxLEFT | wxRIGHT | wxBOTTOM, 10);
     }
     auto* restart = new wxStaticText(&done, wxID_ANY, "Restart Creatures before using these breeds.");
-    restart->SetForegroundColour(wxColour(255, 0, 0));
+    setTextColour(restart, wxColour(255, 0, 0));
     sizer->Add(restart, 0, wxLEFT | wxRIGHT | wxBOTTOM, 10);
     sizer->Add(done.CreateButtonSizer(wxOK), 0, wxALIGN_CENTER | wxALL, 10);
     done.SetSizer(sizer);
@@ -432,11 +424,5 @@ void BatchReslotDialog::Execute() {
     Finish(wxID_OK);
 }
 
-// clang-format off
-wxBEGIN_EVENT_TABLE(BatchReslotDialog, wxDialog)
-    EVT_BUTTON(wxID_OK, BatchReslotDialog::OnOK)
-    EVT_CHOICE(BatchReslotDialog::ID_TARGET_GENUS, BatchReslotDialog::OnTargetGenusChanged)
-wxEND_EVENT_TABLE()
-// clang-format on
 
 } // namespace quorbel

@@ -5,6 +5,7 @@
 #include "game/model/SavedCreatures.h"
 #include "records/BackupFolders.h"
 #include "records/SlotFileQueries.h"
+#include "plan/InstallChecks.h"
 #include "reslot/BreedReslotter.h"
 #include "scan/BreedScanner.h"
 #include "settings/AppSettings.h"
@@ -39,12 +40,8 @@ const char* plural(std::uint64_t count) {
     return count == 1 ? "file" : "files";
 }
 
-wxString slotText(SlotKey key) {
-    return toGui(genusName(key.genus) + " " + slotCodeLabel(key.slot));
-}
-
-const GameDirectories* c3Of(const MainWindow& window) {
-    return window.c3Dirs.complete() ? &window.c3Dirs : nullptr;
+wxString slotCaption(SlotKey key) {
+    return toGui(slotText(key.genus, key.slot));
 }
 
 BackupPolicy backupPolicy() {
@@ -81,20 +78,14 @@ std::vector<SlotKey> slotsThatGo(SlotKey target, const DeletePreview& preview, c
 
 wxStaticText* colouredText(wxWindow* parent, const wxString& text, const wxColour& colour) {
     auto* label = new wxStaticText(parent, wxID_ANY, text, wxDefaultPosition, wxDefaultSize, 0, "staticText");
-    label->SetForegroundColour(noteColour(colour));
+    setTextColour(label, colour);
     return label;
 }
 
 } // namespace
 
 wxColour noteColour(const wxColour& light) {
-    if (!isDarkTheme()) {
-        return light;
-    }
-    const auto lighten = [](unsigned char channel) {
-        return static_cast<unsigned char>((channel + 255) / 2);
-    };
-    return wxColour(lighten(light.Red()), lighten(light.Green()), lighten(light.Blue()));
+    return readableTextColour(light, dialogBackgroundColour());
 }
 
 bool backupsOn() {
@@ -119,7 +110,7 @@ std::optional<SlotKey> deleteTarget(const SlotGrid& grid, Genus genus, std::uint
 }
 
 wxString deleteHeading(const BreedInfo& breed, SlotKey target) {
-    const wxString where = slotText(target);
+    const wxString where = slotCaption(target);
     return "Delete " + (breed.name.empty() ? where : toGui(breed.name) + " (" + where + ")") + "?";
 }
 
@@ -187,7 +178,7 @@ wxString deleteSummary(const SlotGrid& grid, const BreedInfo& breed, const std::
 }
 
 wxString linkedSlotItemText(const UninstallLinkedSlot& linked) {
-    wxString text = slotText({linked.genus, linked.slot});
+    wxString text = slotCaption({linked.genus, linked.slot});
     if (!linked.breedName.empty()) {
         text += "  \"" + toGui(linked.breedName) + "\"";
     }
@@ -234,13 +225,13 @@ wxString artworkUsersText(const std::vector<ArtUser>& users) {
     const std::size_t listed = std::min(users.size(), kArtUsersListed);
     for (std::size_t i = 0; i < listed; ++i) {
         const ArtUser& user = users[i];
-        text += "\n    " + slotText({user.genus, user.slot});
+        text += "\n    " + slotCaption({user.genus, user.slot});
         if (!user.breedName.empty()) {
             text += "  \"" + toGui(user.breedName) + "\"";
         }
         wxString from;
         for (const SlotKey key : user.drawsFrom) {
-            from += (from.empty() ? "" : ", ") + slotText(key);
+            from += (from.empty() ? "" : ", ") + slotCaption(key);
         }
         text += ": draws from " + from;
     }

@@ -59,8 +59,7 @@ DeleteReport deleteSuccessReport(const ReslotResult& result);
 // "Failed to delete breed: " with the message and the problems.
 wxString deleteFailureText(const ReslotResult& result);
 
-// A note's colour as given for a light theme; under a dark theme the same hue, lightened halfway
-// to white so that it stays readable on the dark background.
+// A note's colour as given, made readable on the dialog background (see readableTextColour).
 wxColour noteColour(const wxColour& light);
 
 // Backups count as on only when they are enabled and a backup folder is set.

@@ -13,7 +13,9 @@
 #include "settings/AppSettings.h"
 #include "ui/AffectedCreatures.h"
 #include "ui/DeleteDialog.h"
+#include "plan/InstallChecks.h"
 #include "ui/GuiText.h"
+#include "ui/Theme.h"
 #include "ui/MainWindow.h"
 
 #include <wx/busyinfo.h>
@@ -40,35 +42,9 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr std::size_t kFailuresListed = 10;
-const char* const kGenusNames[] = {"Norn", "Grendel", "Ettin", "Geat"};
 
-wxString slotText(Genus genus, std::uint8_t slot) {
-    return toGui(genusName(genus) + " " + slotCodeLabel(slot));
-}
-
-// The value an item of a choice carries: genus or slot + 1; none without a selection or value.
-std::optional<int> selectedValue(const wxChoice* choice) {
-    if (choice == nullptr) {
-        return std::nullopt;
-    }
-    const int selection = choice->GetSelection();
-    if (selection == wxNOT_FOUND) {
-        return std::nullopt;
-    }
-    const auto value = static_cast<int>(
-        reinterpret_cast<std::intptr_t>(choice->GetClientData(static_cast<unsigned>(selection))));
-    if (value <= 0) {
-        return std::nullopt;
-    }
-    return value - 1;
-}
-
-void* itemValue(int value) {
-    return reinterpret_cast<void*>(static_cast<std::intptr_t>(value + 1));
-}
-
-const GameDirectories* c3Of(const MainWindow& window) {
-    return window.c3Dirs.complete() ? &window.c3Dirs : nullptr;
+wxString slotCaption(Genus genus, std::uint8_t slot) {
+    return toGui(slotText(genus, slot));
 }
 
 BackupPolicy backupPolicy() {
@@ -159,12 +135,11 @@ wxString reslotFailureText(const ReslotResult& result) {
     return text;
 }
 
-wxBEGIN_EVENT_TABLE(ReslotDialog, wxDialog) EVT_BUTTON(wxID_OK, ReslotDialog::OnOK) wxEND_EVENT_TABLE()
-
     ReslotDialog::ReslotDialog(wxWindow* parent, MainWindow& mainWindow, Genus genusArg, std::uint8_t slotArg)
     : wxDialog(parent, wxID_ANY, "Reslot Breed", wxDefaultPosition, wxDefaultSize,
                wxDEFAULT_DIALOG_STYLE | wxRESIZE_BORDER),
       window(mainWindow), genus(genusArg), slot(slotArg) {
+    Bind(wxEVT_BUTTON, &ReslotDialog::OnOK, this, wxID_OK);
     const SlotGrid& grid = window.slotGrid;
     const GameDirectories* c3 = c3Of(window);
 
@@ -232,7 +207,7 @@ wxBEGIN_EVENT_TABLE(ReslotDialog, wxDialog) EVT_BUTTON(wxID_OK, ReslotDialog::On
 
     auto* main = new wxBoxSizer(wxVERTICAL);
     auto* close = new wxStaticText(this, wxID_ANY, "Close Creatures before reslotting.");
-    close->SetForegroundColour(noteColour(wxColour(200, 0, 0)));
+    setTextColour(close, wxColour(200, 0, 0));
     main->Add(close, 0, wxALL, 10);
 
     auto* mappingBox = new wxStaticBoxSizer(wxVERTICAL, this, "Slot Mappings");
@@ -253,12 +228,12 @@ wxBEGIN_EVENT_TABLE(ReslotDialog, wxDialog) EVT_BUTTON(wxID_OK, ReslotDialog::On
         row.sourceSlot = sourceSlots[i].slot;
         row.referencedOnly = referencedOnly.count({row.sourceGenus, row.sourceSlot}) != 0;
         row.label = new wxStaticText(box, wxID_ANY,
-                                     slotText(row.sourceGenus, row.sourceSlot) +
+                                     slotCaption(row.sourceGenus, row.sourceSlot) +
                                          (row.referencedOnly ? " (?) ->" : " ->"));
         const int index = static_cast<int>(i);
         row.genusChoice = new wxChoice(box, ID_GENUS_CHOICE + index);
         for (int g = 0; g < kGenusCount; ++g) {
-            row.genusChoice->Append(kGenusNames[g], itemValue(g));
+            row.genusChoice->Append(toGui(genusText(g)), choiceItemValue(g));
         }
         row.genusChoice->SetSelection(static_cast<int>(row.sourceGenus) < kGenusCount
                                           ? static_cast<int>(row.sourceGenus)
@@ -277,7 +252,7 @@ wxBEGIN_EVENT_TABLE(ReslotDialog, wxDialog) EVT_BUTTON(wxID_OK, ReslotDialog::On
             new wxStaticText(box, wxID_ANY,
                              "(?) This breed references the slot, which may belong to another breed.\n"
                              "Leave it in place unless you know it belongs to this breed.");
-        note->SetForegroundColour(noteColour(wxColour(140, 90, 0)));
+        setTextColour(note, wxColour(140, 90, 0));
         mappingBox->Add(note, 0, wxLEFT | wxRIGHT | wxBOTTOM, 5);
     }
     main->Add(mappingBox, 0, wxEXPAND | wxLEFT | wxRIGHT, 10);
@@ -296,7 +271,7 @@ wxBEGIN_EVENT_TABLE(ReslotDialog, wxDialog) EVT_BUTTON(wxID_OK, ReslotDialog::On
     main->Add(filesBox, 0, wxEXPAND | wxLEFT | wxRIGHT | wxTOP, 10);
 
     warningText = new wxStaticText(this, wxID_ANY, "");
-    warningText->SetForegroundColour(noteColour(*wxRED));
+    setTextColour(warningText, *wxRED);
     main->Add(warningText, 0, wxLEFT | wxRIGHT | wxTOP, 10);
 
     auto* buttons = new wxStdDialogButtonSizer;
@@ -324,25 +299,25 @@ void ReslotDialog::FillSlotChoices(std::size_t index) {
         return;
     }
     MappingRow& row = rows[index];
-    const std::optional<int> genusValue = selectedValue(row.genusChoice);
+    const std::optional<int> genusValue = choiceValue(row.genusChoice);
     if (!genusValue.has_value()) {
         return;
     }
     const auto target = static_cast<Genus>(*genusValue);
-    const std::optional<int> remembered = selectedValue(row.slotChoice);
+    const std::optional<int> remembered = choiceValue(row.slotChoice);
     row.slotChoice->Clear();
     const bool ownGenus = target == row.sourceGenus;
     if (ownGenus) {
         row.slotChoice->Append(toGui(slotCodeLabel(row.sourceSlot)) + " (keep current slot)",
-                               itemValue(row.sourceSlot));
+                               choiceItemValue(row.sourceSlot));
     }
     std::set<int> taken;
     for (std::size_t other = 0; other < rows.size(); ++other) {
         if (other == index) {
             continue;
         }
-        const std::optional<int> otherGenus = selectedValue(rows[other].genusChoice);
-        const std::optional<int> otherSlot = selectedValue(rows[other].slotChoice);
+        const std::optional<int> otherGenus = choiceValue(rows[other].genusChoice);
+        const std::optional<int> otherSlot = choiceValue(rows[other].slotChoice);
         if (otherGenus.has_value() && otherSlot.has_value() && *otherGenus == *genusValue) {
             taken.insert(*otherSlot);
         }
@@ -362,7 +337,7 @@ void ReslotDialog::FillSlotChoices(std::size_t index) {
         const bool referenced = window.slotGrid.referenced.count({target, slotByte}) != 0;
         const int item = row.slotChoice->Append(
             toGui(slotCodeLabel(slotByte)) + (referenced ? " (empty, referenced by another breed)" : ""),
-            itemValue(s));
+            choiceItemValue(s));
         if (firstFree == wxNOT_FOUND) {
             firstFree = item;
         }
@@ -393,8 +368,8 @@ void ReslotDialog::FillSlotChoices(std::size_t index) {
 std::vector<GenusSlotMapping> ReslotDialog::BuildMappings() const {
     std::vector<GenusSlotMapping> mappings;
     for (const MappingRow& row : rows) {
-        const std::optional<int> toGenus = selectedValue(row.genusChoice);
-        const std::optional<int> toSlot = selectedValue(row.slotChoice);
+        const std::optional<int> toGenus = choiceValue(row.genusChoice);
+        const std::optional<int> toSlot = choiceValue(row.slotChoice);
         if (!toGenus.has_value() || !toSlot.has_value()) {
             continue;
         }
@@ -508,7 +483,7 @@ void ReslotDialog::UpdatePreview() {
 
     bool enable = false;
     const bool rowWithoutSlot = std::any_of(
-        rows.begin(), rows.end(), [](const MappingRow& row) { return !selectedValue(row.slotChoice); });
+        rows.begin(), rows.end(), [](const MappingRow& row) { return !choiceValue(row.slotChoice); });
     if (sourceSlots.empty()) {
         warningText->SetLabel("No third-party slots in this breed.");
     } else if (rowWithoutSlot) {
@@ -573,24 +548,20 @@ void ReslotDialog::Execute() {
     if (rows.empty()) {
         return;
     }
-    std::set<std::pair<int, int>> seen;
+    std::vector<ChosenTarget> chosen;
     for (const MappingRow& row : rows) {
-        const wxString source = slotText(row.sourceGenus, row.sourceSlot);
-        const std::optional<int> toGenus = selectedValue(row.genusChoice);
-        const std::optional<int> toSlot = selectedValue(row.slotChoice);
-        if (!toGenus.has_value()) {
-            wxMessageBox("Select a target genus for " + source + ".", "Error", wxOK | wxICON_ERROR);
-            return;
+        ChosenTarget target{row.sourceGenus, row.sourceSlot, std::nullopt, std::nullopt};
+        if (const std::optional<int> g = choiceValue(row.genusChoice); g && *g < kGenusCount) {
+            target.genus = genusFromIndex(*g);
         }
-        if (!toSlot.has_value()) {
-            wxMessageBox("Select a target slot for " + source + ".", "Error", wxOK | wxICON_ERROR);
-            return;
+        if (const std::optional<int> s = choiceValue(row.slotChoice)) {
+            target.slot = static_cast<std::uint8_t>(*s);
         }
-        if (!seen.insert({*toGenus, *toSlot}).second) {
-            wxMessageBox("Choose a different destination for each source slot.", "Error",
-                         wxOK | wxICON_ERROR);
-            return;
-        }
+        chosen.push_back(target);
+    }
+    if (const std::string refusal = chosenTargetsError(chosen); !refusal.empty()) {
+        wxMessageBox(toGui(refusal), "Error", wxOK | wxICON_ERROR);
+        return;
     }
     const std::vector<GenusSlotMapping> mappings = BuildMappings();
     std::vector<SlotKey> moving;
@@ -642,12 +613,12 @@ void ReslotDialog::ShowResult(const ReslotResult& result) {
             lines += (lines.empty() ? "- " : "\n- ") + toGui(warning);
         }
         auto* warnings = new wxStaticText(&report, wxID_ANY, lines);
-        warnings->SetForegroundColour(noteColour(wxColour(160, 80, 0)));
+        setTextColour(warnings, wxColour(160, 80, 0));
         wrapLabel(warnings, 460);
         sizer->Add(warnings, 0, wxLEFT | wxRIGHT | wxBOTTOM, 10);
     }
     auto* restart = new wxStaticText(&report, wxID_ANY, "Restart Creatures before using this breed.");
-    restart->SetForegroundColour(noteColour(*wxRED));
+    setTextColour(restart, *wxRED);
     sizer->Add(restart, 0, wxLEFT | wxRIGHT | wxBOTTOM, 10);
     if (!result.renamedFiles.empty()) {
         auto* pane = new wxCollapsiblePane(&report, wxID_ANY, "Show renamed files...");

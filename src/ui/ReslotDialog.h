@@ -100,7 +100,6 @@ private:
     void OnTargetSlotChanged(wxCommandEvent& event);
     void ShowResult(const ReslotResult& result);
 
-    wxDECLARE_EVENT_TABLE();
 };
 
 } // namespace quorbel
