@@ -68,6 +68,18 @@ wxString joinComma(const std::vector<wxString>& items) {
     return result;
 }
 
+// Wide enough for the longest item, and never narrower than `minWidth`.
+void fitChoiceToItems(wxChoice* choice, int minWidth) {
+    int longest = 0;
+    for (unsigned int i = 0; i < choice->GetCount(); ++i) {
+        longest = std::max(longest, choice->GetTextExtent(choice->GetString(i)).x);
+    }
+    // Room for the drop-down arrow and the frame beside the text.
+    const int width = std::max(minWidth, longest + choice->FromDIP(48));
+    choice->SetMinSize(wxSize(width, -1));
+    choice->InvalidateBestSize();
+}
+
 void showError(const wxString& text) {
     wxMessageBox(text, "Error", wxOK | wxICON_ERROR);
 }
@@ -253,9 +265,10 @@ void showError(const wxString& text) {
     buttons->Realize();
     mainSizer->Add(buttons, 0, wxALL | wxALIGN_RIGHT, 10);
 
+    // The sizer holds the minimum width, so that fitting the dialog to its contents keeps it.
+    mainSizer->SetMinSize(wxSize(FromDIP(480), -1));
     SetSizer(mainSizer);
     UpdateValidation();
-    SetMinSize(wxSize(FromDIP(480), -1));
     mainSizer->SetSizeHints(this);
     CentreOnParent();
 }
@@ -396,6 +409,7 @@ void InstallDialog::FillSlotChoices(std::size_t r, int preferredSlot) {
         }
         row.targetSlotChoice->Append(item, choiceItemValue(candidate.slot));
     }
+    fitChoiceToItems(row.targetSlotChoice, FromDIP(80));
     const int chosen =
         pickTargetSlot(candidates, target, SlotKey{row.sourceGenus, row.sourceSlot}, current, preferredSlot);
     for (std::size_t i = 0; i < candidates.size(); ++i) {

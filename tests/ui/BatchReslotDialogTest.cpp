@@ -560,7 +560,8 @@ TEST_F(BatchReslotLook, Screenshot) {
     processEvents(std::chrono::milliseconds(300));
     EXPECT_GT(dialog->GetSize().GetHeight(), closed.GetHeight());
     ASSERT_TRUE(saveScreenshot(dialog.get(), artifacts / ("batch-reslot-files-" + theme + ".png")));
-    EXPECT_EQ(dialog->messageText->GetForegroundColour(), wxColour(255, 0, 0));
+    EXPECT_EQ(dialog->messageText->GetForegroundColour(), readableTextColour(*wxRED, dialogBackgroundColour()));
+    EXPECT_GE(lowestTextContrast(dialog.get(), "batch reslot dialog"), kMinTextContrast);
 }
 
 } // namespace

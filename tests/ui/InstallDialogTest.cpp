@@ -453,11 +453,33 @@ TEST_F(InstallDialogVariants, Screenshots) {
           Shot{variantZip(), false, "install-zip-variants"}}) {
         frame.slotGrid.clear();
         frame.slotGrid.addOfficialBreeds();
+        // A third-party breed with a long name in the slot the install proposes.
+        BreedInfo foo;
+        foo.kind = BreedKind::ThirdParty;
+        foo.name = "Foo the Long-Named Breed";
+        for (const Genus g : {Genus::Norn, Genus::Grendel}) {
+            frame.slotGrid.put(g, 40, foo);
+        }
         auto dialog = open(shot.source, shot.agentFile);
         dialog->Show();
         test::processEvents(std::chrono::milliseconds(300));
+        // The minimum width holds, and each slot choice has room for its longest item.
+        EXPECT_GE(dialog->GetSize().x, dialog->FromDIP(480));
+        EXPECT_GE(dialog->GetMinSize().x, dialog->FromDIP(480));
+        for (const InstallDialog::MappingRow& row : dialog->rows) {
+            if (row.targetSlotChoice == nullptr) {
+                continue;
+            }
+            int longest = 0;
+            for (unsigned int i = 0; i < row.targetSlotChoice->GetCount(); ++i) {
+                longest = std::max(longest, row.targetSlotChoice->GetTextExtent(row.targetSlotChoice->GetString(i)).x);
+            }
+            EXPECT_GT(row.targetSlotChoice->GetSize().x, longest) << shot.name;
+        }
+        EXPECT_FALSE(dialog->mappingIntroText->IsShown()) << "one source slot: no intro line";
         EXPECT_TRUE(test::saveScreenshot(dialog.get(), fs::path(QUORBEL_ARTIFACTS_DIR) /
                                                            (std::string(shot.name) + suffix + ".png")));
+        EXPECT_GE(test::lowestTextContrast(dialog.get(), shot.name), kMinTextContrast);
         dialog->Hide();
     }
 }

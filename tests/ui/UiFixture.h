@@ -5,6 +5,12 @@
 #include "support/GuiTest.h"
 #include "support/ScopedEnv.h"
 #include "support/TempDir.h"
+#include "ui/Theme.h"
+
+#include <wx/stattext.h>
+
+#include <algorithm>
+#include <cstdio>
 
 #include <wx/window.h>
 
@@ -12,6 +18,26 @@
 #include <string>
 
 namespace quorbel::test {
+
+// The lowest contrast of the static texts below `root` that have a colour of their own, against
+// the dialog background (21 when none has one). Each figure is printed with `what` and the theme.
+inline double lowestTextContrast(wxWindow* root, const char* what) {
+    double lowest = 21.0;
+    const wxColour background = dialogBackgroundColour();
+    const auto walk = [&](const auto& self, wxWindow* window) -> void {
+        auto* text = dynamic_cast<wxStaticText*>(window);
+        if (text != nullptr && text->UseForegroundColour()) {
+            lowest = std::min(lowest, contrastRatio(text->GetForegroundColour(), background));
+        }
+        for (wxWindow* child : window->GetChildren()) {
+            self(self, child);
+        }
+    };
+    walk(walk, root);
+    std::printf("text contrast of the %s in the %s theme: %.2f:1\n", what, isDarkTheme() ? "dark" : "light",
+                lowest);
+    return lowest;
+}
 
 class SettingsGuiTest : public GuiTest {
 protected:
