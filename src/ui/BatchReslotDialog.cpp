@@ -5,6 +5,7 @@
 #include "game/model/SavedCreatures.h"
 #include "plan/BatchPlan.h"
 #include "plan/LinkedSlots.h"
+#include "plan/SlotRewrite.h"
 #include "platform/FileFailure.h"
 #include "records/BackupFolders.h"
 #include "records/RecordQueries.h"
@@ -34,6 +35,7 @@
 namespace quorbel {
 
 namespace {
+
 
 
 // Read afresh for each use: the settings may change between breeds of one batch.
@@ -89,6 +91,16 @@ wxString bulletLines(const std::vector<std::string>& lines) {
 }
 
 } // namespace
+
+std::string moveFailureText(const FileFailure& failure, const std::vector<GenusSlotMapping>& mappings) {
+    const std::string target = renameSlotFile(failure.file, mappings).name;
+    if (target == failure.file || failure.reason.find(target) != std::string::npos) {
+        return describeFailure(failure);
+    }
+    FileFailure named = failure;
+    named.file += " to " + target;
+    return describeFailure(named);
+}
 
 BatchReslotDialog::BatchReslotDialog(wxWindow* parent, MainWindow& mainWindow, Genus sourceGenus,
                                      const std::vector<std::uint8_t>& slots)
@@ -173,6 +185,11 @@ BatchReslotDialog::BatchReslotDialog(wxWindow* parent, MainWindow& mainWindow, G
     SetMinSize(FromDIP(wxSize(400, 300)));
     main->SetSizeHints(this);
     Centre(wxBOTH);
+    // The list only shows what goes; a highlighted row would read as the only one chosen. The
+    // list takes no focus (which would select its first row) and drops any row clicked.
+    breedList->SetCanFocus(false);
+    breedList->Bind(wxEVT_LISTBOX, [this](wxCommandEvent&) { breedList->SetSelection(wxNOT_FOUND); });
+    breedList->SetSelection(wxNOT_FOUND);
 }
 
 BatchReslotDialog::~BatchReslotDialog() = default;
@@ -359,7 +376,7 @@ void BatchReslotDialog::Execute() {
                 BreedReslotter::reslotBreed(move.slot, genus, move.mappings, window.dsDirs, c3,
                                             currentBackupPolicy(), grid, {}, updateSavedWorlds);
             for (const FileFailure& file : result.failures) {
-                failures.push_back(slotLabel + ": could not move " + describeFailure(file));
+                failures.push_back(slotLabel + ": could not move " + moveFailureText(file, move.mappings));
             }
             for (const std::string& warning : result.warnings) {
                 warnings.push_back(slotLabel + ": " + warning);

@@ -416,8 +416,13 @@ void DetailsPanel::OnShowFiles(wxCommandEvent&) {
     sizer->Add(new wxTextCtrl(&dialog, wxID_ANY, slotFilesReport(*breed), wxDefaultPosition, wxDefaultSize,
                               wxTE_MULTILINE | wxTE_READONLY | wxHSCROLL),
                1, wxEXPAND | wxALL, 10);
-    sizer->Add(new wxButton(&dialog, wxID_OK, "Close"), 0, wxALIGN_CENTER | wxBOTTOM, 10);
+    auto* close = new wxButton(&dialog, wxID_OK, "Close");
+    sizer->Add(close, 0, wxALIGN_CENTER | wxBOTTOM, 10);
     dialog.SetSizer(sizer);
+    // The focus starts on Close: a read-only box with the focus shows a text cursor, which
+    // reads as a place to type.
+    close->SetDefault();
+    close->SetFocus();
     dialog.ShowModal();
 }
 

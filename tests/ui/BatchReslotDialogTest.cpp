@@ -538,6 +538,24 @@ TEST_F(BatchReslotTest, AModalRunEndsWithOkAfterTheBatch) {
     EXPECT_TRUE(inSlot(6) && inSlot(15));
 }
 
+// A failed move names the file in the way when the reason does not: the name the file was to take.
+TEST(BatchReslotText, AFailedMoveNamesItsTarget) {
+    const std::vector<GenusSlotMapping> toP = {{Genus::Norn, 41, Genus::Norn, 15, std::nullopt}};
+    struct Case {
+        FileFailure failure;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {{"a0029.c16", "DS/Images", "File exists"}, "a0029.c16 to a00p.c16 (DS/Images): File exists"},
+        {{"a0029.att", "DS/Body Data", "a file named a00p.att is already there and does not belong to this breed"},
+         "a0029.att (DS/Body Data): a file named a00p.att is already there and does not belong to this breed"},
+        {{"Body Data", "", "the folder could not be read"}, "Body Data: the folder could not be read"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(moveFailureText(c.failure, toP), c.expected);
+    }
+}
+
 // Runs twice: light and dark (see CMakeLists.txt); the pictures are kept with the other artefacts.
 using BatchReslotLook = BatchReslotTest;
 
@@ -550,6 +568,7 @@ TEST_F(BatchReslotLook, Screenshot) {
     open({40, 45}, Genus::Grendel);
     dialog->Show();
     processEvents(std::chrono::milliseconds(300));
+    EXPECT_EQ(dialog->breedList->GetSelection(), wxNOT_FOUND) << "no row reads as the chosen one";
     const std::string theme = isDarkTheme() ? "dark" : "light";
     const fs::path artifacts = fs::path(QUORBEL_ARTIFACTS_DIR);
     ASSERT_TRUE(saveScreenshot(dialog.get(), artifacts / ("batch-reslot-" + theme + ".png")));

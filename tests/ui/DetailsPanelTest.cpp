@@ -372,15 +372,22 @@ TEST_F(FilesReport, ShowFilesOpensTheReportTitledWithTheName) {
     details->ShowSlot(Genus::Norn, 40);
     test::DialogAnswers answers;
     std::string report;
-    answers.then([&report](wxDialog* dialog) {
+    bool focusInBox = true;
+    answers.then([&report, &focusInBox](wxDialog* dialog) {
         auto* box = test::findWindow<wxTextCtrl>(dialog, [](wxTextCtrl*) { return true; });
         report = box != nullptr ? box->GetValue().utf8_string() : "";
-        return wxID_OK;
+        // Once shown, the focus is on Close, not in the read-only box (no text cursor there).
+        dialog->CallAfter([dialog, box, &focusInBox] {
+            focusInBox = wxWindow::FindFocus() == box;
+            dialog->EndModal(wxID_OK);
+        });
+        return wxID_NONE;
     });
     press(DetailsPanel::ID_SHOW_FILES);
     ASSERT_EQ(answers.shown.size(), 1u);
     EXPECT_EQ(answers.shown[0].title, "Files for Strïpe");
     EXPECT_EQ(report, "[Genetics]\n  s.gen (DS)\n");
+    EXPECT_FALSE(focusInBox);
 
     details->ShowSlot(Genus::Norn, 41); // empty: the button does nothing
     press(DetailsPanel::ID_SHOW_FILES);
