@@ -6,6 +6,7 @@
 #include "ui/MainWindow.h"
 #include "ui/ReportText.h"
 
+#include <wx/msgdlg.h>
 #include <wx/button.h>
 #include <wx/dialog.h>
 #include <wx/sizer.h>
@@ -473,7 +474,12 @@ void DetailsPanel::SavePendingName() {
     nameSaveTimer_.Stop();
     if (nameDirty_) {
         nameDirty_ = false;
-        (void)AppSettings::instance().save();
+        // The name stays in memory and goes with the next save that works; the player learns
+        // that it is not on disk yet.
+        const platform::FsResult saved = AppSettings::instance().save();
+        if (!saved) {
+            wxMessageBox("The breed name could not be saved: " + toGui(saved.error), "Error", wxOK | wxICON_ERROR);
+        }
     }
 }
 

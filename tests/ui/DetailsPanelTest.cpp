@@ -260,6 +260,25 @@ TEST_F(DetailsName, EnterAndLeavingTheBoxSaveAtOnce) {
     EXPECT_EQ(configWritten(), written) << "the timer was stopped";
 }
 
+// A save that fails is shown, not swallowed; the name stays in the store for the next save.
+TEST_F(DetailsName, AFailedSaveIsShown) {
+    put(Genus::Norn, 40, BreedKind::ThirdParty, "");
+    details->ShowSlot(Genus::Norn, 40);
+    std::filesystem::remove_all(configFolder());
+    dir.write("config/quorbel", "a file where the settings folder belongs");
+    test::DialogAnswers answers;
+    answers.thenEnd(wxID_OK);
+    type("Stripe");
+    wxCommandEvent enter(wxEVT_TEXT_ENTER, details->nameBox->GetId());
+    enter.SetEventObject(details->nameBox);
+    details->nameBox->ProcessWindowEvent(enter);
+    ASSERT_EQ(answers.shown.size(), 1u);
+    EXPECT_EQ(answers.shown[0].title, "Error");
+    EXPECT_TRUE(answers.shown[0].message.starts_with("The breed name could not be saved: ")) << answers.shown[0].message;
+    EXPECT_NE(answers.shown[0].message.find("quorbel"), std::string::npos) << "names the path";
+    EXPECT_EQ(settings().breedName(Genus::Norn, 40), "Stripe");
+}
+
 TEST_F(DetailsName, OfficialBreedsAndFreeSlotsTakeNoName) {
     put(Genus::Norn, 3, BreedKind::Official, "Bruin");
     details->ShowSlot(Genus::Norn, 3);
