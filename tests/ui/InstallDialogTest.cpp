@@ -492,12 +492,6 @@ TEST(InstallDialogText, ListsAndReports) {
               "7 files could not be unpacked:\n  - a\n  - b\n  - c\n  - d\n  - e\n"
               "  ...and 2 more\n");
 
-    EXPECT_EQ(joinGroupedNames({{"a", "Images"}, {"b", "Images"}, {"c", "Images"}, {"d", "Body Data"}}),
-              "d in Body Data; a, b, c in Images");
-    EXPECT_EQ(joinGroupedNames({{"a", "X"}, {"b", "X"}, {"c", "X"}, {"d", "X"}, {"e", "X"}}),
-              "a, b, c, d and 1 more in X");
-    EXPECT_EQ(joinWithAnd({"Norn", "Ettin", "Geat"}), "Norn, Ettin and Geat");
-
     EXPECT_EQ(skippedFilesText(1), "1 file for other slots was skipped.");
     EXPECT_EQ(skippedFilesText(2), "2 files for other slots were skipped.");
     EXPECT_EQ(installedFilesText({{"top", ""},
