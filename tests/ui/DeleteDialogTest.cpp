@@ -330,9 +330,9 @@ TEST_F(DeleteDialog, ALinkedSlotsCreatureInASavedWorldIsAskedAbout) {
     EXPECT_EQ(gameFiles(), before);
 }
 
-// Each failing file step: either the delete worked and said so, or every file is as it was and
-// the error box says why, and the views are refreshed to the grid as the engine left it.
-TEST_F(DeleteDialog, EveryFailingStepIsReportedAndLosesNothing) {
+// A failing file step: every file is as it was, the error box says why, and the views are
+// refreshed to the grid as the engine left it.
+TEST_F(DeleteDialog, AFailingStepIsReportedAndLosesNothing) {
     Snapshot before;
     const auto prepare = [&] {
         fs::remove_all(game.root());
@@ -349,8 +349,7 @@ TEST_F(DeleteDialog, EveryFailingStepIsReportedAndLosesNothing) {
         return runDeleteCommand(nullptr, window, Genus::Norn, 40) == wxID_OK;
     };
     int failures = 0;
-    const FaultLoopResult loop = failEachStep(prepare, operation, [&](int step) {
-        platform::FaultSeam::disarm();
+    failStepThroughDialog(1, prepare, operation, [&](int step) {
         ASSERT_EQ(answers.shown.size(), 2u) << "step " << step;
         const ShownDialog& report = answers.shown[1];
         if (report.title == "Error") {
@@ -366,8 +365,7 @@ TEST_F(DeleteDialog, EveryFailingStepIsReportedAndLosesNothing) {
             EXPECT_FALSE(exists(GameFolder::Genetics, "mover.gen")) << "step " << step;
         }
     });
-    EXPECT_GT(loop.steps, 10);
-    EXPECT_GT(failures, 0);
+    EXPECT_EQ(failures, 1);
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 #pragma once
 // A GUI test with its own configuration folder and a freshly loaded settings store.
 
+#include "platform/FaultSeam.h"
 #include "settings/AppSettings.h"
 #include "support/GuiTest.h"
 #include "support/ScopedEnv.h"
@@ -15,9 +16,22 @@
 #include <wx/window.h>
 
 #include <filesystem>
+#include <functional>
 #include <string>
 
 namespace quorbel::test {
+
+// One forced engine failure through a dialog: `prepare`, then `operation` with file step `step`
+// failing, then `verify` while the seam still remembers the failed step. The engine tests fail
+// every step in turn; a dialog only has to show that it reports a failure and keeps what the
+// engine left.
+inline void failStepThroughDialog(int step, const std::function<void()>& prepare,
+                                  const std::function<bool()>& operation, const std::function<void(int)>& verify) {
+    prepare();
+    const platform::ScopedFault fault(step);
+    operation();
+    verify(step);
+}
 
 // The lowest contrast of the static texts below `root` that have a colour of their own, against
 // the dialog background (21 when none has one). Each figure is printed with `what` and the theme.
