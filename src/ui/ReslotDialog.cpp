@@ -10,6 +10,7 @@
 #include "records/SlotFileQueries.h"
 #include "reslot/ArtPreview.h"
 #include "reslot/BreedReslotter.h"
+#include "reslot/ReslotPreview.h"
 #include "settings/AppSettings.h"
 #include "ui/AffectedCreatures.h"
 #include "ui/DeleteDialog.h"
@@ -398,58 +399,19 @@ void ReslotDialog::UpdatePreview() {
         return;
     }
     const std::vector<GenusSlotMapping> mappings = BuildMappings();
-    std::vector<SlotKey> moving;
-    for (const GenusSlotMapping& mapping : mappings) {
-        if (mapping.fromGenus != mapping.toGenus || mapping.fromSlot != mapping.toSlot) {
-            moving.push_back({mapping.fromGenus, mapping.fromSlot});
-        }
-    }
-
-    // The breeds that move: the dialog's own breed when any of its slots moves, then the breeds
-    // of the other moving cells, each once. A breed left in place keeps its genome.
-    std::vector<const BreedInfo*> breeds;
-    if (!moving.empty()) {
-        breeds.push_back(&*own);
-        for (const SlotKey key : moving) {
-            const SlotGrid::Cell& cell = grid.cell(key.genus, key.slot);
-            if (cell.has_value() && !(key.genus == genus && key.slot == slot) &&
-                std::find(breeds.begin(), breeds.end(), &*cell) == breeds.end()) {
-                breeds.push_back(&*cell);
-            }
-        }
-    }
-    std::vector<FileChange> changes;
-    std::set<std::pair<std::string, std::string>> genomesListed;
-    const auto addGenome = [&](const std::string& name, const char* heading) {
-        if (!name.empty() && genomesListed.insert({heading, toLowerAscii(name)}).second) {
-            changes.push_back({name, heading, "modify", ""});
-        }
-    };
-    for (const BreedInfo* breed : breeds) {
-        addGenome(breed->dsGenome, "DS Genetics");
-        addGenome(breed->c3Genome, "C3 Genetics");
-        for (const ExtraGenome& extra : breed->extraGenomes) {
-            addGenome(extra.fileName, extra.isDs ? "DS Genetics" : "C3 Genetics");
-        }
-    }
-    ReslotPreviewCounts counts;
-    counts.genomes = changes.size();
     const GameDirectories* c3 = c3Of(window);
     const BackupPolicy policy = backupPolicy();
-    if (!moving.empty()) {
-        const SlotSet slots(moving.begin(), moving.end());
-        for (const auto& [name, label] : listBreedFiles(window.dsDirs, c3, slots, policy)) {
-            const SlotFileRename renamed = renameSlotFile(name, mappings);
-            if (renamed.name != name) {
-                changes.push_back({name, label, "rename", renamed.name});
-                (label.find("Body Data") != std::string::npos ? counts.attachments : counts.sprites)++;
-            }
-        }
-        for (const BreedAgent& agent : own->agents) {
-            changes.push_back({agent.fileName, "My Agents", "modify", ""});
-        }
-        counts.agents = own->agents.size();
+    const ReslotPreview preview = previewBreedReslot(genus, slot, mappings, window.dsDirs, c3, policy, grid);
+    const std::vector<SlotKey>& moving = preview.moving;
+    std::vector<FileChange> changes;
+    for (const ReslotFileChange& change : preview.changes) {
+        changes.push_back({change.name, change.heading, change.kind, change.newName});
     }
+    ReslotPreviewCounts counts;
+    counts.genomes = preview.genomes;
+    counts.sprites = preview.sprites;
+    counts.attachments = preview.attachments;
+    counts.agents = preview.agents;
 
     wxString summary = reslotCountLines(counts);
     if (moving.empty()) {
