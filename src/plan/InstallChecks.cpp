@@ -110,7 +110,8 @@ std::string sharedFiles(const InstallCheckInput& in) {
         shared = one ? "This package will replace a shared file: " + joinGroupedNames(replaced) +
                            ". The change affects all worlds."
                      : "This package will replace " + std::to_string(replaced.size()) +
-                           " shared files: " + joinGroupedNames(replaced) + ". The changes affect all worlds.";
+                           " shared files: " + joinGroupedNames(replaced) +
+                           ". The changes affect all worlds.";
         if (in.agentOnly) {
             shared += one ? " The file is replaced when the egg is first injected and is not backed up."
                           : " The files are replaced when the egg is first injected and are not backed up.";
@@ -126,10 +127,11 @@ std::string sharedFiles(const InstallCheckInput& in) {
         if (!shared.empty()) {
             shared += "\n";
         }
-        shared += one ? "Creatures will use the Docking Station copy of " + joinGroupedNames(overrides) +
-                            " in place of the Creatures 3 copy."
-                      : "Creatures will use the Docking Station copies in place of the Creatures 3 copies for " +
-                            std::to_string(overrides.size()) + " files (" + joinGroupedNames(overrides) + ").";
+        shared +=
+            one ? "Creatures will use the Docking Station copy of " + joinGroupedNames(overrides) +
+                      " in place of the Creatures 3 copy."
+                : "Creatures will use the Docking Station copies in place of the Creatures 3 copies for " +
+                      std::to_string(overrides.size()) + " files (" + joinGroupedNames(overrides) + ").";
         if (in.agentOnly) {
             shared += one ? " Creatures writes the file when you first use the egg."
                           : " Creatures writes the files when you first use the egg.";
@@ -161,8 +163,10 @@ std::string emptyReferencedSlots(const InstallPlan& plan) {
     if (empties.empty()) {
         return {};
     }
-    return (empties.size() == 1 ? "This breed references empty slot " : "This breed references empty slots ") +
-           joinComma(empties) + " for some body parts. Creatures will draw those parts using fallback artwork.";
+    return (empties.size() == 1 ? "This breed references empty slot "
+                                : "This breed references empty slots ") +
+           joinComma(empties) +
+           " for some body parts. Creatures will draw those parts using fallback artwork.";
 }
 
 std::string alreadyInstalled(const InstallPlan& plan, const std::vector<ChosenTarget>& active) {
@@ -286,20 +290,23 @@ InstallCheck checkInstall(const InstallCheckInput& in) {
             }
         }
         check.genusMismatch = !mismatched.empty();
-        check.genusNote = mismatched.empty() ? "Genetics: this breed is a " + genusName(in.geneticGenus) + "."
-                                             : "This breed's genus in Creatures is " + genusName(in.geneticGenus) +
-                                                   ". Its artwork will use " + joinWithAnd(mismatched) + " slots.";
+        check.genusNote = mismatched.empty()
+                              ? "Genetics: this breed is a " + genusName(in.geneticGenus) + "."
+                              : "This breed's genus in Creatures is " + genusName(in.geneticGenus) +
+                                    ". Its artwork will use " + joinWithAnd(mismatched) + " slots.";
         if (check.genusMismatch) {
             check.suggestedGenus = in.geneticGenus;
         }
     }
 
     if (in.unpackFailedBreedFile) {
-        return block(in.unpackText + "Required breed files are missing. Install from a fully extracted folder.");
+        return block(in.unpackText +
+                     "Required breed files are missing. Install from a fully extracted folder.");
     }
     if (in.plan == nullptr || in.plan->slots.empty()) {
-        return block(in.plan == nullptr || in.plan->message.empty() ? "No breed slots detected in this archive."
-                                                                    : in.plan->message);
+        return block(in.plan == nullptr || in.plan->message.empty()
+                         ? "No breed slots detected in this archive."
+                         : in.plan->message);
     }
     for (const ChosenTarget& row : active) {
         if (!row.slot) {

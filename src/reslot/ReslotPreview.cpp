@@ -30,8 +30,9 @@ ReslotArtPlan planReslotArt(const BreedInfo& breed, const std::vector<SlotKey>& 
     return plan;
 }
 
-ReslotPreview previewBreedReslot(Genus genus, std::uint8_t slot, const std::vector<GenusSlotMapping>& mappings,
-                                 const GameDirectories& ds, const GameDirectories* c3, const BackupPolicy& backup,
+ReslotPreview previewBreedReslot(Genus genus, std::uint8_t slot,
+                                 const std::vector<GenusSlotMapping>& mappings, const GameDirectories& ds,
+                                 const GameDirectories* c3, const BackupPolicy& backup,
                                  const SlotGrid& grid) {
     ReslotPreview preview;
     const SlotGrid::Cell& own = grid.cell(genus, slot);
@@ -81,7 +82,8 @@ ReslotPreview previewBreedReslot(Genus genus, std::uint8_t slot, const std::vect
             const std::string renamed = renameSlotFile(name, plan.working).name;
             if (renamed != name) {
                 preview.changes.push_back({name, listing.art.label, "rename", renamed});
-                ++(listing.art.label.find("Body Data") != std::string::npos ? preview.attachments : preview.sprites);
+                ++(listing.art.label.find("Body Data") != std::string::npos ? preview.attachments
+                                                                            : preview.sprites);
             }
         }
     }

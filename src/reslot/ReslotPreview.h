@@ -53,8 +53,8 @@ struct ReslotPreview {
 
 // The changes of reslotting the breed at (genus, slot) with `mappings`: the genomes of the
 // breeds that move, every art file the reslot renames, and the breed's agents.
-ReslotPreview previewBreedReslot(Genus genus, std::uint8_t slot, const std::vector<GenusSlotMapping>& mappings,
-                                 const GameDirectories& ds, const GameDirectories* c3, const BackupPolicy& backup,
-                                 const SlotGrid& grid);
+ReslotPreview previewBreedReslot(Genus genus, std::uint8_t slot,
+                                 const std::vector<GenusSlotMapping>& mappings, const GameDirectories& ds,
+                                 const GameDirectories* c3, const BackupPolicy& backup, const SlotGrid& grid);
 
 } // namespace quorbel

@@ -4,6 +4,7 @@
 #include "game/formats/SlotCode.h"
 #include "game/model/SavedCreatures.h"
 #include "plan/BatchPlan.h"
+#include "plan/InstallChecks.h"
 #include "plan/LinkedSlots.h"
 #include "plan/SlotRewrite.h"
 #include "platform/FileFailure.h"
@@ -13,11 +14,10 @@
 #include "reslot/BreedReslotter.h"
 #include "settings/AppSettings.h"
 #include "ui/AffectedCreatures.h"
-#include "plan/InstallChecks.h"
 #include "ui/GuiText.h"
-#include "ui/Theme.h"
 #include "ui/MainWindow.h"
 #include "ui/ReportText.h"
+#include "ui/Theme.h"
 
 #include <wx/button.h>
 #include <wx/choice.h>
@@ -35,8 +35,6 @@
 namespace quorbel {
 
 namespace {
-
-
 
 // Read afresh for each use: the settings may change between breeds of one batch.
 BackupPolicy currentBackupPolicy() {
@@ -440,6 +438,5 @@ void BatchReslotDialog::Execute() {
     grid.shrinkToFit();
     Finish(wxID_OK);
 }
-
 
 } // namespace quorbel

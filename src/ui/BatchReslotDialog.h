@@ -62,7 +62,6 @@ private:
 
     // The slots each selected third-party breed takes along, by its slot.
     std::map<std::uint8_t, std::vector<SlotKey>> linkedSlots_;
-
 };
 
 } // namespace quorbel

@@ -1,17 +1,17 @@
 #include "ui/DeleteDialog.h"
 
 #include "game/config/GameConfig.h"
+#include "game/formats/Digest.h"
+#include "game/formats/PrayTags.h"
 #include "game/formats/SlotCode.h"
 #include "game/model/FileLookup.h"
 #include "game/model/SavedCreatures.h"
-#include "reslot/DeletePreview.h"
+#include "plan/InstallChecks.h"
 #include "platform/AsciiCase.h"
-#include "game/formats/PrayTags.h"
-#include "game/formats/Digest.h"
 #include "records/BackupFolders.h"
 #include "records/SlotFileQueries.h"
-#include "plan/InstallChecks.h"
 #include "reslot/BreedReslotter.h"
+#include "reslot/DeletePreview.h"
 #include "scan/BreedScanner.h"
 #include "settings/AppSettings.h"
 #include "ui/AffectedCreatures.h"
@@ -152,12 +152,13 @@ std::vector<FileChange> deleteFileList(const BreedInfo& breed,
     return list;
 }
 
-std::vector<std::pair<std::string, std::string>> deleteEggImages(const BreedInfo& breed, const GameDirectories& ds,
-                                                                 const GameDirectories* c3) {
+std::vector<std::pair<std::string, std::string>>
+deleteEggImages(const BreedInfo& breed, const GameDirectories& ds, const GameDirectories* c3) {
     std::set<std::string> own;
     std::set<std::string> wanted;
     for (const BreedAgent& agent : breed.agents) {
-        const fs::path folder = agent.isDs ? ds.resourceFiles : (c3 != nullptr ? c3->resourceFiles : fs::path());
+        const fs::path folder =
+            agent.isDs ? ds.resourceFiles : (c3 != nullptr ? c3->resourceFiles : fs::path());
         if (!agent.primary || folder.empty()) {
             continue;
         }
@@ -481,13 +482,15 @@ int runDeleteCommand(wxWindow* parent, MainWindow& window, Genus genus, std::uin
 
     // The summary and the file list name the target and the linked slots that are checked, and
     // follow the check boxes.
-    const std::vector<std::pair<std::string, std::string>> eggImages = deleteEggImages(breed, window.dsDirs, c3);
+    const std::vector<std::pair<std::string, std::string>> eggImages =
+        deleteEggImages(breed, window.dsDirs, c3);
     const auto showFiles = [&]() {
         const std::vector<SlotKey> slots = slotsThatGo(target, preview, controls.linked);
         controls.summary->SetLabel(deleteSummary(window.slotGrid, breed, slots));
         const SlotSet slotSet(slots.begin(), slots.end());
-        showFileListInPane(controls.files,
-                           deleteFileList(breed, listBreedFiles(window.dsDirs, c3, slotSet, policy), eggImages));
+        showFileListInPane(
+            controls.files,
+            deleteFileList(breed, listBreedFiles(window.dsDirs, c3, slotSet, policy), eggImages));
     };
     showFiles();
     if (controls.linked != nullptr) {

@@ -35,13 +35,13 @@ wxString deleteHeading(const BreedInfo& breed, SlotKey target);
 // The files the delete removes: the target breed's genomes with their ".gno" companions, the
 // breed files of `breedFiles` ((file name, folder label) pairs of the slots that go), the egg
 // images of `eggImages`, its agents and exported creatures.
-std::vector<FileChange> deleteFileList(const BreedInfo& breed,
-                                       const std::vector<std::pair<std::string, std::string>>& breedFiles,
-                                       const std::vector<std::pair<std::string, std::string>>& eggImages = {});
+std::vector<FileChange>
+deleteFileList(const BreedInfo& breed, const std::vector<std::pair<std::string, std::string>>& breedFiles,
+               const std::vector<std::pair<std::string, std::string>>& eggImages = {});
 // The egg images (name, "DS Images" or "C3 Images") that the delete removes with the breed's own
 // agents: those the agents name that no other agent file names and that are no breed files.
-std::vector<std::pair<std::string, std::string>> deleteEggImages(const BreedInfo& breed, const GameDirectories& ds,
-                                                                 const GameDirectories* c3);
+std::vector<std::pair<std::string, std::string>>
+deleteEggImages(const BreedInfo& breed, const GameDirectories& ds, const GameDirectories* c3);
 
 // The summary of the files: the target breed's genomes, agents and exports, and the sprites,
 // attachments and overlays of every filled cell of `slots` (those that go).

@@ -6,9 +6,9 @@
 #include "ui/MainWindow.h"
 #include "ui/ReportText.h"
 
-#include <wx/msgdlg.h>
 #include <wx/button.h>
 #include <wx/dialog.h>
+#include <wx/msgdlg.h>
 #include <wx/sizer.h>
 #include <wx/statbox.h>
 #include <wx/stattext.h>
@@ -478,7 +478,8 @@ void DetailsPanel::SavePendingName() {
         // that it is not on disk yet.
         const platform::FsResult saved = AppSettings::instance().save();
         if (!saved) {
-            wxMessageBox("The breed name could not be saved: " + toGui(saved.error), "Error", wxOK | wxICON_ERROR);
+            wxMessageBox("The breed name could not be saved: " + toGui(saved.error), "Error",
+                         wxOK | wxICON_ERROR);
         }
     }
 }

@@ -95,14 +95,16 @@ std::filesystem::path pathFromGui(const wxString& text) {
 
 void* choiceItemValue(int value) {
     // The GUI library keeps an item's data as a pointer; the value travels in its bits.
-    return reinterpret_cast<void*>(static_cast<std::intptr_t>(value + 1)); // NOLINT(performance-no-int-to-ptr)
+    return reinterpret_cast<void*>(
+        static_cast<std::intptr_t>(value + 1)); // NOLINT(performance-no-int-to-ptr)
 }
 
 std::optional<int> choiceValue(const wxChoice* choice) {
     if (choice == nullptr || choice->GetSelection() == wxNOT_FOUND) {
         return std::nullopt;
     }
-    const auto data = reinterpret_cast<std::intptr_t>(choice->GetClientData(static_cast<unsigned>(choice->GetSelection())));
+    const auto data =
+        reinterpret_cast<std::intptr_t>(choice->GetClientData(static_cast<unsigned>(choice->GetSelection())));
     if (data <= 0) {
         return std::nullopt;
     }

@@ -10,9 +10,9 @@
 #include "platform/AsciiCase.h"
 #include "settings/AppSettings.h"
 #include "ui/GuiText.h"
-#include "ui/Theme.h"
 #include "ui/MainWindow.h"
 #include "ui/ReportText.h"
+#include "ui/Theme.h"
 
 #include <wx/button.h>
 #include <wx/checkbox.h>
@@ -86,9 +86,8 @@ void showError(const wxString& text) {
 
 } // namespace
 
-
-    InstallDialog::InstallDialog(wxWindow* parent, MainWindow& frame, const fs::path& source, bool agentFile,
-                                 Genus genusIn, int slotIn)
+InstallDialog::InstallDialog(wxWindow* parent, MainWindow& frame, const fs::path& source, bool agentFile,
+                             Genus genusIn, int slotIn)
     : wxDialog(parent, wxID_ANY, "Install Breed", wxDefaultPosition, wxDefaultSize,
                wxDEFAULT_DIALOG_STYLE | wxRESIZE_BORDER),
       mainFrame(&frame), sourcePath(source), isAgentFile(agentFile), genus(genusIn), slot(slotIn) {
@@ -483,8 +482,9 @@ InstallCheckInput InstallDialog::CheckInput() const {
     // reason in parentheses.
     for (const std::string& failure : contents.unpackFailures) {
         const std::size_t paren = failure.rfind(" (");
-        in.unpackFailedBreedFile = in.unpackFailedBreedFile ||
-                                   isInstallableFileName(paren == std::string::npos ? failure : failure.substr(0, paren));
+        in.unpackFailedBreedFile =
+            in.unpackFailedBreedFile ||
+            isInstallableFileName(paren == std::string::npos ? failure : failure.substr(0, paren));
     }
     in.notes = contents.notes;
     in.hasGeneticGenus = contents.hasGeneticGenus;
@@ -544,7 +544,8 @@ void InstallDialog::UpdateValidation() {
     }
     showFileListInPane(filesPane, listed);
 
-    const bool buttonChanges = geneticGenusButton != nullptr && geneticGenusButton->IsShown() != check.genusMismatch;
+    const bool buttonChanges =
+        geneticGenusButton != nullptr && geneticGenusButton->IsShown() != check.genusMismatch;
     if (genusNoteText != nullptr) {
         genusNoteText->SetLabel(toGui(check.genusNote));
         setTextColour(genusNoteText, check.genusMismatch ? kCautionColour : kNoteColour);
@@ -552,8 +553,8 @@ void InstallDialog::UpdateValidation() {
     }
     if (geneticGenusButton != nullptr) {
         if (check.suggestedGenus) {
-            geneticGenusButton->SetLabel(wxString::Format("Install into %s slots instead",
-                                                          toGui(genusName(*check.suggestedGenus))));
+            geneticGenusButton->SetLabel(
+                wxString::Format("Install into %s slots instead", toGui(genusName(*check.suggestedGenus))));
         }
         geneticGenusButton->Show(check.genusMismatch);
     }

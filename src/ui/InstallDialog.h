@@ -107,7 +107,6 @@ private:
     void ReportAgentOnly(const InstallResult& result);
     void ReportInstall(const InstallResult& result);
     const GameDirectories* SecondGame() const;
-
 };
 
 } // namespace quorbel

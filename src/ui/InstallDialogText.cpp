@@ -4,7 +4,6 @@
 #include "ui/GuiText.h"
 #include "ui/InstallDialog.h"
 
-
 namespace quorbel {
 
 wxString describeUnpackFailures(const std::vector<std::string>& failures) {

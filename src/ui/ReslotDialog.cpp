@@ -3,6 +3,7 @@
 #include "game/config/GameConfig.h"
 #include "game/formats/SlotCode.h"
 #include "game/model/SavedCreatures.h"
+#include "plan/InstallChecks.h"
 #include "plan/LinkedSlots.h"
 #include "plan/SlotRewrite.h"
 #include "platform/AsciiCase.h"
@@ -14,10 +15,9 @@
 #include "settings/AppSettings.h"
 #include "ui/AffectedCreatures.h"
 #include "ui/DeleteDialog.h"
-#include "plan/InstallChecks.h"
 #include "ui/GuiText.h"
-#include "ui/Theme.h"
 #include "ui/MainWindow.h"
+#include "ui/Theme.h"
 
 #include <wx/busyinfo.h>
 #include <wx/button.h>
@@ -136,7 +136,7 @@ wxString reslotFailureText(const ReslotResult& result) {
     return text;
 }
 
-    ReslotDialog::ReslotDialog(wxWindow* parent, MainWindow& mainWindow, Genus genusArg, std::uint8_t slotArg)
+ReslotDialog::ReslotDialog(wxWindow* parent, MainWindow& mainWindow, Genus genusArg, std::uint8_t slotArg)
     : wxDialog(parent, wxID_ANY, "Reslot Breed", wxDefaultPosition, wxDefaultSize,
                wxDEFAULT_DIALOG_STYLE | wxRESIZE_BORDER),
       window(mainWindow), genus(genusArg), slot(slotArg) {

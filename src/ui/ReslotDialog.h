@@ -99,7 +99,6 @@ private:
     void OnTargetGenusChanged(wxCommandEvent& event);
     void OnTargetSlotChanged(wxCommandEvent& event);
     void ShowResult(const ReslotResult& result);
-
 };
 
 } // namespace quorbel

@@ -69,7 +69,8 @@ wxColour readableTextColour(const wxColour& wanted, const wxColour& background) 
     if (contrastRatio(wanted, background) >= kMinTextContrast) {
         return wanted;
     }
-    const wxColour toward = contrastRatio(*wxWHITE, background) >= contrastRatio(*wxBLACK, background) ? *wxWHITE : *wxBLACK;
+    const wxColour toward =
+        contrastRatio(*wxWHITE, background) >= contrastRatio(*wxBLACK, background) ? *wxWHITE : *wxBLACK;
     const auto mix = [&](int step, int steps) {
         const auto channel = [&](unsigned char from, unsigned char to) {
             return static_cast<unsigned char>(from + (to - from) * step / steps);

@@ -56,14 +56,17 @@ TEST(CheckInstall, BlockingMessagesComeFirstInTheirOrder) {
         {"source not prepared, a required file failed to unpack",
          [](Fixture& f) {
              f.in.sourceOk = false, f.in.sourceError = "Could not extract";
-             f.in.unpackRequiredProblem = true, f.in.unpackText = "1 file could not be unpacked:\n  - a (x)\n";
+             f.in.unpackRequiredProblem = true,
+             f.in.unpackText = "1 file could not be unpacked:\n  - a (x)\n";
          },
          "Error: Could not extract\n\n1 file could not be unpacked:\n  - a (x)\n"},
         {"a breed file failed to unpack",
          [](Fixture& f) {
-             f.in.unpackFailedBreedFile = true, f.in.unpackText = "1 file could not be unpacked:\n  - a04a.c16 (x)\n";
+             f.in.unpackFailedBreedFile = true,
+             f.in.unpackText = "1 file could not be unpacked:\n  - a04a.c16 (x)\n";
          },
-         "1 file could not be unpacked:\n  - a04a.c16 (x)\nRequired breed files are missing. Install from a fully "
+         "1 file could not be unpacked:\n  - a04a.c16 (x)\nRequired breed files are missing. Install from a "
+         "fully "
          "extracted folder."},
         {"no breed slot, other notes pending",
          [](Fixture& f) {
@@ -120,25 +123,30 @@ TEST(CheckInstall, NotesStackFromUnpackFailuresDownToReplacedBreedFiles) {
     ASSERT_EQ(check.paragraphs.size(), 7u);
     EXPECT_EQ(check.paragraphs[1].text,
               "Package Warnings\n  - w1\n  - w2\n  - w3\n  - w4\n  - w5\n  ...and 1 more\n");
-    EXPECT_EQ(check.paragraphs[2].text, "This package is already installed at Norn 3C (60). Installing again will "
-                                        "update that copy. Choose another slot for a second copy.");
-    EXPECT_EQ(check.paragraphs[3].text, "This breed references empty slot Norn 2A (42) (Head, Tail) for some body "
-                                        "parts. Creatures will draw those parts using fallback artwork.");
-    EXPECT_EQ(check.paragraphs[4].text,
-              "This package will replace a shared file: moo.wav in Sounds. The change affects all worlds. The "
-              "existing file will be backed up and restored on uninstall.\nCreatures will use the Docking Station "
-              "copy of x.catalogue in Catalogue in place of the Creatures 3 copy. Uninstalling the breed removes "
-              "the override.");
-    EXPECT_EQ(check.paragraphs[6].text,
-              "Files with matching names in Norn 3C (60) (Spotty) will be replaced. Existing files will be backed up.");
+    EXPECT_EQ(check.paragraphs[2].text,
+              "This package is already installed at Norn 3C (60). Installing again will "
+              "update that copy. Choose another slot for a second copy.");
+    EXPECT_EQ(check.paragraphs[3].text,
+              "This breed references empty slot Norn 2A (42) (Head, Tail) for some body "
+              "parts. Creatures will draw those parts using fallback artwork.");
+    EXPECT_EQ(
+        check.paragraphs[4].text,
+        "This package will replace a shared file: moo.wav in Sounds. The change affects all worlds. The "
+        "existing file will be backed up and restored on uninstall.\nCreatures will use the Docking Station "
+        "copy of x.catalogue in Catalogue in place of the Creatures 3 copy. Uninstalling the breed removes "
+        "the override.");
+    EXPECT_EQ(check.paragraphs[6].text, "Files with matching names in Norn 3C (60) (Spotty) will be "
+                                        "replaced. Existing files will be backed up.");
 
     // Backups off and agent-only mode change only the endings.
     f.in.backupsOn = false;
     f.in.agentOnly = true;
     const InstallCheck off = checkInstall(f.in);
-    EXPECT_NE(off.paragraphs[4].text.find("The file is replaced when the egg is first injected and is not backed up."),
+    EXPECT_NE(off.paragraphs[4].text.find(
+                  "The file is replaced when the egg is first injected and is not backed up."),
               std::string::npos);
-    EXPECT_NE(off.paragraphs[4].text.find("Creatures writes the file when you first use the egg."), std::string::npos);
+    EXPECT_NE(off.paragraphs[4].text.find("Creatures writes the file when you first use the egg."),
+              std::string::npos);
     EXPECT_TRUE(off.paragraphs[6].text.ends_with("Backups are off. Replaced files can't be restored."));
 }
 
@@ -148,7 +156,8 @@ TEST(CheckInstall, OfficialSlotsAreNamedEachWithWhatTheInstallWrites) {
     Fixture f;
     f.plan.slots = {packageSlot(Genus::Norn, 0), packageSlot(Genus::Norn, 1), packageSlot(Genus::Norn, 3)};
     f.plan.slotsWithFiles = 0;
-    f.in.rows = {chosen(Genus::Norn, 0, std::nullopt, std::nullopt), chosen(Genus::Norn, 1, std::nullopt, std::nullopt),
+    f.in.rows = {chosen(Genus::Norn, 0, std::nullopt, std::nullopt),
+                 chosen(Genus::Norn, 1, std::nullopt, std::nullopt),
                  chosen(Genus::Norn, 3, std::nullopt, std::nullopt)};
     f.in.mappings = {move(Genus::Norn, 0, Genus::Norn, 0)}; // the dialog's fallback onto the first slot
     f.in.writtenFiles = {{"bruiny.gen", "Genetics"}, {"bruiny.agents", "My Agents"}, {"egg.c16", "Images"}};
@@ -156,11 +165,12 @@ TEST(CheckInstall, OfficialSlotsAreNamedEachWithWhatTheInstallWrites) {
     EXPECT_TRUE(check.installEnabled);
     ASSERT_EQ(check.paragraphs.size(), 1u);
     EXPECT_EQ(check.paragraphs[0].kind, InstallNoteKind::OfficialSlots);
-    EXPECT_EQ(check.paragraphs[0].text,
-              "This genome will be installed alongside official breeds at Norn A (0), Norn B (1), Norn D (3). "
-              "The install writes bruiny.gen in Genetics; egg.c16 in Images; bruiny.agents in My Agents and an "
-              "install record. Breeds in official slots can't be deleted here: to remove this one later, delete "
-              "those files by hand.");
+    EXPECT_EQ(
+        check.paragraphs[0].text,
+        "This genome will be installed alongside official breeds at Norn A (0), Norn B (1), Norn D (3). "
+        "The install writes bruiny.gen in Genetics; egg.c16 in Images; bruiny.agents in My Agents and an "
+        "install record. Breeds in official slots can't be deleted here: to remove this one later, delete "
+        "those files by hand.");
 }
 
 TEST(CheckInstall, GenusNoteFollowsTheRowsWithFiles) {
@@ -171,10 +181,14 @@ TEST(CheckInstall, GenusNoteFollowsTheRowsWithFiles) {
     };
     const Case cases[] = {
         {{Genus::Grendel, Genus::Grendel}, "Genetics: this breed is a Grendel.", false},
-        {{Genus::Norn, Genus::Ettin}, "This breed's genus in Creatures is Grendel. Its artwork will use Norn and "
-                                      "Ettin slots.", true},
-        {{Genus::Norn, Genus::Norn}, "This breed's genus in Creatures is Grendel. Its artwork will use Norn and "
-                                     "Norn slots.", true},
+        {{Genus::Norn, Genus::Ettin},
+         "This breed's genus in Creatures is Grendel. Its artwork will use Norn and "
+         "Ettin slots.",
+         true},
+        {{Genus::Norn, Genus::Norn},
+         "This breed's genus in Creatures is Grendel. Its artwork will use Norn and "
+         "Norn slots.",
+         true},
     };
     for (const Case& c : cases) {
         Fixture f;
@@ -182,7 +196,8 @@ TEST(CheckInstall, GenusNoteFollowsTheRowsWithFiles) {
         f.in.geneticGenus = Genus::Grendel;
         f.plan.slots = {packageSlot(Genus::Grendel, 40), packageSlot(Genus::Grendel, 41)};
         f.plan.slotsWithFiles = 2;
-        f.in.rows = {chosen(Genus::Grendel, 40, c.targets[0], 50), chosen(Genus::Grendel, 41, c.targets[1], 51)};
+        f.in.rows = {chosen(Genus::Grendel, 40, c.targets[0], 50),
+                     chosen(Genus::Grendel, 41, c.targets[1], 51)};
         const InstallCheck check = checkInstall(f.in);
         EXPECT_EQ(check.genusNote, c.note);
         EXPECT_EQ(check.genusMismatch, c.mismatch);

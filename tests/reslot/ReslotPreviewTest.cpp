@@ -45,13 +45,13 @@ TEST_P(ReslotPreviewTest, ListsExactlyTheRenamesTheReslotMakes) {
     EXPECT_EQ(preview.agents, 1u);
 
     const test::Snapshot before = fx.games();
-    const ReslotResult result =
-        BreedReslotter::reslotBreed(40, Genus::Norn, mappings, fx.game.ds(), nullptr, fx.policy, fx.grid, {}, false);
+    const ReslotResult result = BreedReslotter::reslotBreed(40, Genus::Norn, mappings, fx.game.ds(), nullptr,
+                                                            fx.policy, fx.grid, {}, false);
     ASSERT_TRUE(result.success) << result.message;
     const test::Snapshot after = fx.games();
     const auto artPath = [&](const std::string& label, const std::string& name) {
-        const GameFolder folder = label.find("Body Data") != std::string::npos ? GameFolder::BodyData
-                                                                                : GameFolder::Images;
+        const GameFolder folder =
+            label.find("Body Data") != std::string::npos ? GameFolder::BodyData : GameFolder::Images;
         return fs::relative(fx.game.folder(Game::Ds, folder) / name, fx.game.root()).generic_string();
     };
     std::set<std::string> renamedAway;
@@ -75,7 +75,8 @@ TEST_P(ReslotPreviewTest, ListsExactlyTheRenamesTheReslotMakes) {
     EXPECT_GT(renamedAway.size(), 0u);
     // Nothing else of the art folders went: a file left in place is not listed.
     for (const auto& [path, content] : before) {
-        const bool art = path.find("/Images/") != std::string::npos || path.find("/Body Data/") != std::string::npos;
+        const bool art =
+            path.find("/Images/") != std::string::npos || path.find("/Body Data/") != std::string::npos;
         if (art && content != "<dir>" && !after.contains(path)) {
             EXPECT_TRUE(renamedAway.contains(path)) << path << " moved unlisted";
         }

@@ -546,8 +546,10 @@ TEST(BatchReslotText, AFailedMoveNamesItsTarget) {
     };
     const Case cases[] = {
         {{"a0029.c16", "DS/Images", "File exists"}, "a0029.c16 to a00p.c16 (DS/Images): File exists"},
-        {{"a0029.att", "DS/Body Data", "a file named a00p.att is already there and does not belong to this breed"},
-         "a0029.att (DS/Body Data): a file named a00p.att is already there and does not belong to this breed"},
+        {{"a0029.att", "DS/Body Data",
+          "a file named a00p.att is already there and does not belong to this breed"},
+         "a0029.att (DS/Body Data): a file named a00p.att is already there and does not belong to this "
+         "breed"},
         {{"Body Data", "", "the folder could not be read"}, "Body Data: the folder could not be read"},
     };
     for (const Case& c : cases) {
@@ -578,7 +580,8 @@ TEST_F(BatchReslotLook, Screenshot) {
     processEvents(std::chrono::milliseconds(300));
     EXPECT_GT(dialog->GetSize().GetHeight(), closed.GetHeight());
     ASSERT_TRUE(saveScreenshot(dialog.get(), artifacts / ("batch-reslot-files-" + theme + ".png")));
-    EXPECT_EQ(dialog->messageText->GetForegroundColour(), readableTextColour(*wxRED, dialogBackgroundColour()));
+    EXPECT_EQ(dialog->messageText->GetForegroundColour(),
+              readableTextColour(*wxRED, dialogBackgroundColour()));
     EXPECT_GE(lowestTextContrast(dialog.get(), "batch reslot dialog"), kMinTextContrast);
 }
 

@@ -288,7 +288,8 @@ TEST_F(DeleteDialog, TheFileListNamesEveryFileTheDeleteRemoves) {
     answers.thenEnd(wxID_OK);
     ASSERT_EQ(runDeleteCommand(nullptr, window, Genus::Norn, 40), wxID_OK);
     for (const char* name : {"mover.gno", "moveregg.c16", "mover.agents", "mover.gen"}) {
-        EXPECT_NE(listed.find("  " + std::string(name) + "\n"), std::string::npos) << name << " in\n" << listed;
+        EXPECT_NE(listed.find("  " + std::string(name) + "\n"), std::string::npos) << name << " in\n"
+                                                                                   << listed;
     }
     EXPECT_EQ(listed.find("shared.c16"), std::string::npos) << listed;
     // Every file that went is in the list.

@@ -274,7 +274,8 @@ TEST_F(DetailsName, AFailedSaveIsShown) {
     details->nameBox->ProcessWindowEvent(enter);
     ASSERT_EQ(answers.shown.size(), 1u);
     EXPECT_EQ(answers.shown[0].title, "Error");
-    EXPECT_TRUE(answers.shown[0].message.starts_with("The breed name could not be saved: ")) << answers.shown[0].message;
+    EXPECT_TRUE(answers.shown[0].message.starts_with("The breed name could not be saved: "))
+        << answers.shown[0].message;
     EXPECT_NE(answers.shown[0].message.find("quorbel"), std::string::npos) << "names the path";
     EXPECT_EQ(settings().breedName(Genus::Norn, 40), "Stripe");
 }

@@ -473,7 +473,8 @@ TEST_F(InstallDialogVariants, Screenshots) {
             }
             int longest = 0;
             for (unsigned int i = 0; i < row.targetSlotChoice->GetCount(); ++i) {
-                longest = std::max(longest, row.targetSlotChoice->GetTextExtent(row.targetSlotChoice->GetString(i)).x);
+                longest = std::max(longest,
+                                   row.targetSlotChoice->GetTextExtent(row.targetSlotChoice->GetString(i)).x);
             }
             EXPECT_GT(row.targetSlotChoice->GetSize().x, longest) << shot.name;
         }

@@ -66,12 +66,13 @@ TEST(ReadableTextColour, KeepsAReadableColourAndMendsOthers) {
         bool kept;
     };
     const Case cases[] = {
-        {{100, 100, 100}, light, true}, {{150, 90, 0}, light, true},  {{160, 80, 0}, light, true},
+        {{100, 100, 100}, light, true}, {{150, 90, 0}, light, true},    {{160, 80, 0}, light, true},
         {{96, 96, 96}, light, true},    {{100, 100, 100}, dark, false}, {{150, 90, 0}, dark, false},
-        {{255, 0, 0}, dark, false},     {{255, 0, 0}, light, false},  {{0, 0, 0}, dark, false},
+        {{255, 0, 0}, dark, false},     {{255, 0, 0}, light, false},    {{0, 0, 0}, dark, false},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.wanted.GetAsString(wxC2S_CSS_SYNTAX) + " on " + c.background.GetAsString(wxC2S_CSS_SYNTAX));
+        SCOPED_TRACE(c.wanted.GetAsString(wxC2S_CSS_SYNTAX) + " on " +
+                     c.background.GetAsString(wxC2S_CSS_SYNTAX));
         const wxColour got = readableTextColour(c.wanted, c.background);
         EXPECT_GE(contrastRatio(got, c.background), kMinTextContrast);
         EXPECT_EQ(got == c.wanted, c.kept);

@@ -26,7 +26,8 @@ namespace quorbel::test {
 // every step in turn; a dialog only has to show that it reports a failure and keeps what the
 // engine left.
 inline void failStepThroughDialog(int step, const std::function<void()>& prepare,
-                                  const std::function<bool()>& operation, const std::function<void(int)>& verify) {
+                                  const std::function<bool()>& operation,
+                                  const std::function<void(int)>& verify) {
     prepare();
     const platform::ScopedFault fault(step);
     operation();
