@@ -95,8 +95,8 @@ std::filesystem::path pathFromGui(const wxString& text) {
 
 void* choiceItemValue(int value) {
     // The GUI library keeps an item's data as a pointer; the value travels in its bits.
-    return reinterpret_cast<void*>(
-        static_cast<std::intptr_t>(value + 1)); // NOLINT(performance-no-int-to-ptr)
+    const std::intptr_t bits = static_cast<std::intptr_t>(value) + 1;
+    return reinterpret_cast<void*>(bits); // NOLINT(performance-no-int-to-ptr)
 }
 
 std::optional<int> choiceValue(const wxChoice* choice) {

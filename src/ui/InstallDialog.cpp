@@ -686,6 +686,7 @@ void InstallDialog::OnOK(wxCommandEvent&) {
             }
         } else if (owner.owned) {
             std::vector<wxString> targetList;
+            targetList.reserve(mappings.size());
             for (const GenusSlotMapping& mapping : mappings) {
                 targetList.push_back(slotCaption(mapping.toGenus, mapping.toSlot));
             }

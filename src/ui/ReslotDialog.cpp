@@ -351,13 +351,12 @@ void ReslotDialog::FillSlotChoices(std::size_t index) {
     }
     int selection = rememberedItem;
     if (selection == wxNOT_FOUND) {
-        if (ownGenus && row.referencedOnly) {
-            selection = 0;
-        } else if (firstUnreferenced != wxNOT_FOUND) {
-            selection = firstUnreferenced;
-        } else if (firstFree != wxNOT_FOUND) {
-            selection = firstFree;
-        } else if (row.slotChoice->GetCount() > 0) {
+        // A slot only referenced keeps its place (item 0); otherwise the first empty
+        // unreferenced slot, else the first empty one, else the first item.
+        if (!(ownGenus && row.referencedOnly)) {
+            selection = firstUnreferenced != wxNOT_FOUND ? firstUnreferenced : firstFree;
+        }
+        if (selection == wxNOT_FOUND && row.slotChoice->GetCount() > 0) {
             selection = 0;
         }
     }
