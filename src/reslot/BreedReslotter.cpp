@@ -23,6 +23,7 @@
 #include "reslot/FileRenames.h"
 #include "reslot/GenomeUpdates.h"
 #include "reslot/RecordMoves.h"
+#include "reslot/ReslotPreview.h"
 #include "reslot/ReslotRollback.h"
 #include "reslot/ReslotUndo.h"
 #include "scan/Leftovers.h"
@@ -274,16 +275,11 @@ bool Reslot::validate() {
 void Reslot::prepare() {
     breed_ = *grid_.cell(genus_, slot_);
     slots_ = breedSlotList(breed_);
-    const SlotSet slotSet(slots_.begin(), slots_.end());
-    SlotSet targets;
-    for (const GenusSlotMapping& m : mappings_) {
-        targets.insert({m.toGenus, m.toSlot});
-    }
-    art_ = listArtFolders(ds_, c3_, slotSet, targets, installedOverlayFiles(backup_, slotSet));
-    index_ = art_.index;
-    addAgentCarriedFiles(index_, breed_, slots_, grid_, ds_, c3_, backup_);
-    working_ = mappings_;
-    limitMappingsToSpriteRegions(working_, index_);
+    // The same plan the dialog's preview shows (previewBreedReslot).
+    ReslotArtPlan plan = planReslotArt(breed_, slots_, mappings_, ds_, c3_, backup_, grid_);
+    art_ = std::move(plan.art);
+    index_ = std::move(plan.index);
+    working_ = std::move(plan.working);
     for (const AppearanceGene& gene : breed_.genes) {
         const GenusSlotMapping* m = mappingFrom(working_, gene.genus, gene.slot);
         if (m && !isIdentity(*m) && m->regions && !m->regions->count(gene.region)) {

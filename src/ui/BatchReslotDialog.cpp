@@ -4,7 +4,9 @@
 #include "game/formats/SlotCode.h"
 #include "game/model/SavedCreatures.h"
 #include "plan/BatchPlan.h"
+#include "plan/InstallChecks.h"
 #include "plan/LinkedSlots.h"
+#include "plan/SlotRewrite.h"
 #include "platform/FileFailure.h"
 #include "records/BackupFolders.h"
 #include "records/RecordQueries.h"
@@ -15,6 +17,7 @@
 #include "ui/GuiText.h"
 #include "ui/MainWindow.h"
 #include "ui/ReportText.h"
+#include "ui/Theme.h"
 
 #include <wx/button.h>
 #include <wx/choice.h>
@@ -32,12 +35,6 @@
 namespace quorbel {
 
 namespace {
-
-const char* const kGenusChoices[] = {"Norn", "Grendel", "Ettin", "Geat"};
-
-const GameDirectories* c3Of(const MainWindow& window) {
-    return window.c3Dirs.complete() ? &window.c3Dirs : nullptr;
-}
 
 // Read afresh for each use: the settings may change between breeds of one batch.
 BackupPolicy currentBackupPolicy() {
@@ -93,11 +90,23 @@ wxString bulletLines(const std::vector<std::string>& lines) {
 
 } // namespace
 
+std::string moveFailureText(const FileFailure& failure, const std::vector<GenusSlotMapping>& mappings) {
+    const std::string target = renameSlotFile(failure.file, mappings).name;
+    if (target == failure.file || failure.reason.find(target) != std::string::npos) {
+        return describeFailure(failure);
+    }
+    FileFailure named = failure;
+    named.file += " to " + target;
+    return describeFailure(named);
+}
+
 BatchReslotDialog::BatchReslotDialog(wxWindow* parent, MainWindow& mainWindow, Genus sourceGenus,
                                      const std::vector<std::uint8_t>& slots)
     : wxDialog(parent, wxID_ANY, "Reslot Multiple Breeds", wxDefaultPosition, wxDefaultSize,
                wxDEFAULT_DIALOG_STYLE | wxRESIZE_BORDER),
       window(mainWindow), genus(sourceGenus), selectedSlots(slots), targetGenus(sourceGenus) {
+    Bind(wxEVT_BUTTON, &BatchReslotDialog::OnOK, this, wxID_OK);
+    Bind(wxEVT_CHOICE, &BatchReslotDialog::OnTargetGenusChanged, this, ID_TARGET_GENUS);
     const std::optional<InstallRecordIndex> index = recordIndexFor(window);
     for (const std::uint8_t slot : selectedSlots) {
         if (const BreedInfo* breed = thirdPartyBreed(window.slotGrid, genus, slot)) {
@@ -135,9 +144,7 @@ BatchReslotDialog::BatchReslotDialog(wxWindow* parent, MainWindow& mainWindow, G
     target->Add(new wxStaticText(this, wxID_ANY, "Target Genus:"), 0, wxALIGN_CENTER_VERTICAL);
     targetGenusChoice = new wxChoice(this, ID_TARGET_GENUS, wxDefaultPosition, FromDIP(wxSize(120, -1)));
     for (int value = 0; value < kGenusCount; ++value) {
-        targetGenusChoice->Append(kGenusChoices[value],
-                                  reinterpret_cast<void*>(static_cast<std::intptr_t>(
-                                      value + 1))); // NOLINT(performance-no-int-to-ptr): genus as client data
+        targetGenusChoice->Append(toGui(genusText(value)), choiceItemValue(value));
     }
     targetGenusChoice->SetSelection(genusIndex(genus) < kGenusCount ? genusIndex(genus) : 0);
     target->Add(targetGenusChoice, 0, wxALIGN_CENTER_VERTICAL);
@@ -160,7 +167,7 @@ BatchReslotDialog::BatchReslotDialog(wxWindow* parent, MainWindow& mainWindow, G
     main->Add(filesPane, 0, wxEXPAND | wxLEFT | wxRIGHT | wxTOP, 10);
 
     messageText = new wxStaticText(this, wxID_ANY, "");
-    messageText->SetForegroundColour(wxColour(255, 0, 0));
+    setTextColour(messageText, wxColour(255, 0, 0));
     main->Add(messageText, 0, wxLEFT | wxRIGHT | wxTOP, 10);
 
     auto* buttons = new wxStdDialogButtonSizer;
@@ -176,6 +183,11 @@ BatchReslotDialog::BatchReslotDialog(wxWindow* parent, MainWindow& mainWindow, G
     SetMinSize(FromDIP(wxSize(400, 300)));
     main->SetSizeHints(this);
     Centre(wxBOTH);
+    // The list only shows what goes; a highlighted row would read as the only one chosen. The
+    // list takes no focus (which would select its first row) and drops any row clicked.
+    breedList->SetCanFocus(false);
+    breedList->Bind(wxEVT_LISTBOX, [this](wxCommandEvent&) { breedList->SetSelection(wxNOT_FOUND); });
+    breedList->SetSelection(wxNOT_FOUND);
 }
 
 BatchReslotDialog::~BatchReslotDialog() = default;
@@ -267,13 +279,8 @@ void BatchReslotDialog::UpdateCapacity() {
 }
 
 void BatchReslotDialog::OnTargetGenusChanged(wxCommandEvent&) {
-    const int selection = targetGenusChoice->GetSelection();
-    if (selection != wxNOT_FOUND) {
-        const auto value = reinterpret_cast<std::intptr_t>(
-            targetGenusChoice->GetClientData(static_cast<unsigned>(selection)));
-        if (value != 0) {
-            targetGenus = static_cast<Genus>(value - 1);
-        }
+    if (const std::optional<int> value = choiceValue(targetGenusChoice); value && *value < kGenusCount) {
+        targetGenus = genusFromIndex(*value);
     }
     UpdateCapacity();
 }
@@ -367,7 +374,7 @@ void BatchReslotDialog::Execute() {
                 BreedReslotter::reslotBreed(move.slot, genus, move.mappings, window.dsDirs, c3,
                                             currentBackupPolicy(), grid, {}, updateSavedWorlds);
             for (const FileFailure& file : result.failures) {
-                failures.push_back(slotLabel + ": could not move " + describeFailure(file));
+                failures.push_back(slotLabel + ": could not move " + moveFailureText(file, move.mappings));
             }
             for (const std::string& warning : result.warnings) {
                 warnings.push_back(slotLabel + ": " + warning);
@@ -416,12 +423,12 @@ void BatchReslotDialog::Execute() {
         wxString lines = bulletLines(warnings);
         lines.RemoveLast();
         auto* warningText = new wxStaticText(&done, wxID_ANY, lines);
-        warningText->SetForegroundColour(wxColour(160, 80, 0));
+        setTextColour(warningText, wxColour(160, 80, 0));
         wrapLabel(warningText, 460);
         sizer->Add(warningText, 0, wxLEFT | wxRIGHT | wxBOTTOM, 10);
     }
     auto* restart = new wxStaticText(&done, wxID_ANY, "Restart Creatures before using these breeds.");
-    restart->SetForegroundColour(wxColour(255, 0, 0));
+    setTextColour(restart, wxColour(255, 0, 0));
     sizer->Add(restart, 0, wxLEFT | wxRIGHT | wxBOTTOM, 10);
     sizer->Add(done.CreateButtonSizer(wxOK), 0, wxALIGN_CENTER | wxALL, 10);
     done.SetSizer(sizer);
@@ -431,12 +438,5 @@ void BatchReslotDialog::Execute() {
     grid.shrinkToFit();
     Finish(wxID_OK);
 }
-
-// clang-format off
-wxBEGIN_EVENT_TABLE(BatchReslotDialog, wxDialog)
-    EVT_BUTTON(wxID_OK, BatchReslotDialog::OnOK)
-    EVT_CHOICE(BatchReslotDialog::ID_TARGET_GENUS, BatchReslotDialog::OnTargetGenusChanged)
-wxEND_EVENT_TABLE()
-// clang-format on
 
 } // namespace quorbel

@@ -6,11 +6,13 @@
 
 #include "game/formats/SlotKey.h"
 #include "game/formats/Types.h"
+#include "platform/FileFailure.h"
 
 #include <wx/dialog.h>
 
 #include <cstdint>
 #include <map>
+#include <string>
 #include <vector>
 
 class wxChoice;
@@ -21,6 +23,10 @@ class wxStaticText;
 namespace quorbel {
 
 class MainWindow;
+
+// A file a breed's move could not move: "a042a.c16 to a05ka.c16 (DS/Images): File exists", the
+// name the file was to take included unless it keeps its name or the reason names it already.
+std::string moveFailureText(const FileFailure& failure, const std::vector<GenusSlotMapping>& mappings);
 
 class BatchReslotDialog : public wxDialog {
 public:
@@ -56,8 +62,6 @@ private:
 
     // The slots each selected third-party breed takes along, by its slot.
     std::map<std::uint8_t, std::vector<SlotKey>> linkedSlots_;
-
-    wxDECLARE_EVENT_TABLE();
 };
 
 } // namespace quorbel

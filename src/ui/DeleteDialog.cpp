@@ -1,11 +1,17 @@
 #include "ui/DeleteDialog.h"
 
 #include "game/config/GameConfig.h"
+#include "game/formats/Digest.h"
+#include "game/formats/PrayTags.h"
 #include "game/formats/SlotCode.h"
+#include "game/model/FileLookup.h"
 #include "game/model/SavedCreatures.h"
+#include "plan/InstallChecks.h"
+#include "platform/AsciiCase.h"
 #include "records/BackupFolders.h"
 #include "records/SlotFileQueries.h"
 #include "reslot/BreedReslotter.h"
+#include "reslot/DeletePreview.h"
 #include "scan/BreedScanner.h"
 #include "settings/AppSettings.h"
 #include "ui/AffectedCreatures.h"
@@ -26,6 +32,7 @@
 #include <wx/textctrl.h>
 
 #include <algorithm>
+#include <set>
 
 namespace quorbel {
 
@@ -39,12 +46,8 @@ const char* plural(std::uint64_t count) {
     return count == 1 ? "file" : "files";
 }
 
-wxString slotText(SlotKey key) {
-    return toGui(genusName(key.genus) + " " + slotCodeLabel(key.slot));
-}
-
-const GameDirectories* c3Of(const MainWindow& window) {
-    return window.c3Dirs.complete() ? &window.c3Dirs : nullptr;
+wxString slotCaption(SlotKey key) {
+    return toGui(slotText(key.genus, key.slot));
 }
 
 BackupPolicy backupPolicy() {
@@ -81,20 +84,14 @@ std::vector<SlotKey> slotsThatGo(SlotKey target, const DeletePreview& preview, c
 
 wxStaticText* colouredText(wxWindow* parent, const wxString& text, const wxColour& colour) {
     auto* label = new wxStaticText(parent, wxID_ANY, text, wxDefaultPosition, wxDefaultSize, 0, "staticText");
-    label->SetForegroundColour(noteColour(colour));
+    setTextColour(label, colour);
     return label;
 }
 
 } // namespace
 
 wxColour noteColour(const wxColour& light) {
-    if (!isDarkTheme()) {
-        return light;
-    }
-    const auto lighten = [](unsigned char channel) {
-        return static_cast<unsigned char>((channel + 255) / 2);
-    };
-    return wxColour(lighten(light.Red()), lighten(light.Green()), lighten(light.Blue()));
+    return readableTextColour(light, dialogBackgroundColour());
 }
 
 bool backupsOn() {
@@ -119,26 +116,31 @@ std::optional<SlotKey> deleteTarget(const SlotGrid& grid, Genus genus, std::uint
 }
 
 wxString deleteHeading(const BreedInfo& breed, SlotKey target) {
-    const wxString where = slotText(target);
+    const wxString where = slotCaption(target);
     return "Delete " + (breed.name.empty() ? where : toGui(breed.name) + " (" + where + ")") + "?";
 }
 
 std::vector<FileChange> deleteFileList(const BreedInfo& breed,
-                                       const std::vector<std::pair<std::string, std::string>>& breedFiles) {
+                                       const std::vector<std::pair<std::string, std::string>>& breedFiles,
+                                       const std::vector<std::pair<std::string, std::string>>& eggImages) {
     std::vector<FileChange> list;
     const auto add = [&list](const std::string& name, const std::string& heading) {
-        list.push_back({name, heading, "delete", ""});
+        if (!name.empty()) {
+            list.push_back({name, heading, "delete", ""});
+        }
     };
-    if (!breed.dsGenome.empty()) {
-        add(breed.dsGenome, "DS Genetics");
-    }
-    if (!breed.c3Genome.empty()) {
-        add(breed.c3Genome, "C3 Genetics");
-    }
+    add(breed.dsGenome, "DS Genetics");
+    add(breed.dsGno, "DS Genetics");
+    add(breed.c3Genome, "C3 Genetics");
+    add(breed.c3Gno, "C3 Genetics");
     for (const ExtraGenome& extra : breed.extraGenomes) {
         add(extra.fileName, extra.isDs ? "DS Genetics" : "C3 Genetics");
+        add(extra.gnoName, extra.isDs ? "DS Genetics" : "C3 Genetics");
     }
     for (const auto& [name, label] : breedFiles) {
+        add(name, label);
+    }
+    for (const auto& [name, label] : eggImages) {
         add(name, label);
     }
     for (const BreedAgent& agent : breed.agents) {
@@ -148,6 +150,55 @@ std::vector<FileChange> deleteFileList(const BreedInfo& breed,
         add(exported, "My Creatures");
     }
     return list;
+}
+
+std::vector<std::pair<std::string, std::string>>
+deleteEggImages(const BreedInfo& breed, const GameDirectories& ds, const GameDirectories* c3) {
+    std::set<std::string> own;
+    std::set<std::string> wanted;
+    for (const BreedAgent& agent : breed.agents) {
+        const fs::path folder =
+            agent.isDs ? ds.resourceFiles : (c3 != nullptr ? c3->resourceFiles : fs::path());
+        if (!agent.primary || folder.empty()) {
+            continue;
+        }
+        own.insert(toLowerAscii(agent.fileName));
+        for (const EggArtwork& art : agentEggImages(existingPathIgnoringCase(folder / agent.fileName))) {
+            addEggImageNames(art, wanted);
+        }
+    }
+    if (wanted.empty()) {
+        return {};
+    }
+    // An image another agent still names stays; with My Agents not read whole, every one stays.
+    std::vector<fs::path> agentFolders;
+    for (const GameDirectories* game : {&ds, c3}) {
+        if (game != nullptr && !game->resourceFiles.empty()) {
+            agentFolders.push_back(game->resourceFiles);
+        }
+    }
+    const MyAgentsIndex others = indexMyAgents(agentFolders, own);
+    if (!others.complete) {
+        return {};
+    }
+    std::vector<std::pair<std::string, std::string>> images;
+    for (const auto& [game, label] : {std::pair{&ds, "DS Images"}, std::pair{c3, "C3 Images"}}) {
+        if (game == nullptr || game->images.empty()) {
+            continue;
+        }
+        std::vector<std::string> names;
+        std::string error;
+        if (!listFileNamesIn(game->images, names, error)) {
+            continue;
+        }
+        for (const std::string& name : names) {
+            const std::string lower = toLowerAscii(name);
+            if (wanted.contains(lower) && !others.names.contains(lower) && !parseSlotFileName(name)) {
+                images.emplace_back(name, label);
+            }
+        }
+    }
+    return images;
 }
 
 wxString deleteSummary(const SlotGrid& grid, const BreedInfo& breed, const std::vector<SlotKey>& slots) {
@@ -187,7 +238,7 @@ wxString deleteSummary(const SlotGrid& grid, const BreedInfo& breed, const std::
 }
 
 wxString linkedSlotItemText(const UninstallLinkedSlot& linked) {
-    wxString text = slotText({linked.genus, linked.slot});
+    wxString text = slotCaption({linked.genus, linked.slot});
     if (!linked.breedName.empty()) {
         text += "  \"" + toGui(linked.breedName) + "\"";
     }
@@ -234,13 +285,13 @@ wxString artworkUsersText(const std::vector<ArtUser>& users) {
     const std::size_t listed = std::min(users.size(), kArtUsersListed);
     for (std::size_t i = 0; i < listed; ++i) {
         const ArtUser& user = users[i];
-        text += "\n    " + slotText({user.genus, user.slot});
+        text += "\n    " + slotCaption({user.genus, user.slot});
         if (!user.breedName.empty()) {
             text += "  \"" + toGui(user.breedName) + "\"";
         }
         wxString from;
         for (const SlotKey key : user.drawsFrom) {
-            from += (from.empty() ? "" : ", ") + slotText(key);
+            from += (from.empty() ? "" : ", ") + slotCaption(key);
         }
         text += ": draws from " + from;
     }
@@ -431,12 +482,15 @@ int runDeleteCommand(wxWindow* parent, MainWindow& window, Genus genus, std::uin
 
     // The summary and the file list name the target and the linked slots that are checked, and
     // follow the check boxes.
+    const std::vector<std::pair<std::string, std::string>> eggImages =
+        deleteEggImages(breed, window.dsDirs, c3);
     const auto showFiles = [&]() {
         const std::vector<SlotKey> slots = slotsThatGo(target, preview, controls.linked);
         controls.summary->SetLabel(deleteSummary(window.slotGrid, breed, slots));
         const SlotSet slotSet(slots.begin(), slots.end());
-        showFileListInPane(controls.files,
-                           deleteFileList(breed, listBreedFiles(window.dsDirs, c3, slotSet, policy)));
+        showFileListInPane(
+            controls.files,
+            deleteFileList(breed, listBreedFiles(window.dsDirs, c3, slotSet, policy), eggImages));
     };
     showFiles();
     if (controls.linked != nullptr) {

@@ -3,6 +3,7 @@
 // was chosen), a "Confirm Delete" dialog with what the delete would remove, the linked slots and
 // extra files to take along, the creatures check, the delete itself and its report.
 
+#include "game/config/GameConfig.h"
 #include "game/formats/SlotKey.h"
 #include "game/model/SlotGrid.h"
 #include "reslot/DeletePreview.h"
@@ -31,10 +32,16 @@ std::optional<SlotKey> deleteTarget(const SlotGrid& grid, Genus genus, std::uint
 // "Delete Foo (Norn 1A (26))?", or "Delete Norn 1A (26)?" for a breed without a name.
 wxString deleteHeading(const BreedInfo& breed, SlotKey target);
 
-// The files the delete removes: the target breed's genomes, the breed files of `breedFiles`
-// ((file name, folder label) pairs of the slots that go), its agents and exported creatures.
-std::vector<FileChange> deleteFileList(const BreedInfo& breed,
-                                       const std::vector<std::pair<std::string, std::string>>& breedFiles);
+// The files the delete removes: the target breed's genomes with their ".gno" companions, the
+// breed files of `breedFiles` ((file name, folder label) pairs of the slots that go), the egg
+// images of `eggImages`, its agents and exported creatures.
+std::vector<FileChange>
+deleteFileList(const BreedInfo& breed, const std::vector<std::pair<std::string, std::string>>& breedFiles,
+               const std::vector<std::pair<std::string, std::string>>& eggImages = {});
+// The egg images (name, "DS Images" or "C3 Images") that the delete removes with the breed's own
+// agents: those the agents name that no other agent file names and that are no breed files.
+std::vector<std::pair<std::string, std::string>>
+deleteEggImages(const BreedInfo& breed, const GameDirectories& ds, const GameDirectories* c3);
 
 // The summary of the files: the target breed's genomes, agents and exports, and the sprites,
 // attachments and overlays of every filled cell of `slots` (those that go).
@@ -59,8 +66,7 @@ DeleteReport deleteSuccessReport(const ReslotResult& result);
 // "Failed to delete breed: " with the message and the problems.
 wxString deleteFailureText(const ReslotResult& result);
 
-// A note's colour as given for a light theme; under a dark theme the same hue, lightened halfway
-// to white so that it stays readable on the dark background.
+// A note's colour as given, made readable on the dialog background (see readableTextColour).
 wxColour noteColour(const wxColour& light);
 
 // Backups count as on only when they are enabled and a backup folder is set.

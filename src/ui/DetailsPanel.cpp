@@ -8,6 +8,7 @@
 
 #include <wx/button.h>
 #include <wx/dialog.h>
+#include <wx/msgdlg.h>
 #include <wx/sizer.h>
 #include <wx/statbox.h>
 #include <wx/stattext.h>
@@ -416,8 +417,13 @@ void DetailsPanel::OnShowFiles(wxCommandEvent&) {
     sizer->Add(new wxTextCtrl(&dialog, wxID_ANY, slotFilesReport(*breed), wxDefaultPosition, wxDefaultSize,
                               wxTE_MULTILINE | wxTE_READONLY | wxHSCROLL),
                1, wxEXPAND | wxALL, 10);
-    sizer->Add(new wxButton(&dialog, wxID_OK, "Close"), 0, wxALIGN_CENTER | wxBOTTOM, 10);
+    auto* close = new wxButton(&dialog, wxID_OK, "Close");
+    sizer->Add(close, 0, wxALIGN_CENTER | wxBOTTOM, 10);
     dialog.SetSizer(sizer);
+    // The focus starts on Close: a read-only box with the focus shows a text cursor, which
+    // reads as a place to type.
+    close->SetDefault();
+    close->SetFocus();
     dialog.ShowModal();
 }
 
@@ -468,7 +474,13 @@ void DetailsPanel::SavePendingName() {
     nameSaveTimer_.Stop();
     if (nameDirty_) {
         nameDirty_ = false;
-        (void)AppSettings::instance().save();
+        // The name stays in memory and goes with the next save that works; the player learns
+        // that it is not on disk yet.
+        const platform::FsResult saved = AppSettings::instance().save();
+        if (!saved) {
+            wxMessageBox("The breed name could not be saved: " + toGui(saved.error), "Error",
+                         wxOK | wxICON_ERROR);
+        }
     }
 }
 

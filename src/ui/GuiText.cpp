@@ -1,5 +1,9 @@
 #include "ui/GuiText.h"
 
+#include <wx/choice.h>
+
+#include <cstdint>
+
 namespace quorbel {
 
 wxString toGui(std::string_view text) {
@@ -87,6 +91,24 @@ std::string fromGui(const wxString& text) {
 
 std::filesystem::path pathFromGui(const wxString& text) {
     return std::filesystem::path(fromGui(text));
+}
+
+void* choiceItemValue(int value) {
+    // The GUI library keeps an item's data as a pointer; the value travels in its bits.
+    const std::intptr_t bits = static_cast<std::intptr_t>(value) + 1;
+    return reinterpret_cast<void*>(bits); // NOLINT(performance-no-int-to-ptr)
+}
+
+std::optional<int> choiceValue(const wxChoice* choice) {
+    if (choice == nullptr || choice->GetSelection() == wxNOT_FOUND) {
+        return std::nullopt;
+    }
+    const auto data =
+        reinterpret_cast<std::intptr_t>(choice->GetClientData(static_cast<unsigned>(choice->GetSelection())));
+    if (data <= 0) {
+        return std::nullopt;
+    }
+    return static_cast<int>(data - 1);
 }
 
 } // namespace quorbel

@@ -5,9 +5,13 @@
 
 #include <wx/string.h>
 
+#include <optional>
+
 #include <filesystem>
 #include <string>
 #include <string_view>
+
+class wxChoice;
 
 namespace quorbel {
 
@@ -27,5 +31,10 @@ wxString foldCase(const wxString& text);
 // The UTF-8 bytes of a GUI string, and the path they name.
 std::string fromGui(const wxString& text);
 std::filesystem::path pathFromGui(const wxString& text);
+
+// The value a choice's items carry as client data: the value plus one, so that 0 means none.
+void* choiceItemValue(int value);
+// The value of the choice's selected item; none without a choice, a selection or a value.
+std::optional<int> choiceValue(const wxChoice* choice);
 
 } // namespace quorbel

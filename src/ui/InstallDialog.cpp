@@ -12,6 +12,7 @@
 #include "ui/GuiText.h"
 #include "ui/MainWindow.h"
 #include "ui/ReportText.h"
+#include "ui/Theme.h"
 
 #include <wx/button.h>
 #include <wx/checkbox.h>
@@ -43,35 +44,17 @@ constexpr int kGeneticGenusId = 7000;
 const wxColour kNoteColour(100, 100, 100);
 const wxColour kCautionColour(150, 90, 0);
 
-wxString genusText(Genus genus) {
-    return toGui(genusName(genus));
-}
-
-wxString genusText(int index) {
-    return index >= 0 && index < kGenusCount ? genusText(genusFromIndex(index)) : wxString("Unknown");
-}
-
-wxString slotText(Genus genus, std::uint8_t slot) {
-    return genusText(genus) + " " + toGui(slotCodeLabel(slot));
-}
-
-wxString regionName(BodyRegion region) {
-    static const char* const names[] = {"Head", "Body", "Legs", "Arms", "Tail", "Hair"};
-    const int index = static_cast<int>(region);
-    return index >= 0 && index < kBodyRegionCount ? wxString(names[index]) : wxString("Unknown");
-}
-
-// The client data of the choice's selection, minus one; -1 without a selection or data.
+// The value of the choice's selection; -1 without a selection or value.
 int selectedData(const wxChoice* choice) {
-    if (choice == nullptr || choice->GetSelection() == wxNOT_FOUND) {
-        return -1;
-    }
-    const auto data = reinterpret_cast<std::intptr_t>(choice->GetClientData(choice->GetSelection()));
-    return data == 0 ? -1 : static_cast<int>(data - 1);
+    return choiceValue(choice).value_or(-1);
 }
 
-void* dataOf(int value) {
-    return reinterpret_cast<void*>(static_cast<std::intptr_t>(value + 1));
+wxString slotCaption(Genus genus, std::uint8_t slot) {
+    return toGui(slotText(genus, slot));
+}
+
+wxString genusLabel(Genus genus) {
+    return toGui(genusName(genus));
 }
 
 wxString joinComma(const std::vector<wxString>& items) {
@@ -85,26 +68,33 @@ wxString joinComma(const std::vector<wxString>& items) {
     return result;
 }
 
+// Wide enough for the longest item, and never narrower than `minWidth`.
+void fitChoiceToItems(wxChoice* choice, int minWidth) {
+    int longest = 0;
+    for (unsigned int i = 0; i < choice->GetCount(); ++i) {
+        longest = std::max(longest, choice->GetTextExtent(choice->GetString(i)).x);
+    }
+    // Room for the drop-down arrow and the frame beside the text.
+    const int width = std::max(minWidth, longest + choice->FromDIP(48));
+    choice->SetMinSize(wxSize(width, -1));
+    choice->InvalidateBestSize();
+}
+
 void showError(const wxString& text) {
     wxMessageBox(text, "Error", wxOK | wxICON_ERROR);
 }
 
 } // namespace
 
-// clang-format off
-wxBEGIN_EVENT_TABLE(InstallDialog, wxDialog)
-    EVT_BUTTON(wxID_OK, InstallDialog::OnOK)
-    EVT_RADIOBUTTON(kModeBreedId, InstallDialog::OnInstallModeChanged)
-    EVT_RADIOBUTTON(kModeAgentId, InstallDialog::OnInstallModeChanged)
-    EVT_BUTTON(kGeneticGenusId, InstallDialog::OnUseGeneticGenus)
-wxEND_EVENT_TABLE()
-    // clang-format on
-
-    InstallDialog::InstallDialog(wxWindow* parent, MainWindow& frame, const fs::path& source, bool agentFile,
-                                 Genus genusIn, int slotIn)
+InstallDialog::InstallDialog(wxWindow* parent, MainWindow& frame, const fs::path& source, bool agentFile,
+                             Genus genusIn, int slotIn)
     : wxDialog(parent, wxID_ANY, "Install Breed", wxDefaultPosition, wxDefaultSize,
                wxDEFAULT_DIALOG_STYLE | wxRESIZE_BORDER),
       mainFrame(&frame), sourcePath(source), isAgentFile(agentFile), genus(genusIn), slot(slotIn) {
+    Bind(wxEVT_BUTTON, &InstallDialog::OnOK, this, wxID_OK);
+    Bind(wxEVT_RADIOBUTTON, &InstallDialog::OnInstallModeChanged, this, kModeBreedId);
+    Bind(wxEVT_RADIOBUTTON, &InstallDialog::OnInstallModeChanged, this, kModeAgentId);
+    Bind(wxEVT_BUTTON, &InstallDialog::OnUseGeneticGenus, this, kGeneticGenusId);
     if (toLowerAscii(sourcePath.extension().string()) == ".zip") {
         isZip = true;
         isAgentFile = false;
@@ -176,7 +166,7 @@ wxEND_EVENT_TABLE()
     targetBox->Add(mappingGrid, 0, wxEXPAND | wxALL, 5);
     BuildMappingRows();
     genusNoteText = new wxStaticText(targetParent, wxID_ANY, "");
-    genusNoteText->SetForegroundColour(kCautionColour);
+    setTextColour(genusNoteText, kCautionColour);
     targetBox->Add(genusNoteText, 0, wxLEFT | wxRIGHT | wxTOP, 5);
     geneticGenusButton = new wxButton(targetParent, kGeneticGenusId, "");
     targetBox->Add(geneticGenusButton, 0, wxALL, 5);
@@ -232,7 +222,7 @@ wxEND_EVENT_TABLE()
         modeAgentRadio = new wxRadioButton(modeParent, kModeAgentId, "Install agent only");
         modeHelpText = new wxStaticText(
             modeParent, wxID_ANY, "Extract all sprite, genome, and attachment files to game directories.");
-        modeHelpText->SetForegroundColour(kNoteColour);
+        setTextColour(modeHelpText, kNoteColour);
         modeBox->Add(modeBreedRadio, 0, wxALL, 5);
         modeBox->Add(modeAgentRadio, 0, wxLEFT | wxRIGHT | wxBOTTOM, 5);
         modeBox->Add(modeHelpText, 0, wxLEFT | wxRIGHT | wxBOTTOM, 5);
@@ -256,14 +246,14 @@ wxEND_EVENT_TABLE()
         } else {
             auto* note = new wxStaticText(creatureParent, wxID_ANY,
                                           "My Creatures is unavailable. Exported creatures will be skipped.");
-            note->SetForegroundColour(kNoteColour);
+            setTextColour(note, kNoteColour);
             creatureBox->Add(note, 0, wxLEFT | wxRIGHT | wxBOTTOM, 5);
         }
         mainSizer->Add(creatureBox, 0, wxEXPAND | wxLEFT | wxRIGHT | wxBOTTOM, 10);
     }
 
     validationText = new wxStaticText(this, wxID_ANY, "");
-    validationText->SetForegroundColour(*wxRED);
+    setTextColour(validationText, *wxRED);
     mainSizer->Add(validationText, 0, wxLEFT | wxRIGHT, 10);
 
     auto* buttons = new wxStdDialogButtonSizer();
@@ -274,9 +264,10 @@ wxEND_EVENT_TABLE()
     buttons->Realize();
     mainSizer->Add(buttons, 0, wxALL | wxALIGN_RIGHT, 10);
 
+    // The sizer holds the minimum width, so that fitting the dialog to its contents keeps it.
+    mainSizer->SetMinSize(wxSize(FromDIP(480), -1));
     SetSizer(mainSizer);
     UpdateValidation();
-    SetMinSize(wxSize(FromDIP(480), -1));
     mainSizer->SetSizeHints(this);
     CentreOnParent();
 }
@@ -285,11 +276,7 @@ wxEND_EVENT_TABLE()
 InstallDialog::~InstallDialog() = default;
 
 const GameDirectories* InstallDialog::SecondGame() const {
-    const GameDirectories& c3 = mainFrame->c3Dirs;
-    if (c3.genetics.empty() || c3.images.empty() || c3.bodyData.empty()) {
-        return nullptr;
-    }
-    return &c3;
+    return c3Of(*mainFrame);
 }
 
 void InstallDialog::PrepareSource() {
@@ -343,13 +330,13 @@ void InstallDialog::BuildMappingRows() {
         row.sourceSlot = source.slot;
         row.regions = source.regions;
         row.active = i < plan.slotsWithFiles;
-        row.label = new wxStaticText(parent, wxID_ANY, slotText(source.genus, source.slot) + " ->");
+        row.label = new wxStaticText(parent, wxID_ANY, slotCaption(source.genus, source.slot) + " ->");
         mappingGrid->Add(row.label, 0, wxALIGN_RIGHT | wxALIGN_CENTER_VERTICAL);
         if (row.active) {
             row.targetGenusChoice = new wxChoice(parent, kGenusChoiceId + static_cast<int>(i),
                                                  wxDefaultPosition, wxSize(FromDIP(100), -1));
             for (int g = 0; g < kGenusCount; ++g) {
-                row.targetGenusChoice->Append(genusText(g), dataOf(g));
+                row.targetGenusChoice->Append(toGui(genusText(g)), choiceItemValue(g));
             }
             const Genus target = i < plan.mappings.size() ? plan.mappings[i].toGenus : source.genus;
             row.targetGenusChoice->SetSelection(genusIndex(target));
@@ -362,11 +349,11 @@ void InstallDialog::BuildMappingRows() {
         } else {
             const bool empty = plan.emptyReferencedSlots.count(SlotKey{source.genus, source.slot}) > 0;
             const wxString text =
-                (empty ? "nothing installed at " : "uses existing ") + slotText(source.genus, source.slot);
+                (empty ? "nothing installed at " : "uses existing ") + slotCaption(source.genus, source.slot);
             auto* uses = new wxStaticText(parent, wxID_ANY, text);
             auto* none = new wxStaticText(parent, wxID_ANY, "(no sprites supplied)");
-            uses->SetForegroundColour(empty ? kCautionColour : kNoteColour);
-            none->SetForegroundColour(empty ? kCautionColour : kNoteColour);
+            setTextColour(uses, empty ? kCautionColour : kNoteColour);
+            setTextColour(none, empty ? kCautionColour : kNoteColour);
             mappingGrid->Add(uses, 0, wxALIGN_CENTER_VERTICAL);
             mappingGrid->Add(none, 0, wxALIGN_CENTER_VERTICAL);
         }
@@ -419,8 +406,9 @@ void InstallDialog::FillSlotChoices(std::size_t r, int preferredSlot) {
         } else if (candidate.referenced) {
             item += "  (empty, referenced by another breed)";
         }
-        row.targetSlotChoice->Append(item, dataOf(candidate.slot));
+        row.targetSlotChoice->Append(item, choiceItemValue(candidate.slot));
     }
+    fitChoiceToItems(row.targetSlotChoice, FromDIP(80));
     const int chosen =
         pickTargetSlot(candidates, target, SlotKey{row.sourceGenus, row.sourceSlot}, current, preferredSlot);
     for (std::size_t i = 0; i < candidates.size(); ++i) {
@@ -465,25 +453,66 @@ void InstallDialog::SetValidationText(const wxString& text) {
     Fit();
 }
 
-void InstallDialog::UpdateValidation() {
-    wxWindow* install = FindWindow(wxID_OK);
-    auto enableInstall = [install](bool enable) {
-        if (install != nullptr) {
-            install->Enable(enable);
+std::vector<ChosenTarget> InstallDialog::ChosenTargets() const {
+    std::vector<ChosenTarget> chosen;
+    for (const MappingRow& row : rows) {
+        ChosenTarget target{row.sourceGenus, row.sourceSlot, std::nullopt, std::nullopt};
+        const int g = row.active ? selectedData(row.targetGenusChoice) : -1;
+        const int s = row.active ? selectedData(row.targetSlotChoice) : -1;
+        if (g >= 0 && g < kGenusCount) {
+            target.genus = genusFromIndex(g);
         }
-    };
+        if (s >= 0) {
+            target.slot = static_cast<std::uint8_t>(s);
+        }
+        chosen.push_back(target);
+    }
+    return chosen;
+}
+
+InstallCheckInput InstallDialog::CheckInput() const {
+    InstallCheckInput in;
+    in.sourceOk = contents.ok;
+    in.sourceError = contents.error;
+    in.unpackText = fromGui(DescribeUnpackFailures());
+    in.unpackRequiredProblem =
+        stagedSource && std::any_of(stagedSource->problems.begin(), stagedSource->problems.end(),
+                                    [](const UnpackProblem& problem) { return problem.required; });
+    // The engine decides which entries are breed files; a failure text names the entry, then the
+    // reason in parentheses.
+    for (const std::string& failure : contents.unpackFailures) {
+        const std::size_t paren = failure.rfind(" (");
+        in.unpackFailedBreedFile =
+            in.unpackFailedBreedFile ||
+            isInstallableFileName(paren == std::string::npos ? failure : failure.substr(0, paren));
+    }
+    in.notes = contents.notes;
+    in.hasGeneticGenus = contents.hasGeneticGenus;
+    in.geneticGenus = contents.geneticGenus;
+    for (const PackageFile& file : contents.files) {
+        if (file.label != kNotInstalledLabel) {
+            in.writtenFiles.push_back({file.name, file.label});
+        }
+    }
+    for (const ExistingTargetFile& file : existingFiles) {
+        in.sharedTargets.push_back({file.name, file.label, file.inSecondGame});
+    }
+    in.plan = &plan;
+    in.rows = ChosenTargets();
+    in.mappings = BuildMappings();
+    in.grid = &mainFrame->slotGrid;
+    in.backupsOn = AppSettings::instance().backupEnabled;
+    in.agentOnly = modeAgentRadio != nullptr && modeAgentRadio->GetValue();
+    return in;
+}
+
+void InstallDialog::UpdateValidation() {
+    const InstallCheck check = checkInstall(CheckInput());
     if (!contents.ok) {
         genomesLabel->SetLabel("Genomes:");
         setLabelWithTooltip(genomesText, "-", "");
         totalFilesText->SetLabel("-");
-        wxString message = "Error: " + toGui(contents.error);
-        const bool required =
-            stagedSource && std::any_of(stagedSource->problems.begin(), stagedSource->problems.end(),
-                                        [](const UnpackProblem& problem) { return problem.required; });
-        if (required) {
-            message += "\n\n" + DescribeUnpackFailures();
-        }
-        SetValidationText(message);
+        SetValidationText(toGui(check.text()));
         if (genusNoteText != nullptr) {
             genusNoteText->Hide();
         }
@@ -491,7 +520,9 @@ void InstallDialog::UpdateValidation() {
             geneticGenusButton->Hide();
         }
         showFileListInPane(filesPane, {});
-        enableInstall(false);
+        if (wxWindow* install = FindWindow(wxID_OK)) {
+            install->Enable(false);
+        }
         Layout();
         Fit();
         return;
@@ -513,231 +544,28 @@ void InstallDialog::UpdateValidation() {
     }
     showFileListInPane(filesPane, listed);
 
-    // Genus note
-    wxString note;
-    std::vector<wxString> mismatched;
-    if (contents.hasGeneticGenus) {
-        for (const MappingRow& row : rows) {
-            if (row.active && row.targetGenusChoice != nullptr &&
-                row.targetGenusChoice->GetSelection() != genusIndex(contents.geneticGenus)) {
-                mismatched.push_back(genusText(row.targetGenusChoice->GetSelection()));
-            }
-        }
-        note = mismatched.empty()
-                   ? wxString::Format("Genetics: this breed is a %s.", genusText(contents.geneticGenus))
-                   : wxString::Format("This breed's genus in Creatures is %s. Its artwork will use %s slots.",
-                                      genusText(contents.geneticGenus), joinWithAnd(mismatched));
-    }
-    const bool mismatch = !mismatched.empty();
-    const bool buttonChanges = geneticGenusButton != nullptr && geneticGenusButton->IsShown() != mismatch;
+    const bool buttonChanges =
+        geneticGenusButton != nullptr && geneticGenusButton->IsShown() != check.genusMismatch;
     if (genusNoteText != nullptr) {
-        genusNoteText->SetLabel(note);
-        genusNoteText->SetForegroundColour(mismatch ? kCautionColour : kNoteColour);
-        genusNoteText->Show(!note.empty());
+        genusNoteText->SetLabel(toGui(check.genusNote));
+        setTextColour(genusNoteText, check.genusMismatch ? kCautionColour : kNoteColour);
+        genusNoteText->Show(!check.genusNote.empty());
     }
     if (geneticGenusButton != nullptr) {
-        if (mismatch) {
+        if (check.suggestedGenus) {
             geneticGenusButton->SetLabel(
-                wxString::Format("Install into %s slots instead", genusText(contents.geneticGenus)));
+                wxString::Format("Install into %s slots instead", toGui(genusName(*check.suggestedGenus))));
         }
-        geneticGenusButton->Show(mismatch);
+        geneticGenusButton->Show(check.genusMismatch);
     }
-    auto finish = [&] {
-        Layout();
-        if (buttonChanges) {
-            Fit();
-        }
-    };
-
-    // Unpack failures: a missing breed file blocks; the engine decides which entries are breed files.
-    const wxString unpackText = DescribeUnpackFailures();
-    if (!unpackText.empty()) {
-        for (const std::string& failure : contents.unpackFailures) {
-            const std::size_t paren = failure.rfind(" (");
-            if (isInstallableFileName(paren == std::string::npos ? failure : failure.substr(0, paren))) {
-                SetValidationText(unpackText +
-                                  "Required breed files are missing. Install from a fully extracted folder.");
-                enableInstall(false);
-                finish();
-                return;
-            }
-        }
+    SetValidationText(toGui(check.text()));
+    if (wxWindow* install = FindWindow(wxID_OK)) {
+        install->Enable(check.installEnabled);
     }
-
-    if (plan.slots.empty()) {
-        SetValidationText(plan.message.empty() ? wxString("No breed slots detected in this archive.")
-                                               : toGui(plan.message));
-        enableInstall(false);
-        finish();
-        return;
+    Layout();
+    if (buttonChanges) {
+        Fit();
     }
-    for (const MappingRow& row : rows) {
-        if (row.active &&
-            (row.targetSlotChoice == nullptr || row.targetSlotChoice->GetSelection() == wxNOT_FOUND)) {
-            SetValidationText("There aren't enough free slots for this breed. Choose another target genus.");
-            enableInstall(false);
-            finish();
-            return;
-        }
-    }
-
-    const AppSettings& settings = AppSettings::instance();
-    const std::vector<GenusSlotMapping> mappings = BuildMappings();
-    wxString text;
-
-    // Replaced breed files: every target of the install, the fallback onto the first slot included.
-    std::vector<wxString> replaced;
-    for (const GenusSlotMapping& mapping : mappings) {
-        const SlotGrid::Cell& cell = mainFrame->slotGrid.cell(mapping.toGenus, mapping.toSlot);
-        if (cell && cell->kind == BreedKind::ThirdParty) {
-            wxString entry = slotText(mapping.toGenus, mapping.toSlot);
-            const std::string name = cell->displayName();
-            if (!name.empty()) {
-                entry += " (" + toGui(name) + ")";
-            }
-            replaced.push_back(entry);
-        }
-    }
-    if (!replaced.empty()) {
-        text = wxString::Format(
-            settings.backupEnabled
-                ? "Files with matching names in %s will be replaced. Existing files will be "
-                  "backed up."
-                : "Files with matching names in %s will be replaced. Backups are off. Replaced "
-                  "files can't be restored.",
-            joinComma(replaced));
-    }
-
-    std::vector<wxString> official;
-    for (const GenusSlotMapping& mapping : mappings) {
-        if (OfficialBreeds::isOfficial(mapping.toGenus, mapping.toSlot)) {
-            official.push_back(slotText(mapping.toGenus, mapping.toSlot));
-        }
-    }
-    if (!official.empty()) {
-        prependParagraph(
-            text, wxString::Format(official.size() == 1
-                                       ? "This genome will be installed alongside an official breed at "
-                                         "%s. To remove it later, delete its file from Genetics."
-                                       : "This genome will be installed alongside official breeds at "
-                                         "%s. To remove it later, delete its file from Genetics.",
-                                   joinComma(official)));
-    }
-
-    const bool agentOnly = modeAgentRadio != nullptr && modeAgentRadio->GetValue();
-    std::vector<NamedInGroup> replacedShared;
-    std::vector<NamedInGroup> overrides;
-    for (const ExistingTargetFile& file : existingFiles) {
-        (file.inSecondGame ? overrides : replacedShared).push_back({file.name, file.label});
-    }
-    wxString shared;
-    if (!replacedShared.empty()) {
-        const bool one = replacedShared.size() == 1;
-        shared =
-            one ? wxString::Format(
-                      "This package will replace a shared file: %s. The change affects all worlds.",
-                      joinGroupedNames(replacedShared))
-                : wxString::Format("This package will replace %zu shared files: %s. The changes affect all "
-                                   "worlds.",
-                                   replacedShared.size(), joinGroupedNames(replacedShared));
-        if (agentOnly) {
-            shared += one ? " The file is replaced when the egg is first injected and is not backed up."
-                          : " The files are replaced when the egg is first injected and are not backed up.";
-        } else if (settings.backupEnabled) {
-            shared += one ? " The existing file will be backed up and restored on uninstall."
-                          : " The existing files will be backed up and restored on uninstall.";
-        } else {
-            shared += " Backups are off. Replaced files can't be restored.";
-        }
-    }
-    if (!overrides.empty()) {
-        const bool one = overrides.size() == 1;
-        if (!shared.empty()) {
-            shared += "\n";
-        }
-        shared += one ? wxString::Format("Creatures will use the Docking Station copy of %s in place of the "
-                                         "Creatures 3 copy.",
-                                         joinGroupedNames(overrides))
-                      : wxString::Format(
-                            "Creatures will use the Docking Station copies in place of the Creatures 3 "
-                            "copies for %zu files (%s).",
-                            overrides.size(), joinGroupedNames(overrides));
-        if (agentOnly) {
-            shared += one ? " Creatures writes the file when you first use the egg."
-                          : " Creatures writes the files when you first use the egg.";
-        } else {
-            shared += one ? " Uninstalling the breed removes the override."
-                          : " Uninstalling the breed removes the overrides.";
-        }
-    }
-    prependParagraph(text, shared);
-
-    if (!plan.emptyReferencedSlots.empty()) {
-        std::vector<wxString> empties;
-        for (std::size_t i = plan.slotsWithFiles; i < plan.slots.size(); ++i) {
-            const PackageSlot& source = plan.slots[i];
-            if (plan.emptyReferencedSlots.count(SlotKey{source.genus, source.slot}) == 0) {
-                continue;
-            }
-            wxString entry = slotText(source.genus, source.slot);
-            if (!source.regions.empty()) {
-                std::vector<wxString> names;
-                for (const BodyRegion region : source.regions) {
-                    names.push_back(regionName(region));
-                }
-                entry += " (" + joinComma(names) + ")";
-            }
-            empties.push_back(entry);
-        }
-        if (!empties.empty()) {
-            prependParagraph(
-                text, wxString::Format(empties.size() == 1
-                                           ? "This breed references empty slot %s for some body parts. "
-                                             "Creatures will draw those parts using fallback artwork."
-                                           : "This breed references empty slots %s for some body parts. "
-                                             "Creatures will draw those parts using fallback artwork.",
-                                       joinComma(empties)));
-        }
-    }
-
-    if (!plan.reinstallTargets.empty()) {
-        std::vector<wxString> again;
-        for (const MappingRow& row : rows) {
-            const int g = row.active ? selectedData(row.targetGenusChoice) : -1;
-            const int s = row.active ? selectedData(row.targetSlotChoice) : -1;
-            if (g >= 0 && s >= 0 &&
-                plan.reinstallTargets.count(SlotKey{genusFromIndex(g), static_cast<std::uint8_t>(s)}) > 0) {
-                again.push_back(slotText(genusFromIndex(g), static_cast<std::uint8_t>(s)));
-            }
-        }
-        if (!again.empty()) {
-            prependParagraph(
-                text, wxString::Format(again.size() == 1
-                                           ? "This package is already installed at %s. Installing again "
-                                             "will update that copy. Choose another slot for a second "
-                                             "copy."
-                                           : "This package is already installed at %s. Installing again "
-                                             "will update those copies. Choose other slots for "
-                                             "additional copies.",
-                                       joinComma(again)));
-        }
-    }
-
-    if (!contents.notes.empty()) {
-        wxString warnings = "Package Warnings\n";
-        for (std::size_t i = 0; i < contents.notes.size() && i < 5; ++i) {
-            warnings += "  - " + toGui(contents.notes[i]) + "\n";
-        }
-        if (contents.notes.size() > 5) {
-            warnings += wxString::Format("  ...and %zu more\n", contents.notes.size() - 5);
-        }
-        prependParagraph(text, warnings);
-    }
-    prependParagraph(text, unpackText);
-
-    SetValidationText(text);
-    enableInstall(true);
-    finish();
 }
 
 void InstallDialog::OnTargetGenusChanged(wxCommandEvent& event) {
@@ -817,31 +645,16 @@ void InstallDialog::OnOK(wxCommandEvent&) {
         showError("No destination slots could be assigned.");
         return;
     }
-    std::set<SlotKey> targets;
-    for (const MappingRow& row : rows) {
-        if (!row.active) {
-            continue;
+    std::vector<ChosenTarget> chosen;
+    const std::vector<ChosenTarget> all = ChosenTargets();
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        if (rows[i].active) {
+            chosen.push_back(all[i]);
         }
-        const wxString source = genusText(row.sourceGenus) + " " + toGui(slotCodeLabel(row.sourceSlot));
-        if (row.targetGenusChoice == nullptr || row.targetGenusChoice->GetSelection() == wxNOT_FOUND) {
-            showError(wxString::Format("Select a target genus for %s.", source));
-            return;
-        }
-        const int g = selectedData(row.targetGenusChoice);
-        const int s = selectedData(row.targetSlotChoice);
-        // An item without its stored value is as good as no choice: the user is told which row.
-        if (s < 0) {
-            showError(wxString::Format("Select a target slot for %s.", source));
-            return;
-        }
-        if (g < 0) {
-            showError(wxString::Format("Select a target genus for %s.", source));
-            return;
-        }
-        if (!targets.insert(SlotKey{genusFromIndex(g), static_cast<std::uint8_t>(s)}).second) {
-            showError("Choose a different destination for each source slot.");
-            return;
-        }
+    }
+    if (const std::string refusal = chosenTargetsError(chosen); !refusal.empty()) {
+        showError(toGui(refusal));
+        return;
     }
     const bool agentOnly = isAgentFile && modeAgentRadio != nullptr && modeAgentRadio->GetValue();
     const std::vector<GenusSlotMapping> mappings = BuildMappings();
@@ -857,7 +670,7 @@ void InstallDialog::OnOK(wxCommandEvent&) {
         isAgentFile ? findEggAgentOwner(sourcePath, ds, mainFrame->slotGrid, mappings, policy)
                     : findFolderEggAgentOwner(installFolder, ds, mainFrame->slotGrid, mappings, policy);
     if (owner.inMyAgents) {
-        const wxString ownerGenus = genusText(owner.genus);
+        const wxString ownerGenus = genusLabel(owner.genus);
         const wxString ownerSlot = toGui(slotCodeLabel(owner.slot));
         if (owner.owned && owner.allOwnersAreTargets) {
             const wxString backupNote = !settings.backupDirectory.empty() && settings.backupEnabled
@@ -873,8 +686,9 @@ void InstallDialog::OnOK(wxCommandEvent&) {
             }
         } else if (owner.owned) {
             std::vector<wxString> targetList;
+            targetList.reserve(mappings.size());
             for (const GenusSlotMapping& mapping : mappings) {
-                targetList.push_back(slotText(mapping.toGenus, mapping.toSlot));
+                targetList.push_back(slotCaption(mapping.toGenus, mapping.toSlot));
             }
             wxMessageBox(
                 wxString::Format("'%s' is the egg agent for %s at %s %s. Installing at %s would overwrite "
@@ -937,11 +751,11 @@ void InstallDialog::ReportInstall(const InstallResult& result) {
                                     static_cast<unsigned long long>(result.creaturesInstalled));
     }
     summary += wxString::Format("Assigned slot: %s (%s)", toGui(slotCodeLabel(result.slot)),
-                                genusText(result.genus));
+                                genusLabel(result.genus));
     sizer->Add(new wxStaticText(&report, wxID_ANY, summary), 0, wxALL, 10);
     auto addNote = [&](const wxString& text, const wxColour& colour) {
         auto* label = new wxStaticText(&report, wxID_ANY, text);
-        label->SetForegroundColour(colour);
+        setTextColour(label, colour);
         wrapLabel(label, 420);
         sizer->Add(label, 0, wxLEFT | wxRIGHT | wxBOTTOM, 10);
     };

@@ -7,6 +7,7 @@
 #include "install/InstallResult.h"
 #include "install/PackageInspection.h"
 #include "install/Staging.h"
+#include "plan/InstallChecks.h"
 #include "plan/InstallPlan.h"
 
 #include <wx/dialog.h>
@@ -31,18 +32,6 @@ class MainWindow;
 
 // "" for no failures; otherwise a heading with the count and the first five failures.
 wxString describeUnpackFailures(const std::vector<std::string>& failures);
-// Names grouped by key (keys in byte order): "a, b, c in Images; d in Body Data", at most four
-// names per group and " and N more".
-struct NamedInGroup {
-    std::string name;
-    std::string group;
-};
-wxString joinGroupedNames(const std::vector<NamedInGroup>& names);
-// Puts the paragraph in front of the text, on a line of its own; an empty paragraph changes nothing.
-void prependParagraph(wxString& text, const wxString& paragraph);
-// "Norn, Ettin and Geat".
-wxString joinWithAnd(const std::vector<wxString>& items);
-
 // Texts of the reports after an install.
 wxString agentOnlySuccessText(const InstallResult& result);
 wxString agentOnlyFailureText(const InstallResult& result);
@@ -71,6 +60,9 @@ public:
     void BuildMappingRows();
     void FillSlotChoices(std::size_t row, int preferredSlot);
     std::vector<GenusSlotMapping> BuildMappings() const;
+    // The rows' choices, one per row (none for a row without files), and what checkInstall is given.
+    std::vector<ChosenTarget> ChosenTargets() const;
+    InstallCheckInput CheckInput() const;
     void UpdateValidation();
     void SetValidationText(const wxString& text);
 
@@ -115,8 +107,6 @@ private:
     void ReportAgentOnly(const InstallResult& result);
     void ReportInstall(const InstallResult& result);
     const GameDirectories* SecondGame() const;
-
-    wxDECLARE_EVENT_TABLE();
 };
 
 } // namespace quorbel

@@ -4,8 +4,6 @@
 #include "ui/GuiText.h"
 #include "ui/InstallDialog.h"
 
-#include <map>
-
 namespace quorbel {
 
 wxString describeUnpackFailures(const std::vector<std::string>& failures) {
@@ -22,48 +20,6 @@ wxString describeUnpackFailures(const std::vector<std::string>& failures) {
         text += wxString::Format("  ...and %zu more\n", failures.size() - 5);
     }
     return text;
-}
-
-wxString joinGroupedNames(const std::vector<NamedInGroup>& names) {
-    std::map<std::string, std::vector<std::string>> groups; // byte order of the keys
-    for (const NamedInGroup& entry : names) {
-        groups[entry.group].push_back(entry.name);
-    }
-    wxString result;
-    for (const auto& [group, members] : groups) {
-        if (!result.empty()) {
-            result += "; ";
-        }
-        for (std::size_t i = 0; i < members.size() && i < 4; ++i) {
-            if (i > 0) {
-                result += ", ";
-            }
-            result += toGui(members[i]);
-        }
-        if (members.size() > 4) {
-            result += wxString::Format(" and %zu more", members.size() - 4);
-        }
-        result += " in " + toGui(group);
-    }
-    return result;
-}
-
-void prependParagraph(wxString& text, const wxString& paragraph) {
-    if (paragraph.empty()) {
-        return;
-    }
-    text = text.empty() ? paragraph : paragraph + "\n" + text;
-}
-
-wxString joinWithAnd(const std::vector<wxString>& items) {
-    wxString result;
-    for (std::size_t i = 0; i < items.size(); ++i) {
-        if (i > 0) {
-            result += i + 1 == items.size() ? " and " : ", ";
-        }
-        result += items[i];
-    }
-    return result;
 }
 
 wxString agentOnlySuccessText(const InstallResult& result) {

@@ -46,4 +46,9 @@ public:
     DetailsPanel* detailsPanel = nullptr;
 };
 
+// The Creatures 3 folders of the window's configuration when they make a usable installation.
+inline const GameDirectories* c3Of(const MainWindow& window) {
+    return window.c3Dirs.complete() ? &window.c3Dirs : nullptr;
+}
+
 } // namespace quorbel

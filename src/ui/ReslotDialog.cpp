@@ -3,6 +3,7 @@
 #include "game/config/GameConfig.h"
 #include "game/formats/SlotCode.h"
 #include "game/model/SavedCreatures.h"
+#include "plan/InstallChecks.h"
 #include "plan/LinkedSlots.h"
 #include "plan/SlotRewrite.h"
 #include "platform/AsciiCase.h"
@@ -10,11 +11,13 @@
 #include "records/SlotFileQueries.h"
 #include "reslot/ArtPreview.h"
 #include "reslot/BreedReslotter.h"
+#include "reslot/ReslotPreview.h"
 #include "settings/AppSettings.h"
 #include "ui/AffectedCreatures.h"
 #include "ui/DeleteDialog.h"
 #include "ui/GuiText.h"
 #include "ui/MainWindow.h"
+#include "ui/Theme.h"
 
 #include <wx/busyinfo.h>
 #include <wx/button.h>
@@ -40,35 +43,9 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr std::size_t kFailuresListed = 10;
-const char* const kGenusNames[] = {"Norn", "Grendel", "Ettin", "Geat"};
 
-wxString slotText(Genus genus, std::uint8_t slot) {
-    return toGui(genusName(genus) + " " + slotCodeLabel(slot));
-}
-
-// The value an item of a choice carries: genus or slot + 1; none without a selection or value.
-std::optional<int> selectedValue(const wxChoice* choice) {
-    if (choice == nullptr) {
-        return std::nullopt;
-    }
-    const int selection = choice->GetSelection();
-    if (selection == wxNOT_FOUND) {
-        return std::nullopt;
-    }
-    const auto value = static_cast<int>(
-        reinterpret_cast<std::intptr_t>(choice->GetClientData(static_cast<unsigned>(selection))));
-    if (value <= 0) {
-        return std::nullopt;
-    }
-    return value - 1;
-}
-
-void* itemValue(int value) {
-    return reinterpret_cast<void*>(static_cast<std::intptr_t>(value + 1));
-}
-
-const GameDirectories* c3Of(const MainWindow& window) {
-    return window.c3Dirs.complete() ? &window.c3Dirs : nullptr;
+wxString slotCaption(Genus genus, std::uint8_t slot) {
+    return toGui(slotText(genus, slot));
 }
 
 BackupPolicy backupPolicy() {
@@ -159,12 +136,11 @@ wxString reslotFailureText(const ReslotResult& result) {
     return text;
 }
 
-wxBEGIN_EVENT_TABLE(ReslotDialog, wxDialog) EVT_BUTTON(wxID_OK, ReslotDialog::OnOK) wxEND_EVENT_TABLE()
-
-    ReslotDialog::ReslotDialog(wxWindow* parent, MainWindow& mainWindow, Genus genusArg, std::uint8_t slotArg)
+ReslotDialog::ReslotDialog(wxWindow* parent, MainWindow& mainWindow, Genus genusArg, std::uint8_t slotArg)
     : wxDialog(parent, wxID_ANY, "Reslot Breed", wxDefaultPosition, wxDefaultSize,
                wxDEFAULT_DIALOG_STYLE | wxRESIZE_BORDER),
       window(mainWindow), genus(genusArg), slot(slotArg) {
+    Bind(wxEVT_BUTTON, &ReslotDialog::OnOK, this, wxID_OK);
     const SlotGrid& grid = window.slotGrid;
     const GameDirectories* c3 = c3Of(window);
 
@@ -232,7 +208,7 @@ wxBEGIN_EVENT_TABLE(ReslotDialog, wxDialog) EVT_BUTTON(wxID_OK, ReslotDialog::On
 
     auto* main = new wxBoxSizer(wxVERTICAL);
     auto* close = new wxStaticText(this, wxID_ANY, "Close Creatures before reslotting.");
-    close->SetForegroundColour(noteColour(wxColour(200, 0, 0)));
+    setTextColour(close, wxColour(200, 0, 0));
     main->Add(close, 0, wxALL, 10);
 
     auto* mappingBox = new wxStaticBoxSizer(wxVERTICAL, this, "Slot Mappings");
@@ -253,12 +229,12 @@ wxBEGIN_EVENT_TABLE(ReslotDialog, wxDialog) EVT_BUTTON(wxID_OK, ReslotDialog::On
         row.sourceSlot = sourceSlots[i].slot;
         row.referencedOnly = referencedOnly.count({row.sourceGenus, row.sourceSlot}) != 0;
         row.label = new wxStaticText(box, wxID_ANY,
-                                     slotText(row.sourceGenus, row.sourceSlot) +
+                                     slotCaption(row.sourceGenus, row.sourceSlot) +
                                          (row.referencedOnly ? " (?) ->" : " ->"));
         const int index = static_cast<int>(i);
         row.genusChoice = new wxChoice(box, ID_GENUS_CHOICE + index);
         for (int g = 0; g < kGenusCount; ++g) {
-            row.genusChoice->Append(kGenusNames[g], itemValue(g));
+            row.genusChoice->Append(toGui(genusText(g)), choiceItemValue(g));
         }
         row.genusChoice->SetSelection(static_cast<int>(row.sourceGenus) < kGenusCount
                                           ? static_cast<int>(row.sourceGenus)
@@ -277,7 +253,7 @@ wxBEGIN_EVENT_TABLE(ReslotDialog, wxDialog) EVT_BUTTON(wxID_OK, ReslotDialog::On
             new wxStaticText(box, wxID_ANY,
                              "(?) This breed references the slot, which may belong to another breed.\n"
                              "Leave it in place unless you know it belongs to this breed.");
-        note->SetForegroundColour(noteColour(wxColour(140, 90, 0)));
+        setTextColour(note, wxColour(140, 90, 0));
         mappingBox->Add(note, 0, wxLEFT | wxRIGHT | wxBOTTOM, 5);
     }
     main->Add(mappingBox, 0, wxEXPAND | wxLEFT | wxRIGHT, 10);
@@ -296,7 +272,7 @@ wxBEGIN_EVENT_TABLE(ReslotDialog, wxDialog) EVT_BUTTON(wxID_OK, ReslotDialog::On
     main->Add(filesBox, 0, wxEXPAND | wxLEFT | wxRIGHT | wxTOP, 10);
 
     warningText = new wxStaticText(this, wxID_ANY, "");
-    warningText->SetForegroundColour(noteColour(*wxRED));
+    setTextColour(warningText, *wxRED);
     main->Add(warningText, 0, wxLEFT | wxRIGHT | wxTOP, 10);
 
     auto* buttons = new wxStdDialogButtonSizer;
@@ -324,25 +300,25 @@ void ReslotDialog::FillSlotChoices(std::size_t index) {
         return;
     }
     MappingRow& row = rows[index];
-    const std::optional<int> genusValue = selectedValue(row.genusChoice);
+    const std::optional<int> genusValue = choiceValue(row.genusChoice);
     if (!genusValue.has_value()) {
         return;
     }
     const auto target = static_cast<Genus>(*genusValue);
-    const std::optional<int> remembered = selectedValue(row.slotChoice);
+    const std::optional<int> remembered = choiceValue(row.slotChoice);
     row.slotChoice->Clear();
     const bool ownGenus = target == row.sourceGenus;
     if (ownGenus) {
         row.slotChoice->Append(toGui(slotCodeLabel(row.sourceSlot)) + " (keep current slot)",
-                               itemValue(row.sourceSlot));
+                               choiceItemValue(row.sourceSlot));
     }
     std::set<int> taken;
     for (std::size_t other = 0; other < rows.size(); ++other) {
         if (other == index) {
             continue;
         }
-        const std::optional<int> otherGenus = selectedValue(rows[other].genusChoice);
-        const std::optional<int> otherSlot = selectedValue(rows[other].slotChoice);
+        const std::optional<int> otherGenus = choiceValue(rows[other].genusChoice);
+        const std::optional<int> otherSlot = choiceValue(rows[other].slotChoice);
         if (otherGenus.has_value() && otherSlot.has_value() && *otherGenus == *genusValue) {
             taken.insert(*otherSlot);
         }
@@ -362,7 +338,7 @@ void ReslotDialog::FillSlotChoices(std::size_t index) {
         const bool referenced = window.slotGrid.referenced.count({target, slotByte}) != 0;
         const int item = row.slotChoice->Append(
             toGui(slotCodeLabel(slotByte)) + (referenced ? " (empty, referenced by another breed)" : ""),
-            itemValue(s));
+            choiceItemValue(s));
         if (firstFree == wxNOT_FOUND) {
             firstFree = item;
         }
@@ -375,13 +351,12 @@ void ReslotDialog::FillSlotChoices(std::size_t index) {
     }
     int selection = rememberedItem;
     if (selection == wxNOT_FOUND) {
-        if (ownGenus && row.referencedOnly) {
-            selection = 0;
-        } else if (firstUnreferenced != wxNOT_FOUND) {
-            selection = firstUnreferenced;
-        } else if (firstFree != wxNOT_FOUND) {
-            selection = firstFree;
-        } else if (row.slotChoice->GetCount() > 0) {
+        // A slot only referenced keeps its place (item 0); otherwise the first empty
+        // unreferenced slot, else the first empty one, else the first item.
+        if (!(ownGenus && row.referencedOnly)) {
+            selection = firstUnreferenced != wxNOT_FOUND ? firstUnreferenced : firstFree;
+        }
+        if (selection == wxNOT_FOUND && row.slotChoice->GetCount() > 0) {
             selection = 0;
         }
     }
@@ -393,8 +368,8 @@ void ReslotDialog::FillSlotChoices(std::size_t index) {
 std::vector<GenusSlotMapping> ReslotDialog::BuildMappings() const {
     std::vector<GenusSlotMapping> mappings;
     for (const MappingRow& row : rows) {
-        const std::optional<int> toGenus = selectedValue(row.genusChoice);
-        const std::optional<int> toSlot = selectedValue(row.slotChoice);
+        const std::optional<int> toGenus = choiceValue(row.genusChoice);
+        const std::optional<int> toSlot = choiceValue(row.slotChoice);
         if (!toGenus.has_value() || !toSlot.has_value()) {
             continue;
         }
@@ -423,58 +398,19 @@ void ReslotDialog::UpdatePreview() {
         return;
     }
     const std::vector<GenusSlotMapping> mappings = BuildMappings();
-    std::vector<SlotKey> moving;
-    for (const GenusSlotMapping& mapping : mappings) {
-        if (mapping.fromGenus != mapping.toGenus || mapping.fromSlot != mapping.toSlot) {
-            moving.push_back({mapping.fromGenus, mapping.fromSlot});
-        }
-    }
-
-    // The breeds that move: the dialog's own breed when any of its slots moves, then the breeds
-    // of the other moving cells, each once. A breed left in place keeps its genome.
-    std::vector<const BreedInfo*> breeds;
-    if (!moving.empty()) {
-        breeds.push_back(&*own);
-        for (const SlotKey key : moving) {
-            const SlotGrid::Cell& cell = grid.cell(key.genus, key.slot);
-            if (cell.has_value() && !(key.genus == genus && key.slot == slot) &&
-                std::find(breeds.begin(), breeds.end(), &*cell) == breeds.end()) {
-                breeds.push_back(&*cell);
-            }
-        }
-    }
-    std::vector<FileChange> changes;
-    std::set<std::pair<std::string, std::string>> genomesListed;
-    const auto addGenome = [&](const std::string& name, const char* heading) {
-        if (!name.empty() && genomesListed.insert({heading, toLowerAscii(name)}).second) {
-            changes.push_back({name, heading, "modify", ""});
-        }
-    };
-    for (const BreedInfo* breed : breeds) {
-        addGenome(breed->dsGenome, "DS Genetics");
-        addGenome(breed->c3Genome, "C3 Genetics");
-        for (const ExtraGenome& extra : breed->extraGenomes) {
-            addGenome(extra.fileName, extra.isDs ? "DS Genetics" : "C3 Genetics");
-        }
-    }
-    ReslotPreviewCounts counts;
-    counts.genomes = changes.size();
     const GameDirectories* c3 = c3Of(window);
     const BackupPolicy policy = backupPolicy();
-    if (!moving.empty()) {
-        const SlotSet slots(moving.begin(), moving.end());
-        for (const auto& [name, label] : listBreedFiles(window.dsDirs, c3, slots, policy)) {
-            const SlotFileRename renamed = renameSlotFile(name, mappings);
-            if (renamed.name != name) {
-                changes.push_back({name, label, "rename", renamed.name});
-                (label.find("Body Data") != std::string::npos ? counts.attachments : counts.sprites)++;
-            }
-        }
-        for (const BreedAgent& agent : own->agents) {
-            changes.push_back({agent.fileName, "My Agents", "modify", ""});
-        }
-        counts.agents = own->agents.size();
+    const ReslotPreview preview = previewBreedReslot(genus, slot, mappings, window.dsDirs, c3, policy, grid);
+    const std::vector<SlotKey>& moving = preview.moving;
+    std::vector<FileChange> changes;
+    for (const ReslotFileChange& change : preview.changes) {
+        changes.push_back({change.name, change.heading, change.kind, change.newName});
     }
+    ReslotPreviewCounts counts;
+    counts.genomes = preview.genomes;
+    counts.sprites = preview.sprites;
+    counts.attachments = preview.attachments;
+    counts.agents = preview.agents;
 
     wxString summary = reslotCountLines(counts);
     if (moving.empty()) {
@@ -508,7 +444,7 @@ void ReslotDialog::UpdatePreview() {
 
     bool enable = false;
     const bool rowWithoutSlot = std::any_of(
-        rows.begin(), rows.end(), [](const MappingRow& row) { return !selectedValue(row.slotChoice); });
+        rows.begin(), rows.end(), [](const MappingRow& row) { return !choiceValue(row.slotChoice); });
     if (sourceSlots.empty()) {
         warningText->SetLabel("No third-party slots in this breed.");
     } else if (rowWithoutSlot) {
@@ -573,24 +509,20 @@ void ReslotDialog::Execute() {
     if (rows.empty()) {
         return;
     }
-    std::set<std::pair<int, int>> seen;
+    std::vector<ChosenTarget> chosen;
     for (const MappingRow& row : rows) {
-        const wxString source = slotText(row.sourceGenus, row.sourceSlot);
-        const std::optional<int> toGenus = selectedValue(row.genusChoice);
-        const std::optional<int> toSlot = selectedValue(row.slotChoice);
-        if (!toGenus.has_value()) {
-            wxMessageBox("Select a target genus for " + source + ".", "Error", wxOK | wxICON_ERROR);
-            return;
+        ChosenTarget target{row.sourceGenus, row.sourceSlot, std::nullopt, std::nullopt};
+        if (const std::optional<int> g = choiceValue(row.genusChoice); g && *g < kGenusCount) {
+            target.genus = genusFromIndex(*g);
         }
-        if (!toSlot.has_value()) {
-            wxMessageBox("Select a target slot for " + source + ".", "Error", wxOK | wxICON_ERROR);
-            return;
+        if (const std::optional<int> s = choiceValue(row.slotChoice)) {
+            target.slot = static_cast<std::uint8_t>(*s);
         }
-        if (!seen.insert({*toGenus, *toSlot}).second) {
-            wxMessageBox("Choose a different destination for each source slot.", "Error",
-                         wxOK | wxICON_ERROR);
-            return;
-        }
+        chosen.push_back(target);
+    }
+    if (const std::string refusal = chosenTargetsError(chosen); !refusal.empty()) {
+        wxMessageBox(toGui(refusal), "Error", wxOK | wxICON_ERROR);
+        return;
     }
     const std::vector<GenusSlotMapping> mappings = BuildMappings();
     std::vector<SlotKey> moving;
@@ -642,12 +574,12 @@ void ReslotDialog::ShowResult(const ReslotResult& result) {
             lines += (lines.empty() ? "- " : "\n- ") + toGui(warning);
         }
         auto* warnings = new wxStaticText(&report, wxID_ANY, lines);
-        warnings->SetForegroundColour(noteColour(wxColour(160, 80, 0)));
+        setTextColour(warnings, wxColour(160, 80, 0));
         wrapLabel(warnings, 460);
         sizer->Add(warnings, 0, wxLEFT | wxRIGHT | wxBOTTOM, 10);
     }
     auto* restart = new wxStaticText(&report, wxID_ANY, "Restart Creatures before using this breed.");
-    restart->SetForegroundColour(noteColour(*wxRED));
+    setTextColour(restart, *wxRED);
     sizer->Add(restart, 0, wxLEFT | wxRIGHT | wxBOTTOM, 10);
     if (!result.renamedFiles.empty()) {
         auto* pane = new wxCollapsiblePane(&report, wxID_ANY, "Show renamed files...");

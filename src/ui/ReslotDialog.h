@@ -99,8 +99,6 @@ private:
     void OnTargetGenusChanged(wxCommandEvent& event);
     void OnTargetSlotChanged(wxCommandEvent& event);
     void ShowResult(const ReslotResult& result);
-
-    wxDECLARE_EVENT_TABLE();
 };
 
 } // namespace quorbel

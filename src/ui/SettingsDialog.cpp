@@ -5,6 +5,7 @@
 #include "platform/Shell.h"
 #include "settings/AppSettings.h"
 #include "ui/GuiText.h"
+#include "ui/Theme.h"
 
 #include <wx/button.h>
 #include <wx/checkbox.h>
@@ -189,7 +190,7 @@ wxWindow* SettingsDialog::CreatePathsTab(wxWindow* book) {
     auto* note =
         new wxStaticText(parent, wxID_ANY,
                          "config.ini stores application settings, window positions, and custom breed names.");
-    note->SetForegroundColour(wxColour(96, 96, 96));
+    setTextColour(note, wxColour(96, 96, 96));
     note->Wrap(page->FromDIP(500));
     box->Add(note, 0, wxALL, gap);
     return page;

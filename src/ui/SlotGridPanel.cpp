@@ -388,10 +388,23 @@ void SlotGridPanel::ShowDetails(int slot) {
 }
 
 void SlotGridPanel::ClearHover() {
-    if (hoverSlot_ != -1) {
-        const int old = hoverSlot_;
-        hoverSlot_ = -1;
-        RefreshSlotCell(old);
+    SetHover(-1);
+}
+
+void SlotGridPanel::SetHover(int slot) {
+    if (slot == hoverSlot_) {
+        return;
+    }
+    const int old = hoverSlot_;
+    hoverSlot_ = slot;
+    RefreshSlotCell(old);
+    RefreshSlotCell(slot);
+    // The tooltip goes with the hover cell, so that no cell shows another cell's tooltip.
+    const wxString tip = TooltipFor(slot);
+    if (tip.empty()) {
+        UnsetToolTip();
+    } else {
+        SetToolTip(tip);
     }
 }
 
@@ -497,19 +510,7 @@ wxString SlotGridPanel::TooltipFor(int slot) const {
 }
 
 void SlotGridPanel::OnMotion(wxMouseEvent& event) {
-    const int hit = HitTest(event.GetPosition());
-    if (hit != hoverSlot_) {
-        const int old = hoverSlot_;
-        hoverSlot_ = hit;
-        RefreshSlotCell(old);
-        RefreshSlotCell(hit);
-        const wxString tip = TooltipFor(hit);
-        if (tip.empty()) {
-            UnsetToolTip();
-        } else {
-            SetToolTip(tip);
-        }
-    }
+    SetHover(HitTest(event.GetPosition()));
     event.Skip();
 }
 
@@ -525,9 +526,8 @@ void SlotGridPanel::OnFocusLost(wxFocusEvent& event) {
 
 void SlotGridPanel::OnEnterWindow(wxMouseEvent& event) {
     const int hit = HitTest(event.GetPosition());
-    if (hit != -1 && hit != hoverSlot_) {
-        hoverSlot_ = hit;
-        RefreshSlotCell(hit);
+    if (hit != -1) {
+        SetHover(hit);
     }
     event.Skip();
 }
@@ -542,9 +542,8 @@ void SlotGridPanel::OnScroll(wxScrollWinEvent& event) {
             return;
         }
         const int hit = HitTest(point);
-        if (hit != -1 && hit != hoverSlot_) {
-            hoverSlot_ = hit;
-            RefreshSlotCell(hit);
+        if (hit != -1) {
+            SetHover(hit);
         }
     });
 }

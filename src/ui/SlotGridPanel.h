@@ -152,6 +152,8 @@ private:
 
     void ShowDetails(int slot);
     void ClearHover();
+    // Makes `slot` (-1: none) the hover cell, with its tooltip.
+    void SetHover(int slot);
     void ScrollIntoView(const wxRect& cell);
     BreedKind kindAt(int slot) const;
     const BreedInfo* breedAt(int slot) const;

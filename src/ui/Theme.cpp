@@ -3,8 +3,10 @@
 #include <wx/display.h>
 #include <wx/settings.h>
 #include <wx/toplevel.h>
+#include <wx/window.h>
 
 #include <algorithm>
+#include <cmath>
 #include <vector>
 
 namespace quorbel {
@@ -41,6 +43,59 @@ wxColour searchMatchSlotColour() {
 }
 wxColour dropTargetSlotColour() {
     return themed(64, 224, 208, 0, 180, 180);
+}
+
+namespace {
+
+double channelLuminance(unsigned char channel) {
+    const double c = channel / 255.0;
+    return c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
+}
+
+double luminance(const wxColour& colour) {
+    return 0.2126 * channelLuminance(colour.Red()) + 0.7152 * channelLuminance(colour.Green()) +
+           0.0722 * channelLuminance(colour.Blue());
+}
+
+} // namespace
+
+double contrastRatio(const wxColour& a, const wxColour& b) {
+    const double la = luminance(a);
+    const double lb = luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+wxColour readableTextColour(const wxColour& wanted, const wxColour& background) {
+    if (contrastRatio(wanted, background) >= kMinTextContrast) {
+        return wanted;
+    }
+    const wxColour toward =
+        contrastRatio(*wxWHITE, background) >= contrastRatio(*wxBLACK, background) ? *wxWHITE : *wxBLACK;
+    const auto mix = [&](int step, int steps) {
+        const auto channel = [&](unsigned char from, unsigned char to) {
+            return static_cast<unsigned char>(from + (to - from) * step / steps);
+        };
+        return wxColour(channel(wanted.Red(), toward.Red()), channel(wanted.Green(), toward.Green()),
+                        channel(wanted.Blue(), toward.Blue()));
+    };
+    constexpr int kSteps = 255;
+    for (int step = 1; step < kSteps; ++step) {
+        const wxColour mixed = mix(step, kSteps);
+        if (contrastRatio(mixed, background) >= kMinTextContrast) {
+            return mixed;
+        }
+    }
+    return toward;
+}
+
+wxColour dialogBackgroundColour() {
+    return wxSystemSettings::GetColour(wxSYS_COLOUR_BTNFACE);
+}
+
+void setTextColour(wxWindow* text, const wxColour& wanted) {
+    if (text != nullptr) {
+        text->SetForegroundColour(readableTextColour(wanted, dialogBackgroundColour()));
+    }
 }
 
 std::optional<wxRect> keepOnScreenRect(const wxRect& window, std::span<const wxRect> workAreas,

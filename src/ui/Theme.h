@@ -9,6 +9,7 @@
 #include <span>
 
 class wxTopLevelWindow;
+class wxWindow;
 
 namespace quorbel {
 
@@ -22,6 +23,25 @@ wxColour thirdPartySlotColour();
 wxColour availableSlotColour();
 wxColour searchMatchSlotColour();
 wxColour dropTargetSlotColour();
+
+// The contrast ratio of two colours: (L1 + 0.05) / (L2 + 0.05) of their relative luminances (sRGB),
+// the lighter over the darker; 1 to 21.
+double contrastRatio(const wxColour& a, const wxColour& b);
+
+// The smallest contrast a coloured text keeps against its background.
+inline constexpr double kMinTextContrast = 4.5;
+
+// A text colour readable on `background`: `wanted` itself when it has a contrast of at least
+// kMinTextContrast there, otherwise `wanted` mixed towards white (on a dark background) or
+// black (on a light one) just far enough to reach it.
+wxColour readableTextColour(const wxColour& wanted, const wxColour& background);
+
+// The background of dialogs and their static boxes in the current theme.
+wxColour dialogBackgroundColour();
+
+// Gives a dialog's text the colour `wanted`, made readable on the dialog background. Every
+// coloured text of the dialogs goes through here.
+void setTextColour(wxWindow* text, const wxColour& wanted);
 
 // The placement decision of keepOnScreen, on plain rectangles. `workAreas` are the displays'
 // client areas by display index; `windowDisplay` and `pointDisplay` are the indices of the

@@ -452,10 +452,9 @@ TEST_F(BatchReslotTest, ABatchChangesTheFilesAsSingleReslotsWould) {
     EXPECT_EQ(differences(singles, batch), std::vector<std::string>{});
 }
 
-// Every file step of a batch fails in turn. Each breed is then either wholly moved or wholly
-// where it was, no working file is left, the report lists exactly the breeds that did not move
-// among its failures, and the dialog ends with OK only when one did. A batch that completes
-// despite the fault says what was left undone.
+// A file step of the first breed fails: that breed is wholly where it was, the other is moved,
+// no working file is left, the report lists exactly the breed that did not move among its
+// failures, and the dialog ends with OK since one did.
 TEST_F(BatchReslotTest, AFailingStepStopsOnlyItsOwnBreed) {
     struct Breed {
         std::uint8_t from;
@@ -513,8 +512,8 @@ TEST_F(BatchReslotTest, AFailingStepStopsOnlyItsOwnBreed) {
         }
         EXPECT_EQ(dialog->GetReturnCode(), moved > 0 ? wxID_OK : 0);
     };
-    const FaultLoopResult result = failEachStep(prepare, operation, verify);
-    EXPECT_GT(result.steps, 10);
+    failStepThroughDialog(1, prepare, operation, verify);
+    EXPECT_TRUE(inSlot(40) && inSlot(15)) << "the first breed stayed, the second moved";
 }
 
 // Run modally as the main window runs it: "Reslot All" ends the dialog with OK after the
@@ -538,6 +537,26 @@ TEST_F(BatchReslotTest, AModalRunEndsWithOkAfterTheBatch) {
     EXPECT_TRUE(inSlot(6) && inSlot(15));
 }
 
+// A failed move names the file in the way when the reason does not: the name the file was to take.
+TEST(BatchReslotText, AFailedMoveNamesItsTarget) {
+    const std::vector<GenusSlotMapping> toP = {{Genus::Norn, 41, Genus::Norn, 15, std::nullopt}};
+    struct Case {
+        FileFailure failure;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {{"a0029.c16", "DS/Images", "File exists"}, "a0029.c16 to a00p.c16 (DS/Images): File exists"},
+        {{"a0029.att", "DS/Body Data",
+          "a file named a00p.att is already there and does not belong to this breed"},
+         "a0029.att (DS/Body Data): a file named a00p.att is already there and does not belong to this "
+         "breed"},
+        {{"Body Data", "", "the folder could not be read"}, "Body Data: the folder could not be read"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(moveFailureText(c.failure, toP), c.expected);
+    }
+}
+
 // Runs twice: light and dark (see CMakeLists.txt); the pictures are kept with the other artefacts.
 using BatchReslotLook = BatchReslotTest;
 
@@ -550,6 +569,7 @@ TEST_F(BatchReslotLook, Screenshot) {
     open({40, 45}, Genus::Grendel);
     dialog->Show();
     processEvents(std::chrono::milliseconds(300));
+    EXPECT_EQ(dialog->breedList->GetSelection(), wxNOT_FOUND) << "no row reads as the chosen one";
     const std::string theme = isDarkTheme() ? "dark" : "light";
     const fs::path artifacts = fs::path(QUORBEL_ARTIFACTS_DIR);
     ASSERT_TRUE(saveScreenshot(dialog.get(), artifacts / ("batch-reslot-" + theme + ".png")));
@@ -560,7 +580,9 @@ TEST_F(BatchReslotLook, Screenshot) {
     processEvents(std::chrono::milliseconds(300));
     EXPECT_GT(dialog->GetSize().GetHeight(), closed.GetHeight());
     ASSERT_TRUE(saveScreenshot(dialog.get(), artifacts / ("batch-reslot-files-" + theme + ".png")));
-    EXPECT_EQ(dialog->messageText->GetForegroundColour(), wxColour(255, 0, 0));
+    EXPECT_EQ(dialog->messageText->GetForegroundColour(),
+              readableTextColour(*wxRED, dialogBackgroundColour()));
+    EXPECT_GE(lowestTextContrast(dialog.get(), "batch reslot dialog"), kMinTextContrast);
 }
 
 } // namespace

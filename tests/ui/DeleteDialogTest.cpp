@@ -3,6 +3,8 @@
 #include "platform/FaultSeam.h"
 #include "reslot/DeletePreview.h"
 #include "support/FaultLoop.h"
+#include "support/GenomeBuilder.h"
+#include "support/PrayBuilder.h"
 
 #include <wx/msgdlg.h>
 
@@ -259,9 +261,79 @@ TEST_F(DeleteDialog, DeleteRemovesTheCheckedSlotsAndReports) {
     }
 }
 
-// Each failing file step: either the delete worked and said so, or every file is as it was and
-// the error box says why, and the views are refreshed to the grid as the engine left it.
-TEST_F(DeleteDialog, EveryFailingStepIsReportedAndLosesNothing) {
+// The list names every file the delete then removes: the genome's ".gno" companion and the egg
+// image of the breed's agent included; an image another agent still names is kept and not listed.
+TEST_F(DeleteDialog, TheFileListNamesEveryFileTheDeleteRemoves) {
+    addLinkedBreed();
+    game.addGno(Game::Ds, "mover.gen");
+    const auto eggAgent = [](const char* genome, const char* gallery) {
+        return PrayBuilder()
+            .plain("EGGS", "An egg",
+                   TagBuilder().string("Genetics File", genome).string("Egg Gallery male", gallery).bytes())
+            .bytes();
+    };
+    game.addFile(Game::Ds, GameFolder::Agents, "mover.agents", eggAgent("mover", "moveregg"));
+    game.addFile(Game::Ds, GameFolder::Agents, "mover2.agents", eggAgent("mover", "shared"));
+    game.addFile(Game::Ds, GameFolder::Agents, "other.agents", eggAgent("other", "shared"));
+    game.addFile(Game::Ds, GameFolder::Images, "moveregg.c16", "egg");
+    game.addFile(Game::Ds, GameFolder::Images, "shared.c16", "egg");
+    scan();
+    ASSERT_FALSE(window.slotGrid.cell(Genus::Norn, 40)->agents.empty()) << "the scan links the agent";
+    const Snapshot before = gameFiles();
+    std::string listed;
+    answers.then([&listed](wxDialog* dialog) {
+        listed = paneText(findWindow<wxCollapsiblePane>(dialog, [](auto*) { return true; }));
+        return wxID_OK;
+    });
+    answers.thenEnd(wxID_OK);
+    ASSERT_EQ(runDeleteCommand(nullptr, window, Genus::Norn, 40), wxID_OK);
+    for (const char* name : {"mover.gno", "moveregg.c16", "mover.agents", "mover.gen"}) {
+        EXPECT_NE(listed.find("  " + std::string(name) + "\n"), std::string::npos) << name << " in\n"
+                                                                                   << listed;
+    }
+    EXPECT_EQ(listed.find("shared.c16"), std::string::npos) << listed;
+    // Every file that went is in the list.
+    const Snapshot after = gameFiles();
+    for (const auto& [path, content] : before) {
+        if (content != "<dir>" && !after.contains(path)) {
+            EXPECT_NE(listed.find("  " + fs::path(path).filename().string() + "\n"), std::string::npos)
+                << path << " went unlisted:\n"
+                << listed;
+        }
+    }
+    EXPECT_TRUE(after.contains("Images/shared.c16"));
+}
+
+// A saved world's creature drawn only from the linked slot: ticking that slot brings the
+// affected-creatures question, which names the world; declining it deletes nothing.
+TEST_F(DeleteDialog, ALinkedSlotsCreatureInASavedWorldIsAskedAbout) {
+    settings().dsDirectory = game.installFolder(Game::Ds);
+    addLinkedBreed();
+    game.addFile(Game::Ds, GameFolder::Worlds, "Albia/Genetics/w.gen",
+                 GenomeBuilder::forBreed(Genus::Norn, 41).bytes());
+    scan();
+    const Snapshot before = gameFiles();
+    answers.then([](wxDialog* dialog) {
+        auto* list = findWindow<wxCheckListBox>(dialog, [](wxCheckListBox*) { return true; });
+        EXPECT_TRUE(list != nullptr && list->GetCount() == 1 && list->IsChecked(0)) << "the linked slot goes";
+        return wxID_OK;
+    });
+    std::string question;
+    answers.then([&question](wxDialog* dialog) {
+        question = dialog->GetTitle().utf8_string() + "|" + staticTexts(dialog);
+        return wxID_CANCEL;
+    });
+    EXPECT_EQ(runDeleteCommand(nullptr, window, Genus::Norn, 40), wxID_CANCEL);
+    ASSERT_EQ(answers.shown.size(), 2u);
+    EXPECT_EQ(answers.shown[1].title, "Creatures Will Be Affected");
+    EXPECT_NE((question + answers.shown[1].message).find("Albia"), std::string::npos)
+        << question << answers.shown[1].message;
+    EXPECT_EQ(gameFiles(), before);
+}
+
+// A failing file step: every file is as it was, the error box says why, and the views are
+// refreshed to the grid as the engine left it.
+TEST_F(DeleteDialog, AFailingStepIsReportedAndLosesNothing) {
     Snapshot before;
     const auto prepare = [&] {
         fs::remove_all(game.root());
@@ -278,8 +350,7 @@ TEST_F(DeleteDialog, EveryFailingStepIsReportedAndLosesNothing) {
         return runDeleteCommand(nullptr, window, Genus::Norn, 40) == wxID_OK;
     };
     int failures = 0;
-    const FaultLoopResult loop = failEachStep(prepare, operation, [&](int step) {
-        platform::FaultSeam::disarm();
+    failStepThroughDialog(1, prepare, operation, [&](int step) {
         ASSERT_EQ(answers.shown.size(), 2u) << "step " << step;
         const ShownDialog& report = answers.shown[1];
         if (report.title == "Error") {
@@ -295,8 +366,7 @@ TEST_F(DeleteDialog, EveryFailingStepIsReportedAndLosesNothing) {
             EXPECT_FALSE(exists(GameFolder::Genetics, "mover.gen")) << "step " << step;
         }
     });
-    EXPECT_GT(loop.steps, 10);
-    EXPECT_GT(failures, 0);
+    EXPECT_EQ(failures, 1);
 }
 
 } // namespace

@@ -260,6 +260,26 @@ TEST_F(DetailsName, EnterAndLeavingTheBoxSaveAtOnce) {
     EXPECT_EQ(configWritten(), written) << "the timer was stopped";
 }
 
+// A save that fails is shown, not swallowed; the name stays in the store for the next save.
+TEST_F(DetailsName, AFailedSaveIsShown) {
+    put(Genus::Norn, 40, BreedKind::ThirdParty, "");
+    details->ShowSlot(Genus::Norn, 40);
+    std::filesystem::remove_all(configFolder());
+    dir.write("config/quorbel", "a file where the settings folder belongs");
+    test::DialogAnswers answers;
+    answers.thenEnd(wxID_OK);
+    type("Stripe");
+    wxCommandEvent enter(wxEVT_TEXT_ENTER, details->nameBox->GetId());
+    enter.SetEventObject(details->nameBox);
+    details->nameBox->ProcessWindowEvent(enter);
+    ASSERT_EQ(answers.shown.size(), 1u);
+    EXPECT_EQ(answers.shown[0].title, "Error");
+    EXPECT_TRUE(answers.shown[0].message.starts_with("The breed name could not be saved: "))
+        << answers.shown[0].message;
+    EXPECT_NE(answers.shown[0].message.find("quorbel"), std::string::npos) << "names the path";
+    EXPECT_EQ(settings().breedName(Genus::Norn, 40), "Stripe");
+}
+
 TEST_F(DetailsName, OfficialBreedsAndFreeSlotsTakeNoName) {
     put(Genus::Norn, 3, BreedKind::Official, "Bruin");
     details->ShowSlot(Genus::Norn, 3);
@@ -372,15 +392,22 @@ TEST_F(FilesReport, ShowFilesOpensTheReportTitledWithTheName) {
     details->ShowSlot(Genus::Norn, 40);
     test::DialogAnswers answers;
     std::string report;
-    answers.then([&report](wxDialog* dialog) {
+    bool focusInBox = true;
+    answers.then([&report, &focusInBox](wxDialog* dialog) {
         auto* box = test::findWindow<wxTextCtrl>(dialog, [](wxTextCtrl*) { return true; });
         report = box != nullptr ? box->GetValue().utf8_string() : "";
-        return wxID_OK;
+        // Once shown, the focus is on Close, not in the read-only box (no text cursor there).
+        dialog->CallAfter([dialog, box, &focusInBox] {
+            focusInBox = wxWindow::FindFocus() == box;
+            dialog->EndModal(wxID_OK);
+        });
+        return wxID_NONE;
     });
     press(DetailsPanel::ID_SHOW_FILES);
     ASSERT_EQ(answers.shown.size(), 1u);
     EXPECT_EQ(answers.shown[0].title, "Files for Strïpe");
     EXPECT_EQ(report, "[Genetics]\n  s.gen (DS)\n");
+    EXPECT_FALSE(focusInBox);
 
     details->ShowSlot(Genus::Norn, 41); // empty: the button does nothing
     press(DetailsPanel::ID_SHOW_FILES);

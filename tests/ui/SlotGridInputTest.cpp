@@ -218,12 +218,27 @@ TEST_F(GridSelection, HoverTooltipShowsWhatTheCellDoesNot) {
     EXPECT_EQ(hover(26), "Zebra Nörn");
     EXPECT_EQ(hover(-1), "");
 
-    mouse(wxEVT_MOTION, centreOf(26));
-    wxMouseEvent leave(wxEVT_LEAVE_WINDOW);
-    panel->ProcessWindowEvent(leave);
-    EXPECT_EQ(panel->hoverSlot(), -1);
-    mouse(wxEVT_ENTER_WINDOW, centreOf(27));
-    EXPECT_EQ(panel->hoverSlot(), 27);
+    // Leaving the window or losing the focus (a dialog opens) takes the tooltip with the hover
+    // cell; coming back over another cell shows that cell's own.
+    settings().showNameInGrid = true;
+    for (const wxEventType away : {wxEventType(wxEVT_LEAVE_WINDOW), wxEventType(wxEVT_KILL_FOCUS)}) {
+        mouse(wxEVT_MOTION, centreOf(26));
+        ASSERT_EQ(panel->GetToolTipText(), "1A (26)");
+        if (away == wxEVT_KILL_FOCUS) {
+            wxFocusEvent lost(wxEVT_KILL_FOCUS);
+            panel->ProcessWindowEvent(lost);
+        } else {
+            wxMouseEvent leave(wxEVT_LEAVE_WINDOW);
+            panel->ProcessWindowEvent(leave);
+        }
+        EXPECT_EQ(panel->hoverSlot(), -1);
+        EXPECT_EQ(panel->GetToolTipText(), "");
+        mouse(wxEVT_ENTER_WINDOW, centreOf(27));
+        EXPECT_EQ(panel->hoverSlot(), 27);
+        EXPECT_EQ(panel->GetToolTipText(), "1B (27)");
+        mouse(wxEVT_ENTER_WINDOW, centreOf(29));
+        EXPECT_EQ(panel->GetToolTipText(), "") << "an empty slot has none";
+    }
 }
 
 TEST_F(GridSelection, ScrollingUnderARestingPointerMovesTheHover) {
