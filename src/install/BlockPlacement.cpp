@@ -177,14 +177,7 @@ std::uint64_t installCreatureFile(const std::vector<PrayBlock>& blocks, const st
     }
     std::vector<PrayBlock> rewritten = blocks;
     reslotCreatureBlocks(rewritten, mappings);
-    FileWriter prayWriter = prayBlocksWriter(rewritten);
-    const FileWriter reported = [&prayWriter](const fs::path& target, std::string& error) {
-        std::string ignored;
-        const bool ok = prayWriter(target, ignored);
-        error.clear(); // a failed PRAY write is reported as "write failed"
-        return ok;
-    };
-    if (!writer.place(dirs.exportedCreatures, "My Creatures", name, reported, {})) {
+    if (!writer.writePray(dirs.exportedCreatures, "My Creatures", name, rewritten)) {
         return 0;
     }
     files.installed.emplace_back(name, "My Creatures");

@@ -56,5 +56,9 @@ EggAgentOwner findEggAgentOwner(const std::filesystem::path& agentPath, const Ga
 EggAgentOwner findFolderEggAgentOwner(const std::filesystem::path& folder, const GameDirectories& dirs,
                                       const SlotGrid& grid, const std::vector<GenusSlotMapping>& mappings,
                                       const BackupPolicy& policy);
+// The same for the files of a folder tree already listed, in their order.
+EggAgentOwner findFolderEggAgentOwner(const std::vector<std::filesystem::path>& files,
+                                      const GameDirectories& dirs, const SlotGrid& grid,
+                                      const std::vector<GenusSlotMapping>& mappings, const BackupPolicy& policy);
 
 } // namespace quorbel

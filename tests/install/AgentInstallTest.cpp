@@ -97,13 +97,20 @@ struct InstallFixture : ::testing::Test {
         const GameDirectories& dirs = target == Game::Ds ? game.ds() : *game.c3();
         const GameDirectories* second = target == Game::Ds ? game.c3() : &game.ds();
         progress.clear();
-        return BreedInstaller::installFromPray(
-            package, dirs, second, policy, grid, mappings,
-            [this](const std::string& text, int step, int total) {
-                EXPECT_EQ(total, 3);
-                progress.emplace_back(text, step);
-            },
-            creatures, &names);
+        return BreedInstaller::installFromPray(InstallRequest{
+            .source = package,
+            .dirs = dirs,
+            .secondDirs = second,
+            .policy = policy,
+            .grid = grid,
+            .mappings = mappings,
+            .progress =
+                [this](const std::string& text, int step, int total) {
+                    EXPECT_EQ(total, 3);
+                    progress.emplace_back(text, step);
+                },
+            .options = {.includeCreatures = creatures},
+            .names = &names});
     }
     fs::path folder(Game g, GameFolder kind) const { return game.folder(g, kind); }
     Snapshot games() const { return snapshotOf(game.root() / "games"); }
@@ -376,9 +383,11 @@ TEST_F(InstallFixture, AnEggAgentWhoseFilesWouldShareANameIsRefused) {
 }
 
 TEST_F(InstallFixture, APackageWithNothingToInstallIsRolledBack) {
+    // Its only breed file is of a slot that no mapping moves.
     writePackage(PrayBuilder()
                      .compressed("EGGS", "Bengal egg", eggTags("bengal", {}))
                      .plain("FILE", "readme.txt", "x")
+                     .plain("FILE", "a04z.c16", "another slot's head")
                      .bytes());
     const Snapshot before = games();
     const InstallResult result = install();

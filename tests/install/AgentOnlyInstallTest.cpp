@@ -60,8 +60,13 @@ struct AgentOnlyFixture : ::testing::Test {
 
     void writePackage(const PrayBuilder& builder) { dir.write("downloads/Bengal.agents", builder.bytes()); }
     InstallResult install() {
-        return BreedInstaller::installAgentOnly(package, game.ds(), game.c3(), policy, grid, mappings,
-                                                &names);
+        return BreedInstaller::installAgentOnly(InstallRequest{.source = package,
+                                                               .dirs = game.ds(),
+                                                               .secondDirs = game.c3(),
+                                                               .policy = policy,
+                                                               .grid = grid,
+                                                               .mappings = mappings,
+                                                               .names = &names});
     }
     fs::path agents() const { return game.folder(Game::Ds, GameFolder::Agents); }
     std::map<std::string, std::string> games() const { return snapshotOf(dir / "games"); }

@@ -92,13 +92,20 @@ struct FolderFixture : ::testing::Test {
 
     InstallResult install(bool creatures = false) {
         steps.clear();
-        return BreedInstaller::installFromDirectory(
-            source, game.ds(), game.c3(), policy, grid, mappings,
-            [this](const std::string&, int step, int total) {
-                EXPECT_EQ(total, 3);
-                steps.push_back(step);
-            },
-            groups, {}, creatures, &names);
+        return BreedInstaller::installFromDirectory(InstallRequest{
+            .source = source,
+            .dirs = game.ds(),
+            .secondDirs = game.c3(),
+            .policy = policy,
+            .grid = grid,
+            .mappings = mappings,
+            .progress =
+                [this](const std::string&, int step, int total) {
+                    EXPECT_EQ(total, 3);
+                    steps.push_back(step);
+                },
+            .options = {.includeCreatures = creatures, .variantGroups = groups},
+            .names = &names});
     }
     fs::path folder(GameFolder kind) const { return game.folder(Game::Ds, kind); }
     // Both games' folders; the record folder's probe may leave "Backups/manifests" behind.

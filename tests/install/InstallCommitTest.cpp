@@ -91,7 +91,7 @@ TEST_F(CommitFixture, APackageThatWroteNoBreedFileIsRolledBackWholly) {
     InstallResult result = freshResult();
     InstallWriter writer(backupFolder, result.failures);
     const std::vector<PrayBlock> egg{{"AGNT", "Egg", {1}, 0}};
-    ASSERT_TRUE(writer.place(dir / "My Agents", "My Agents", "egg.agents", prayBlocksWriter(egg), {}));
+    ASSERT_TRUE(writer.writePray(dir / "My Agents", "My Agents", "egg.agents", egg));
     EXPECT_FALSE(finishInstall(result, writer, "pack.agents", policy, "/pack.agents", mappings));
     EXPECT_EQ(result.message, "1 file could not be installed. Nothing was installed.");
     EXPECT_EQ(result.failures,
