@@ -121,6 +121,17 @@ std::string packageFileNameProblem(std::string_view name) {
     return {};
 }
 
+std::string blockNameProblem(const PrayBlock& block) {
+    std::string_view stored = block.storedName;
+    while (!stored.empty() && stored.back() == '\0') {
+        stored.remove_suffix(1);
+    }
+    if (stored.find('\0') == std::string_view::npos) {
+        return {};
+    }
+    return packageFileNameProblem(stored);
+}
+
 fs::path spriteFolderFor(std::string_view name, const GameDirectories& dirs) {
     const std::string lower = toLowerAscii(name);
     if (lower.size() > 4 && endsWith(lower, ".att")) {
@@ -198,6 +209,11 @@ std::uint64_t installPackageBlocks(const std::vector<PrayBlock>& blocks,
             continue;
         }
         const std::string name = block.name();
+        if (std::string problem = blockNameProblem(block); !problem.empty()) {
+            // Written under the name cut at its NUL, it would be another file than the package's.
+            writer.failures.push_back({name, "FILE block", std::move(problem)});
+            continue;
+        }
         if (!isVariantFileSelected(selection, name, selectionRoot)) {
             continue;
         }

@@ -65,7 +65,7 @@ EggAgentOwner findEggAgentOwnerIn(const std::string& agentFileName, const GameDi
     if (dirs.resourceFiles.empty()) {
         return answer;
     }
-    const std::string onDisk = findFileIgnoringCase(dirs.resourceFiles, agentFileName);
+    const std::string onDisk = findFileIgnoringCase(dirs.resourceFiles, agentFileName, &answer.listingError);
     if (onDisk.empty()) {
         return answer;
     }
@@ -144,7 +144,7 @@ EggAgentOwner findFolderEggAgentOwner(const std::vector<fs::path>& files, const 
             continue;
         }
         EggAgentOwner answer = findEggAgentOwnerIn(name, dirs, grid, mappings, index);
-        if (answer.inMyAgents && !answer.allOwnersAreTargets) {
+        if (!answer.listingError.empty() || (answer.inMyAgents && !answer.allOwnersAreTargets)) {
             return answer;
         }
         if (answer.inMyAgents && !kept) {

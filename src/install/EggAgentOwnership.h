@@ -27,6 +27,7 @@ struct EggAgentOwner {
     std::string breedName;
     bool allOwnersAreTargets = false; // every owner is a target of the install's mappings
     bool owned = false;               // some owner was found
+    std::string listingError;         // "<folder>: <reason>" when My Agents could not be listed
 
     friend bool operator==(const EggAgentOwner&, const EggAgentOwner&) = default;
 };

@@ -18,6 +18,8 @@
 #include "records/BackupFolders.h"
 
 #include <algorithm>
+#include <map>
+#include <set>
 #include <utility>
 
 namespace quorbel {
@@ -147,6 +149,26 @@ void installLooseFile(const fs::path& path, InstallSession& session) {
     files.installed.emplace_back(target, label);
 }
 
+// The files of the listing that another file of the same folder shadows: two names that differ
+// only in letter case are one file to the games, so the first in path order is installed and each
+// later one is dropped with a warning that names both.
+std::set<std::size_t> caseShadowedFiles(const PackageFolder& package, std::vector<std::string>& warnings) {
+    std::set<std::size_t> dropped;
+    std::map<std::string, std::size_t> first;
+    for (std::size_t f = 0; f < package.relativeFiles().size(); ++f) {
+        const fs::path& relative = package.relativeFiles()[f];
+        const auto [kept, added] = first.emplace(toLowerAscii(relative.generic_string()), f);
+        if (added)
+            continue;
+        dropped.insert(f);
+        const std::string keptName = package.relativeFiles()[kept->second].generic_string();
+        warnings.push_back(relative.generic_string() + " was not installed: its name differs from " + keptName +
+                           " only in letter case, and the games see one file. " + keptName +
+                           " was installed.");
+    }
+    return dropped;
+}
+
 } // namespace
 
 InstallResult BreedInstaller::installFromDirectory(const InstallRequest& request) {
@@ -179,8 +201,11 @@ InstallResult BreedInstaller::installFromDirectory(const InstallRequest& request
         return std::move(session.result);
     // Loose files first, then the agent files, each in path order.
     FolderInstallState state{session, root, selection};
+    const std::set<std::size_t> shadowed = caseShadowedFiles(package, session.result.warnings);
     std::vector<fs::path> agents;
     for (std::size_t f = 0; f < package.files().size(); ++f) {
+        if (shadowed.contains(f))
+            continue;
         const fs::path& path = package.files()[f];
         const std::string ext = lowerExtension(path.filename().string());
         if (ext == ".agent" || ext == ".agents") {

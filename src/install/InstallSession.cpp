@@ -89,6 +89,10 @@ bool InstallSession::check(const BodyFileIndex& index, const EggAgentOwner& owne
     if (std::string problem = officialSlotError(request.mappings, index); !problem.empty()) {
         return refuse(std::move(problem));
     }
+    if (!owner.listingError.empty()) {
+        // Whether the egg agent would overwrite another breed's is not known.
+        return refuse("Could not list " + owner.listingError + ". Nothing was installed.");
+    }
     if (std::string conflict = eggAgentConflictMessage(owner); !conflict.empty()) {
         return refuse(std::move(conflict));
     }
@@ -266,6 +270,16 @@ bool placeEggAgent(const std::vector<PrayBlock>& blocks, const std::vector<Genus
                    const std::string& fileName, InstallWriter& writer, std::vector<std::string>& warnings,
                    std::vector<PrayBlock>* rewrittenOut) {
     try {
+        for (const PrayBlock& block : blocks) {
+            if (std::string problem = blockNameProblem(block); !problem.empty()) {
+                // Named once: the placement of the blocks may have refused it already.
+                const FileFailure failure{block.name(), "FILE block", std::move(problem)};
+                if (std::find(writer.failures.begin(), writer.failures.end(), failure) == writer.failures.end()) {
+                    writer.failures.push_back(failure);
+                }
+                return false;
+            }
+        }
         std::vector<PrayBlock> local;
         std::vector<PrayBlock>& rewritten = rewrittenOut ? *rewrittenOut : local;
         rewritten = blocks;
