@@ -157,6 +157,7 @@ PackageFolder::PackageFolder(fs::path root) : root_(std::move(root)) {
         return;
     }
     complete_ = listSorted(root_, {}, files_, relativeFiles_, skipped_, error_);
+    std::sort(skipped_.begin(), skipped_.end());
 }
 
 const std::vector<std::uint8_t>* PackageFolder::keptBytes(const fs::path& path) {

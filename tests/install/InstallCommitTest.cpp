@@ -3,6 +3,7 @@
 #include "install/InstallCommit.h"
 #include "game/formats/Digest.h"
 #include "support/FaultLoop.h"
+#include "support/InstallSetup.h"
 #include "support/ScopedEnv.h"
 #include "support/TempDir.h"
 
@@ -216,7 +217,7 @@ protected:
 
     static bool hasWorkingName(const fs::path& folder) {
         for (const std::string& name : listTree(folder)) {
-            if (name.find(".qrl-part") != std::string::npos || name.find(".new") != std::string::npos) {
+            if (test::isWorkingName(name)) {
                 return true;
             }
         }
