@@ -16,10 +16,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-bool endsWith(std::string_view text, std::string_view tail) {
-    return text.size() >= tail.size() && text.substr(text.size() - tail.size()) == tail;
-}
-
 // The names Windows gives to devices in every folder, with or without an extension.
 bool isReservedDeviceName(std::string_view name) {
     std::string stem = toLowerAscii(name.substr(0, name.find('.')));
@@ -134,7 +130,7 @@ std::string blockNameProblem(const PrayBlock& block) {
 
 fs::path spriteFolderFor(std::string_view name, const GameDirectories& dirs) {
     const std::string lower = toLowerAscii(name);
-    if (lower.size() > 4 && endsWith(lower, ".att")) {
+    if (lower.size() > 4 && std::string_view(lower).ends_with(".att")) {
         return dirs.bodyData;
     }
     if (!overlayPrefix(name).empty()) {
@@ -277,7 +273,7 @@ std::uint64_t installPackageBlocks(const std::vector<PrayBlock>& blocks,
             continue;
         }
 
-        if ((lower.size() >= 10 && endsWith(lower, ".creature")) || ext == ".exp") {
+        if ((lower.size() >= 10 && std::string_view(lower).ends_with(".creature")) || ext == ".exp") {
             if (!includeCreatures) {
                 continue;
             }
@@ -293,7 +289,7 @@ std::uint64_t installPackageBlocks(const std::vector<PrayBlock>& blocks,
         std::string label;
         if (ext == ".wav") {
             label = "Sounds";
-        } else if (lower.size() >= 11 && endsWith(lower, ".catalogue")) {
+        } else if (lower.size() >= 11 && std::string_view(lower).ends_with(".catalogue")) {
             label = "Catalogue";
         } else if (ext == ".blk") {
             label = "Backgrounds";

@@ -1,6 +1,7 @@
 #include "install/FolderAgents.h"
 
 #include "install/BlockPlacement.h"
+#include "install/PackageInspection.h"
 
 namespace quorbel {
 
@@ -12,10 +13,7 @@ void installFolderAgent(const fs::path& agentPath, FolderInstallState& state) {
     const std::string name = agentPath.filename().string();
     PrayFile agent = readPrayFile(agentPath);
     if (!agent.ok) {
-        result.warnings.push_back(
-            name + " could not be read (" +
-            (agent.error.empty() ? std::string("not a readable PRAY archive") : agent.error) +
-            ") and was skipped.");
+        result.warnings.push_back(unreadableAgentNote(name, agent, "was skipped"));
         return;
     }
     session.warnDamage(agent, name, "Only readable contents were installed.");

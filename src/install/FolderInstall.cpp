@@ -118,10 +118,7 @@ void installLooseFile(const fs::path& path, InstallSession& session) {
             return;
         const PrayFile creature = readPrayFile(path);
         if (!creature.ok) {
-            result.warnings.push_back(
-                name + " could not be read (" +
-                (creature.error.empty() ? std::string("not a readable PRAY archive") : creature.error) +
-                ") and was skipped.");
+            result.warnings.push_back(unreadableAgentNote(name, creature, "was skipped"));
         } else if (creature.truncated) {
             result.warnings.push_back(name + " is damaged (" + creature.error + ") and was skipped.");
         } else if (!creature.unreadable.empty()) {

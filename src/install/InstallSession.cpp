@@ -5,6 +5,7 @@
 #include "install/BlockPlacement.h"
 #include "install/EggDependencies.h"
 #include "install/InstallCommit.h"
+#include "install/PackageInspection.h"
 #include "install/SlotRefresh.h"
 #include "plan/EggGenomeConflicts.h"
 #include "plan/MappingChecks.h"
@@ -128,13 +129,7 @@ bool InstallSession::startWriting() {
 }
 
 void InstallSession::warnDamage(const PrayFile& package, const std::string& fileName, const std::string& kept) {
-    if (package.truncated) {
-        result.warnings.push_back(fileName + " is damaged (" + package.error + "). " + kept);
-    }
-    if (!package.unreadable.empty()) {
-        result.warnings.push_back(fileName + " contains " + describeUnreadableBlocks(package) +
-                                  ". The install skipped the affected data.");
-    }
+    addDamageNotes(result.warnings, package, fileName, kept, "The install skipped the affected data.");
 }
 
 bool InstallSession::placeAgent(const PrayFile& package, const std::string& fileName,

@@ -269,26 +269,13 @@ const std::string& InstallWriter::existingNameIn(const fs::path& folder, const s
 
 bool InstallWriter::backUpExisting(const fs::path& existing, const std::string& category,
                                    std::string& backupPath, std::string& tempCopy) {
-    if (!backupFolder.empty()) {
-        const fs::path folder = backupFolder / category;
-        if (!platform::createDirectories(folder)) {
-            return false;
-        }
-        const fs::path copy = folder / existing.filename();
-        if (!copyThroughWorkingFile(existing, copy)) {
-            return false;
-        }
-        backupsMade.push_back(copy);
-        backupPath = copy.string();
-        return true;
-    }
-    if (tempCopyFolder.empty()) {
+    if (backupFolder.empty() && tempCopyFolder.empty()) {
         tempCopyFolder = makeInstallTempFolder();
         if (tempCopyFolder.empty()) {
             return false;
         }
     }
-    const fs::path folder = tempCopyFolder / category;
+    const fs::path folder = (backupFolder.empty() ? tempCopyFolder : backupFolder) / category;
     if (!platform::createDirectories(folder)) {
         return false;
     }
@@ -296,7 +283,12 @@ bool InstallWriter::backUpExisting(const fs::path& existing, const std::string& 
     if (!copyThroughWorkingFile(existing, copy)) {
         return false;
     }
-    tempCopy = copy.string();
+    if (backupFolder.empty()) {
+        tempCopy = copy.string();
+    } else {
+        backupsMade.push_back(copy);
+        backupPath = copy.string();
+    }
     return true;
 }
 

@@ -30,10 +30,6 @@ bool isDigitAscii(char c) {
     return c >= '0' && c <= '9';
 }
 
-bool endsWith(std::string_view text, std::string_view tail) {
-    return text.size() >= tail.size() && text.substr(text.size() - tail.size()) == tail;
-}
-
 std::string cutBeforeLastDot(std::string_view text) {
     const auto dot = text.rfind('.');
     return std::string(dot == std::string_view::npos ? text : text.substr(0, dot));
@@ -41,7 +37,7 @@ std::string cutBeforeLastDot(std::string_view text) {
 
 bool isGenomeBlockName(std::string_view name) {
     const std::string lower = toLowerAscii(name);
-    return lower.size() >= 5 && endsWith(lower, ".gen");
+    return lower.size() >= 5 && std::string_view(lower).ends_with(".gen");
 }
 
 // "script", "install script", "remove script" or "script " and decimal digits, ignoring case.

@@ -329,8 +329,8 @@ TEST_F(FolderFixture, AnUnreadableSubFolderInstallsNothing) {
     const InstallResult result = install();
     fs::permissions(source / "locked", fs::perms::owner_all);
     EXPECT_FALSE(result.success);
-    EXPECT_EQ(result.message,
-              "Could not read the entire package (Permission denied). Nothing was installed.");
+    EXPECT_EQ(result.message, "Could not read the entire package (" + (source / "locked").string() +
+                                  ": Permission denied). Nothing was installed.");
     EXPECT_EQ(games(), before);
 }
 
