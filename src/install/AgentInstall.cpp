@@ -36,8 +36,8 @@ void warnGenomesWithoutAppearance(const std::vector<PrayBlock>& blocks, InstallS
 
 bool carriesBreedFile(const std::vector<PrayBlock>& blocks, const BodyFileIndex& index) {
     return !index.empty() || std::any_of(blocks.begin(), blocks.end(), [](const PrayBlock& block) {
-               return block.isFileWithExtension("gen");
-           });
+        return block.isFileWithExtension("gen");
+    });
 }
 
 } // namespace

@@ -60,6 +60,7 @@ EggAgentOwner findFolderEggAgentOwner(const std::filesystem::path& folder, const
 // The same for the files of a folder tree already listed, in their order.
 EggAgentOwner findFolderEggAgentOwner(const std::vector<std::filesystem::path>& files,
                                       const GameDirectories& dirs, const SlotGrid& grid,
-                                      const std::vector<GenusSlotMapping>& mappings, const BackupPolicy& policy);
+                                      const std::vector<GenusSlotMapping>& mappings,
+                                      const BackupPolicy& policy);
 
 } // namespace quorbel

@@ -20,10 +20,10 @@ namespace {
 const fs::path* folderOf(int category, const GameDirectories& dirs) {
     // The dependency categories of an egg agent and the folders they name.
     static constexpr std::pair<int, fs::path GameDirectories::*> folders[] = {
-        {1, &GameDirectories::sounds},           {2, &GameDirectories::images},
-        {3, &GameDirectories::genetics},         {4, &GameDirectories::bodyData},
-        {5, &GameDirectories::overlayData},      {6, &GameDirectories::backgrounds},
-        {7, &GameDirectories::catalogue},        {10, &GameDirectories::exportedCreatures},
+        {1, &GameDirectories::sounds},         {2, &GameDirectories::images},
+        {3, &GameDirectories::genetics},       {4, &GameDirectories::bodyData},
+        {5, &GameDirectories::overlayData},    {6, &GameDirectories::backgrounds},
+        {7, &GameDirectories::catalogue},      {10, &GameDirectories::exportedCreatures},
         {11, &GameDirectories::resourceFiles},
     };
     for (const auto& [known, member] : folders) {

@@ -43,9 +43,8 @@ void installFolderAgent(const fs::path& agentPath, FolderInstallState& state) {
     std::vector<std::string> unreadable;
     result.filesInstalled += installPackageBlocks(
         agent.blocks, session.regionMappings, session.request.dirs, session.files,
-        {result.unmappedFiles, unreadable, session.reservedSlot, session.skipped},
-        session.conflicts.newNames, session.writer(), session.request.options.includeCreatures,
-        state.selection, location);
+        {result.unmappedFiles, unreadable, session.reservedSlot, session.skipped}, session.conflicts.newNames,
+        session.writer(), session.request.options.includeCreatures, state.selection, location);
     for (const std::string& file : unreadable)
         result.warnings.push_back(skippedFileMessage(file, name));
     session.placeAgent(agent, name);

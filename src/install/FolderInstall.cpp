@@ -159,8 +159,8 @@ std::set<std::size_t> caseShadowedFiles(const PackageFolder& package, std::vecto
             continue;
         dropped.insert(f);
         const std::string keptName = package.relativeFiles()[kept->second].generic_string();
-        warnings.push_back(relative.generic_string() + " was not installed: its name differs from " + keptName +
-                           " only in letter case, and the games see one file. " + keptName +
+        warnings.push_back(relative.generic_string() + " was not installed: its name differs from " +
+                           keptName + " only in letter case, and the games see one file. " + keptName +
                            " was installed.");
     }
     return dropped;
@@ -187,10 +187,12 @@ InstallResult BreedInstaller::installFromDirectory(const InstallRequest& request
     for (const fs::path& entry : package.skippedEntries())
         session.result.warnings.push_back(entry.generic_string() + " skipped: not a regular file.");
     const std::vector<VariantGroup>& chosen = request.options.variantGroups;
-    const VariantSelection selection = selectedVariantFiles(chosen.empty() ? findVariantGroups(package) : chosen);
-    const EggAgentOwner owner =
-        findFolderEggAgentOwner(package.files(), request.dirs, request.grid, request.mappings, request.policy);
-    if (!session.check(bodyFileIndexOfFolder(package, selection), owner, genomeNamesInFolder(package, selection)))
+    const VariantSelection selection =
+        selectedVariantFiles(chosen.empty() ? findVariantGroups(package) : chosen);
+    const EggAgentOwner owner = findFolderEggAgentOwner(package.files(), request.dirs, request.grid,
+                                                        request.mappings, request.policy);
+    if (!session.check(bodyFileIndexOfFolder(package, selection), owner,
+                       genomeNamesInFolder(package, selection)))
         return std::move(session.result);
 
     session.report("Installing files...", 1);

@@ -100,9 +100,9 @@ bool InstallSession::check(const BodyFileIndex& index, const EggAgentOwner& owne
     if (std::string replaced = replacedAgentWarning(owner); !replaced.empty()) {
         result.warnings.push_back(std::move(replaced));
     }
-    conflicts = findGenomeConflicts(genomeNames, geneticsFolders(request.dirs, request.secondDirs),
-                                    request.mappings, request.policy,
-                                    myAgentsFolders(request.dirs, request.secondDirs));
+    conflicts =
+        findGenomeConflicts(genomeNames, geneticsFolders(request.dirs, request.secondDirs), request.mappings,
+                            request.policy, myAgentsFolders(request.dirs, request.secondDirs));
     if (!conflicts.listingError.empty()) {
         // Which names other breeds use is not known: no name is safe to write.
         return refuse("Could not list " + conflicts.listingError + ". Nothing was installed.");
@@ -128,7 +128,8 @@ bool InstallSession::startWriting() {
     return true;
 }
 
-void InstallSession::warnDamage(const PrayFile& package, const std::string& fileName, const std::string& kept) {
+void InstallSession::warnDamage(const PrayFile& package, const std::string& fileName,
+                                const std::string& kept) {
     addDamageNotes(result.warnings, package, fileName, kept, "The install skipped the affected data.");
 }
 
@@ -269,7 +270,8 @@ bool placeEggAgent(const std::vector<PrayBlock>& blocks, const std::vector<Genus
             if (std::string problem = blockNameProblem(block); !problem.empty()) {
                 // Named once: the placement of the blocks may have refused it already.
                 const FileFailure failure{block.name(), "FILE block", std::move(problem)};
-                if (std::find(writer.failures.begin(), writer.failures.end(), failure) == writer.failures.end()) {
+                if (std::find(writer.failures.begin(), writer.failures.end(), failure) ==
+                    writer.failures.end()) {
                     writer.failures.push_back(failure);
                 }
                 return false;

@@ -26,21 +26,21 @@
 namespace quorbel {
 
 struct InstallOptions {
-    bool includeCreatures = false;           // exported creatures go into My Creatures
-    std::vector<VariantGroup> variantGroups; // folder installs: the chosen copies; empty: found anew
+    bool includeCreatures = false;                // exported creatures go into My Creatures
+    std::vector<VariantGroup> variantGroups = {}; // folder installs: the chosen copies; empty: found anew
 };
 
 // One install as the caller asks for it.
 struct InstallRequest {
-    std::filesystem::path source;       // the agent file, or the folder of loose files
-    std::filesystem::path pickedSource; // what the user picked (an archive); empty: `source`
-    const GameDirectories& dirs;        // the main game
+    std::filesystem::path source = {};           // the agent file, or the folder of loose files
+    std::filesystem::path pickedSource = {};     // what the user picked (an archive); empty: `source`
+    const GameDirectories& dirs;                 // the main game
     const GameDirectories* secondDirs = nullptr; // the linked second game, whose folders the checks ask
     const BackupPolicy& policy;
     SlotGrid& grid;
-    std::vector<GenusSlotMapping> mappings; // the first names the breed's own slot
-    ProgressCallback progress;              // reports have total 3; may be empty
-    InstallOptions options;
+    std::vector<GenusSlotMapping> mappings = {}; // the first names the breed's own slot
+    ProgressCallback progress = {};              // reports have total 3; may be empty
+    InstallOptions options = {};
     BreedNames* names = nullptr; // takes the breed's name after a commit, and is saved
 };
 

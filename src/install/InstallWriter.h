@@ -2,8 +2,8 @@
 // The transactional writer of one install. Every file an install puts into a game folder goes
 // through `place`: the name is checked, the spelling of a file already there is reused, a file
 // that is replaced is copied first (into the install's backup folder, or a temporary folder when
-// backups are off), and what was written is recorded with the SHA-1 of the bytes written, so that finishInstall can
-// commit the install into its record or roll it back file by file.
+// backups are off), and what was written is recorded with the SHA-1 of the bytes written, so that
+// finishInstall can commit the install into its record or roll it back file by file.
 
 #include "game/formats/Pray.h"
 #include "game/model/InstallServices.h"

@@ -93,7 +93,8 @@ void conclude(PackageContents& contents, const GenomeFacts& facts) {
 } // namespace
 
 bool isExportedCreatureName(std::string_view name) {
-    return (name.size() >= 10 && std::string_view(name).ends_with(".creature")) || (name.size() >= 5 && std::string_view(name).ends_with(".exp"));
+    return (name.size() >= 10 && std::string_view(name).ends_with(".creature")) ||
+           (name.size() >= 5 && std::string_view(name).ends_with(".exp"));
 }
 
 std::string otherFileLabel(std::string_view name) {

@@ -138,7 +138,8 @@ std::string rewriteScript(std::string_view text, const NameMap& fullNames, const
         } else if (const auto stem = stems.find(key); stem != stems.end()) {
             mapped = &stem->second;
         } else if (key.size() > 1 && key.back() == '*') {
-            if (const auto genome = genomeStems.find(key.substr(0, key.size() - 1)); genome != genomeStems.end()) {
+            if (const auto genome = genomeStems.find(key.substr(0, key.size() - 1));
+                genome != genomeStems.end()) {
                 mapped = &genome->second;
                 wildcard = "*";
             }

@@ -135,7 +135,8 @@ bool listSorted(const fs::path& folder, const fs::path& relativeFolder, std::vec
         if (!entry.directory) {
             files.push_back(entry.path);
             relativeFiles.push_back(relativeFolder / entry.name);
-        } else if (!listSorted(entry.path, relativeFolder / entry.name, files, relativeFiles, skipped, error)) {
+        } else if (!listSorted(entry.path, relativeFolder / entry.name, files, relativeFiles, skipped,
+                               error)) {
             return false;
         }
     }

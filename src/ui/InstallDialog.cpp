@@ -907,16 +907,16 @@ void InstallDialog::OnOK(wxCommandEvent&) {
     }
     const bool includeCreatures =
         copyCreaturesCheck != nullptr && copyCreaturesCheck->GetValue() && !ds.exportedCreatures.empty();
-    const InstallRequest request{.source = isAgentFile ? sourcePath : installFolder,
-                                 .pickedSource = sourcePath,
-                                 .dirs = ds,
-                                 .secondDirs = second,
-                                 .policy = policy,
-                                 .grid = mainFrame->slotGrid,
-                                 .mappings = mappings,
-                                 .options = {.includeCreatures = includeCreatures,
-                                             .variantGroups = contents.variantGroups},
-                                 .names = &settings};
+    const InstallRequest request{
+        .source = isAgentFile ? sourcePath : installFolder,
+        .pickedSource = sourcePath,
+        .dirs = ds,
+        .secondDirs = second,
+        .policy = policy,
+        .grid = mainFrame->slotGrid,
+        .mappings = mappings,
+        .options = {.includeCreatures = includeCreatures, .variantGroups = contents.variantGroups},
+        .names = &settings};
     const InstallResult result = isAgentFile ? BreedInstaller::installFromPray(request)
                                              : BreedInstaller::installFromDirectory(request);
     ReportInstall(result);

@@ -329,7 +329,9 @@ TEST_F(InstallFixture, ScriptStringsLoadingARenamedGenomeFollowItWithOrWithoutAW
     game.addGenome(Game::Ds, "bengal.gen", GenomeBuilder::forBreed(Genus::Norn, 60));
     const std::string script = "gene load targ 1 \"bengal*\"\ngene load targ 2 \"bengal\"\n"
                                "gene load targ 3 \"other*\"\ngene load targ 4 \"*\"";
-    writePackage(breedPackage().plain("AGNT", "Bengal hatchery", TagBuilder().string("Script 1", script).bytes()).bytes());
+    writePackage(breedPackage()
+                     .plain("AGNT", "Bengal hatchery", TagBuilder().string("Script 1", script).bytes())
+                     .bytes());
     const InstallResult result = install();
     ASSERT_TRUE(result.success) << result.message;
     ASSERT_FALSE(result.genomeRenames.empty());
@@ -382,8 +384,9 @@ class SavingNames : public BreedNameMap {
 public:
     platform::FsResult save() override {
         ++saves;
-        return failing ? platform::FsResult::failure("The settings could not be saved: disk full", "disk full")
-                       : platform::FsResult::success();
+        return failing
+                   ? platform::FsResult::failure("The settings could not be saved: disk full", "disk full")
+                   : platform::FsResult::success();
     }
     int saves = 0;
     bool failing = false;
@@ -395,24 +398,32 @@ TEST_F(InstallFixture, TheBreedNameIsSavedAfterACommitAndAFailedSaveIsShown) {
         SCOPED_TRACE(failing ? "failing save" : "save");
         SavingNames store;
         store.failing = failing;
-        const InstallResult result = BreedInstaller::installFromPray(InstallRequest{
-            .source = package, .dirs = game.ds(), .policy = policy, .grid = grid, .mappings = mappings,
-            .names = &store});
+        const InstallResult result = BreedInstaller::installFromPray(InstallRequest{.source = package,
+                                                                                    .dirs = game.ds(),
+                                                                                    .policy = policy,
+                                                                                    .grid = grid,
+                                                                                    .mappings = mappings,
+                                                                                    .names = &store});
         ASSERT_TRUE(result.success) << result.message;
         EXPECT_EQ(store.saves, 1);
         EXPECT_EQ(store.breedName(Genus::Norn, 40), "Bengal egg");
-        const bool warned = std::any_of(result.warnings.begin(), result.warnings.end(), [](const std::string& w) {
-            return w.starts_with("The breed name \"Bengal egg\" could not be saved (") &&
-                   w.find("disk full") != std::string::npos;
-        });
+        const bool warned =
+            std::any_of(result.warnings.begin(), result.warnings.end(), [](const std::string& w) {
+                return w.starts_with("The breed name \"Bengal egg\" could not be saved (") &&
+                       w.find("disk full") != std::string::npos;
+            });
         EXPECT_EQ(warned, failing);
     }
     // A refused install saves nothing.
     SavingNames store;
     mappings.clear();
-    EXPECT_FALSE(BreedInstaller::installFromPray(InstallRequest{
-        .source = package, .dirs = game.ds(), .policy = policy, .grid = grid, .mappings = mappings,
-        .names = &store}).success);
+    EXPECT_FALSE(BreedInstaller::installFromPray(InstallRequest{.source = package,
+                                                                .dirs = game.ds(),
+                                                                .policy = policy,
+                                                                .grid = grid,
+                                                                .mappings = mappings,
+                                                                .names = &store})
+                     .success);
     EXPECT_EQ(store.saves, 0);
 }
 
@@ -562,8 +573,9 @@ TEST_F(InstallFixture, ABlockNameHoldingANulIsNamedAndRefused) {
             agentOnly ? BreedInstaller::installAgentOnly(request) : BreedInstaller::installFromPray(request);
         EXPECT_FALSE(result.success);
         EXPECT_EQ(result.message, "1 file could not be installed. Nothing was installed.");
-        EXPECT_EQ(result.failures, (std::vector<FileFailure>{
-                                       {"b04k.c16", "FILE block", "the file name contains a control character"}}));
+        EXPECT_EQ(result.failures,
+                  (std::vector<FileFailure>{
+                      {"b04k.c16", "FILE block", "the file name contains a control character"}}));
         EXPECT_EQ(games(), before);
         EXPECT_FALSE(fs::exists(dir / "evil"));
     }
@@ -714,11 +726,12 @@ TEST(AgentInstallFaults, EachStepThenEachRollbackStepFailingLosesNothing) {
             fx = std::make_unique<Fixture>();
             // A small breed keeps the table of pairs short: a genome, a sprite that replaces a
             // file, and the egg.
-            fx->writePackage(PrayBuilder()
-                                 .plain("EGGS", "Bengal egg", eggTags("bengal", {}))
-                                 .plain("FILE", "bengal.gen", GenomeBuilder::forBreed(Genus::Norn, 10).bytes())
-                                 .plain("FILE", "a04k.c16", "head sprite")
-                                 .bytes());
+            fx->writePackage(
+                PrayBuilder()
+                    .plain("EGGS", "Bengal egg", eggTags("bengal", {}))
+                    .plain("FILE", "bengal.gen", GenomeBuilder::forBreed(Genus::Norn, 10).bytes())
+                    .plain("FILE", "a04k.c16", "head sprite")
+                    .bytes());
             fx->game.addFile(Game::Ds, GameFolder::Images, "A0428.c16", "an older head");
             before = fx->games();
         },

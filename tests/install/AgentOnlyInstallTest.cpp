@@ -46,9 +46,7 @@ struct AgentOnlyFixture : ::testing::Test, test::InstallSetup {
     fs::path package = dir / "downloads" / "Bengal.agents";
 
     void writePackage(const PrayBuilder& builder) { dir.write("downloads/Bengal.agents", builder.bytes()); }
-    InstallResult install() {
-        return BreedInstaller::installAgentOnly(request(package));
-    }
+    InstallResult install() { return BreedInstaller::installAgentOnly(request(package)); }
     fs::path agents() const { return game.folder(Game::Ds, GameFolder::Agents); }
     test::Snapshot games() const { return test::withoutBackups(test::snapshotOf(dir / "games")); }
 };
@@ -240,13 +238,15 @@ TEST(AgentOnlyInstallFaults, EachStepThenEachRollbackStepFailingLosesNothing) {
     });
     EXPECT_GT(runs.runs, 5);
     test::failEachListing(prepare, operation, [&](int listing) {
-        SCOPED_TRACE("listing " + std::to_string(listing) + " of " + platform::ListingSeam::lastFailedFolder());
+        SCOPED_TRACE("listing " + std::to_string(listing) + " of " +
+                     platform::ListingSeam::lastFailedFolder());
         EXPECT_FALSE(result.success);
         EXPECT_EQ(test::withoutBackups(fx->InstallSetup::games()), test::withoutBackups(before));
         std::string said = result.message;
         for (const FileFailure& failure : result.failures)
             said += " " + failure.reason;
-        EXPECT_NE(said.find(platform::ListingSeam::lastFailedFolder() + ": Input/output error"), std::string::npos)
+        EXPECT_NE(said.find(platform::ListingSeam::lastFailedFolder() + ": Input/output error"),
+                  std::string::npos)
             << said;
     });
 }

@@ -155,7 +155,8 @@ TEST_F(FolderFixture, TheAgentsOwnCopyIsTheDefault) {
     const InstallResult result = install(); // no groups given: found here
     ASSERT_TRUE(result.success) << result.message;
     EXPECT_EQ(genesIn(folder(GameFolder::Genetics) / "bengal.gen"), 8u);
-    EXPECT_FALSE(fs::exists(folder(GameFolder::Genetics) / ("bengal.gen" + std::string(platform::kPartSuffix))));
+    EXPECT_FALSE(
+        fs::exists(folder(GameFolder::Genetics) / ("bengal.gen" + std::string(platform::kPartSuffix))));
 }
 
 TEST_F(FolderFixture, AnUnreadableChosenCopyLeavesTheAgentsOwn) {

@@ -52,7 +52,8 @@ inline bool isWorkingName(std::string_view name) {
 }
 
 inline bool hasWorkingName(const Snapshot& shot) {
-    return std::any_of(shot.begin(), shot.end(), [](const auto& entry) { return isWorkingName(entry.first); });
+    return std::any_of(shot.begin(), shot.end(),
+                       [](const auto& entry) { return isWorkingName(entry.first); });
 }
 
 // The snapshot without the backup folder, which a failed install may leave (empty or with copies).
@@ -109,9 +110,10 @@ struct InstallSetup {
                 continue;
             }
             EXPECT_TRUE(named(name)) << name << " changed and is not named";
-            const bool kept = std::any_of(result.backups.begin(), result.backups.end(), [&](const auto& copy) {
-                return std::filesystem::exists(copy) && readText(copy) == content;
-            });
+            const bool kept =
+                std::any_of(result.backups.begin(), result.backups.end(), [&](const auto& copy) {
+                    return std::filesystem::exists(copy) && readText(copy) == content;
+                });
             EXPECT_TRUE(kept || content == "<dir>") << name << " lost its original";
         }
         for (const auto& [name, content] : after) {
@@ -125,7 +127,8 @@ struct InstallSetup {
         EXPECT_FALSE(result.message.empty());
         if (!result.failures.empty()) {
             const bool complete = result.message.ends_with(" Nothing was installed.");
-            const bool incomplete = result.message.find(" The install was rolled back, but ") != std::string::npos;
+            const bool incomplete =
+                result.message.find(" The install was rolled back, but ") != std::string::npos;
             EXPECT_TRUE(complete != incomplete) << result.message;
             EXPECT_TRUE(result.installedFiles.empty());
         }
