@@ -404,9 +404,8 @@ TEST(FolderInstallFaults, EachStepThenEachRollbackStepFailingLosesNothing) {
     const auto runs = test::failEachStepThenEachLater(
         [&] {
             fx = std::make_unique<Fixture>();
-            // A small breed keeps the table of pairs short: a loose genome and sprite (replacing a
-            // file) and an agent file with a sprite of its own.
-            fx->write("bengal.gen", redGenome().bytes());
+            // A small breed keeps the table of pairs short: a loose sprite that replaces a file
+            // (copied in) and an agent file with a sprite of its own (written from its block).
             fx->write("a04k.c16", "head");
             PrayBuilder agent;
             agent.plain("EGGS", "Bengal egg", test::TagBuilder().string("Genetics File", "bengal").bytes());
