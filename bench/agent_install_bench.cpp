@@ -181,7 +181,12 @@ int main(int argc, char** argv) {
     };
     const double installSeconds = bestOf(repeats, undoInstall, [&] {
         SlotGrid grid;
-        last = BreedInstaller::installFromPray(packagePath, ds, &c3, policy, grid, mappings, {}, false);
+        last = BreedInstaller::installFromPray(InstallRequest{.source = packagePath,
+                                                              .dirs = ds,
+                                                              .secondDirs = &c3,
+                                                              .policy = policy,
+                                                              .grid = grid,
+                                                              .mappings = mappings});
         const std::map<std::string, fs::path> folders = {{"Genetics", ds.genetics},
                                                          {"Images", ds.images},
                                                          {"Body Data", ds.bodyData},

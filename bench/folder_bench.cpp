@@ -170,9 +170,14 @@ int main(int argc, char** argv) {
         },
         [&] {
             SlotGrid grid;
-            result =
-                BreedInstaller::installFromDirectory(source, game->ds(), nullptr, {game->backupDir(), true},
-                                                     grid, mappings, {}, contents.variantGroups, {}, false);
+            const BackupPolicy policy{game->backupDir(), true};
+            result = BreedInstaller::installFromDirectory(
+                InstallRequest{.source = source,
+                               .dirs = game->ds(),
+                               .policy = policy,
+                               .grid = grid,
+                               .mappings = mappings,
+                               .options = {.variantGroups = contents.variantGroups}});
             return result.success;
         });
 

@@ -16,10 +16,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-bool endsWith(std::string_view text, std::string_view tail) {
-    return text.size() >= tail.size() && text.substr(text.size() - tail.size()) == tail;
-}
-
 // The names Windows gives to devices in every folder, with or without an extension.
 bool isReservedDeviceName(std::string_view name) {
     std::string stem = toLowerAscii(name.substr(0, name.find('.')));
@@ -121,9 +117,20 @@ std::string packageFileNameProblem(std::string_view name) {
     return {};
 }
 
+std::string blockNameProblem(const PrayBlock& block) {
+    std::string_view stored = block.storedName;
+    while (!stored.empty() && stored.back() == '\0') {
+        stored.remove_suffix(1);
+    }
+    if (stored.find('\0') == std::string_view::npos) {
+        return {};
+    }
+    return packageFileNameProblem(stored);
+}
+
 fs::path spriteFolderFor(std::string_view name, const GameDirectories& dirs) {
     const std::string lower = toLowerAscii(name);
-    if (lower.size() > 4 && endsWith(lower, ".att")) {
+    if (lower.size() > 4 && std::string_view(lower).ends_with(".att")) {
         return dirs.bodyData;
     }
     if (!overlayPrefix(name).empty()) {
@@ -177,14 +184,7 @@ std::uint64_t installCreatureFile(const std::vector<PrayBlock>& blocks, const st
     }
     std::vector<PrayBlock> rewritten = blocks;
     reslotCreatureBlocks(rewritten, mappings);
-    FileWriter prayWriter = prayBlocksWriter(rewritten);
-    const FileWriter reported = [&prayWriter](const fs::path& target, std::string& error) {
-        std::string ignored;
-        const bool ok = prayWriter(target, ignored);
-        error.clear(); // a failed PRAY write is reported as "write failed"
-        return ok;
-    };
-    if (!writer.place(dirs.exportedCreatures, "My Creatures", name, reported, {})) {
+    if (!writer.writePray(dirs.exportedCreatures, "My Creatures", name, rewritten)) {
         return 0;
     }
     files.installed.emplace_back(name, "My Creatures");
@@ -205,6 +205,11 @@ std::uint64_t installPackageBlocks(const std::vector<PrayBlock>& blocks,
             continue;
         }
         const std::string name = block.name();
+        if (std::string problem = blockNameProblem(block); !problem.empty()) {
+            // Written under the name cut at its NUL, it would be another file than the package's.
+            writer.failures.push_back({name, "FILE block", std::move(problem)});
+            continue;
+        }
         if (!isVariantFileSelected(selection, name, selectionRoot)) {
             continue;
         }
@@ -268,7 +273,7 @@ std::uint64_t installPackageBlocks(const std::vector<PrayBlock>& blocks,
             continue;
         }
 
-        if ((lower.size() >= 10 && endsWith(lower, ".creature")) || ext == ".exp") {
+        if ((lower.size() >= 10 && std::string_view(lower).ends_with(".creature")) || ext == ".exp") {
             if (!includeCreatures) {
                 continue;
             }
@@ -284,7 +289,7 @@ std::uint64_t installPackageBlocks(const std::vector<PrayBlock>& blocks,
         std::string label;
         if (ext == ".wav") {
             label = "Sounds";
-        } else if (lower.size() >= 11 && endsWith(lower, ".catalogue")) {
+        } else if (lower.size() >= 11 && std::string_view(lower).ends_with(".catalogue")) {
             label = "Catalogue";
         } else if (ext == ".blk") {
             label = "Backgrounds";

@@ -59,6 +59,9 @@ void attachNotes(InstalledFiles& files, const std::string& genomeName, const std
 // Why a package's file name cannot be written into a game folder, or empty when it can: the same
 // answer on every platform, since the games read the folders on Windows.
 std::string packageFileNameProblem(std::string_view name);
+// The same answer for a block whose stored name holds a NUL before its last other byte (a name the
+// reader cuts at the NUL); empty for every other block, whose name is checked where it is written.
+std::string blockNameProblem(const PrayBlock& block);
 
 std::string skippedFileMessage(std::string_view name, std::string_view packageName);
 std::string agentNameTooLongMessage(const std::vector<std::string>& names);

@@ -1,5 +1,8 @@
 #include "install/EggAgentOwnership.h"
 
+#include "game/formats/BodyFiles.h"
+#include "plan/VariantSelection.h"
+
 #include "game/formats/Digest.h"
 #include "install/NameHelpers.h"
 #include "platform/AsciiCase.h"
@@ -62,7 +65,7 @@ EggAgentOwner findEggAgentOwnerIn(const std::string& agentFileName, const GameDi
     if (dirs.resourceFiles.empty()) {
         return answer;
     }
-    const std::string onDisk = findFileIgnoringCase(dirs.resourceFiles, agentFileName);
+    const std::string onDisk = findFileIgnoringCase(dirs.resourceFiles, agentFileName, &answer.listingError);
     if (onDisk.empty()) {
         return answer;
     }
@@ -129,25 +132,19 @@ EggAgentOwner findEggAgentOwner(const fs::path& agentPath, const GameDirectories
                                indexMyAgentsOwners(policy));
 }
 
-EggAgentOwner findFolderEggAgentOwner(const fs::path& folder, const GameDirectories& dirs,
+EggAgentOwner findFolderEggAgentOwner(const std::vector<fs::path>& files, const GameDirectories& dirs,
                                       const SlotGrid& grid, const std::vector<GenusSlotMapping>& mappings,
                                       const BackupPolicy& policy) {
     const AgentOwnerIndex index = indexMyAgentsOwners(policy);
     std::optional<EggAgentOwner> kept;
-    std::error_code error;
-    fs::recursive_directory_iterator walk(folder, fs::directory_options::none, error);
-    for (; !error && walk != fs::recursive_directory_iterator(); walk.increment(error)) {
-        std::error_code statusError;
-        if (!walk->is_regular_file(statusError) || walk->is_symlink(statusError)) {
-            continue;
-        }
-        const std::string name = walk->path().filename().string();
-        const std::string ext = toLowerAscii(walk->path().extension().string());
+    for (const fs::path& file : files) {
+        const std::string name = file.filename().string();
+        const std::string ext = lowerExtension(name);
         if (ext != ".agent" && ext != ".agents") {
             continue;
         }
         EggAgentOwner answer = findEggAgentOwnerIn(name, dirs, grid, mappings, index);
-        if (answer.inMyAgents && !answer.allOwnersAreTargets) {
+        if (!answer.listingError.empty() || (answer.inMyAgents && !answer.allOwnersAreTargets)) {
             return answer;
         }
         if (answer.inMyAgents && !kept) {
@@ -155,6 +152,13 @@ EggAgentOwner findFolderEggAgentOwner(const fs::path& folder, const GameDirector
         }
     }
     return kept.value_or(EggAgentOwner{});
+}
+
+EggAgentOwner findFolderEggAgentOwner(const fs::path& folder, const GameDirectories& dirs,
+                                      const SlotGrid& grid, const std::vector<GenusSlotMapping>& mappings,
+                                      const BackupPolicy& policy) {
+    const PackageFolder package(folder);
+    return findFolderEggAgentOwner(package.files(), dirs, grid, mappings, policy);
 }
 
 } // namespace quorbel

@@ -27,6 +27,7 @@ struct EggAgentOwner {
     std::string breedName;
     bool allOwnersAreTargets = false; // every owner is a target of the install's mappings
     bool owned = false;               // some owner was found
+    std::string listingError;         // "<folder>: <reason>" when My Agents could not be listed
 
     friend bool operator==(const EggAgentOwner&, const EggAgentOwner&) = default;
 };
@@ -55,6 +56,11 @@ EggAgentOwner findEggAgentOwner(const std::filesystem::path& agentPath, const Ga
 // followed), else the first that only the install's own targets own, else a fresh answer.
 EggAgentOwner findFolderEggAgentOwner(const std::filesystem::path& folder, const GameDirectories& dirs,
                                       const SlotGrid& grid, const std::vector<GenusSlotMapping>& mappings,
+                                      const BackupPolicy& policy);
+// The same for the files of a folder tree already listed, in their order.
+EggAgentOwner findFolderEggAgentOwner(const std::vector<std::filesystem::path>& files,
+                                      const GameDirectories& dirs, const SlotGrid& grid,
+                                      const std::vector<GenusSlotMapping>& mappings,
                                       const BackupPolicy& policy);
 
 } // namespace quorbel

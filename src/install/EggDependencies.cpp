@@ -9,6 +9,8 @@
 #include <map>
 #include <set>
 
+#include <utility>
+
 namespace quorbel {
 
 namespace fs = std::filesystem;
@@ -16,28 +18,20 @@ namespace fs = std::filesystem;
 namespace {
 
 const fs::path* folderOf(int category, const GameDirectories& dirs) {
-    switch (category) {
-    case 1:
-        return &dirs.sounds;
-    case 2:
-        return &dirs.images;
-    case 3:
-        return &dirs.genetics;
-    case 4:
-        return &dirs.bodyData;
-    case 5:
-        return &dirs.overlayData;
-    case 6:
-        return &dirs.backgrounds;
-    case 7:
-        return &dirs.catalogue;
-    case 10:
-        return &dirs.exportedCreatures;
-    case 11:
-        return &dirs.resourceFiles;
-    default:
-        return nullptr;
+    // The dependency categories of an egg agent and the folders they name.
+    static constexpr std::pair<int, fs::path GameDirectories::*> folders[] = {
+        {1, &GameDirectories::sounds},         {2, &GameDirectories::images},
+        {3, &GameDirectories::genetics},       {4, &GameDirectories::bodyData},
+        {5, &GameDirectories::overlayData},    {6, &GameDirectories::backgrounds},
+        {7, &GameDirectories::catalogue},      {10, &GameDirectories::exportedCreatures},
+        {11, &GameDirectories::resourceFiles},
+    };
+    for (const auto& [known, member] : folders) {
+        if (known == category) {
+            return &(dirs.*member);
+        }
     }
+    return nullptr;
 }
 
 // Lower-cased names of one folder, listed once however many dependencies ask.

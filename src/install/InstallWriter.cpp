@@ -1,13 +1,16 @@
 #include "install/InstallWriter.h"
 
 #include "game/formats/Digest.h"
+#include "install/BlockPlacement.h"
 #include "install/WorkingFiles.h"
 #include "platform/AsciiCase.h"
 #include "platform/FileIdentity.h"
 #include "platform/FileStreams.h"
+#include "platform/FolderListing.h"
 
 #include <algorithm>
 #include <functional>
+#include <new>
 #include <system_error>
 
 namespace quorbel {
@@ -17,8 +20,9 @@ using platform::FsResult;
 
 namespace {
 
-FileWriter byteWriter(const std::vector<std::uint8_t>& bytes) {
-    return [&bytes](const fs::path& target, std::string& error) {
+// Writes the bytes; `sha1` takes their digest once they are synced and closed.
+FileWriter byteWriter(const std::vector<std::uint8_t>& bytes, std::string& sha1) {
+    return [&bytes, &sha1](const fs::path& target, std::string& error) {
         platform::OutputFile out;
         FsResult result = out.openTruncating(target);
         if (result) {
@@ -30,51 +34,41 @@ FileWriter byteWriter(const std::vector<std::uint8_t>& bytes) {
         }
         if (!result) {
             error = result.reason;
+            return false;
         }
-        return result.ok;
+        sha1 = sha1Hex(bytes);
+        return true;
     };
 }
 
-FileWriter copyWriter(const fs::path& source) {
-    return [&source](const fs::path& target, std::string& error) {
-        FsResult result = copyFileContents(source, target, true);
+// Copies the file; `sha1` (when given) takes the digest of the bytes as they were written.
+FileWriter copyWriter(const fs::path& source, std::string* sha1) {
+    return [&source, sha1](const fs::path& target, std::string& error) {
+        Sha1Context context;
+        const ChunkObserver hash = [&context](std::span<const std::uint8_t> chunk) {
+            sha1Update(context, chunk);
+        };
+        FsResult result = copyFileContents(source, target, true, sha1 ? hash : ChunkObserver());
         if (!result) {
             error = result.reason;
+            return false;
         }
-        return result.ok;
+        if (sha1) {
+            *sha1 = sha1FinishHex(context);
+        }
+        return true;
     };
 }
 
 bool copyThroughWorkingFile(const fs::path& from, const fs::path& to) {
     std::string error;
-    return InstallWriter::atomically(copyWriter(from))(to, error);
-}
-
-// A name that would leave its folder, or mean another file on the games' own platform.
-bool isBareFileName(const std::string& name) {
-    if (name.empty() || name == "." || name == "..") {
-        return false;
-    }
-    if (name.find_first_of(std::string_view("\\\0", 2)) != std::string::npos) {
-        return false;
-    }
-    return fs::path(name).filename().string() == name;
+    return InstallWriter::atomically(copyWriter(from, nullptr))(to, error);
 }
 
 } // namespace
 
 bool restoreFileCopy(const std::string& copy, const fs::path& target) {
     return copyThroughWorkingFile(fs::path(copy), target);
-}
-
-FileWriter prayBlocksWriter(const std::vector<PrayBlock>& blocks) {
-    return [&blocks](const fs::path& target, std::string& error) {
-        const FsResult written = writePrayFile(target, blocks);
-        if (!written) {
-            error = written.reason;
-        }
-        return written.ok;
-    };
 }
 
 InstallWriter::InstallWriter(fs::path backupFolderIn, std::vector<FileFailure>& failuresIn)
@@ -115,13 +109,37 @@ FileWriter InstallWriter::atomically(FileWriter writer) {
 
 bool InstallWriter::writeBytes(const fs::path& folder, const std::string& category, const std::string& name,
                                const std::vector<std::uint8_t>& bytes) {
-    const std::string sha1 = sha1Hex(bytes);
-    return place(folder, category, name, atomically(byteWriter(bytes)), sha1);
+    std::string sha1;
+    return place(folder, category, name, atomically(byteWriter(bytes, sha1)), sha1);
 }
 
 bool InstallWriter::copyIn(const fs::path& source, const fs::path& folder, const std::string& category,
                            const std::string& name) {
-    return place(folder, category, name, atomically(copyWriter(source)), {});
+    std::string sha1;
+    return place(folder, category, name, atomically(copyWriter(source, &sha1)), sha1);
+}
+
+bool InstallWriter::writePray(const fs::path& folder, const std::string& category, const std::string& name,
+                              const std::vector<PrayBlock>& blocks) {
+    std::vector<std::uint8_t> bytes;
+    try {
+        bytes = encodePray(blocks);
+    } catch (const std::bad_alloc&) {
+        fail(name, category, "not enough memory to write the file");
+        return false;
+    }
+    if (bytes.empty()) {
+        fail(name, category, "a block is larger than 4 GiB");
+        return false;
+    }
+    std::string sha1;
+    const FileWriter quiet = [written = atomically(byteWriter(bytes, sha1))](const fs::path& target,
+                                                                             std::string& error) {
+        const bool ok = written(target, error);
+        error.clear(); // a failed PRAY write is reported as "write failed"
+        return ok;
+    };
+    return place(folder, category, name, quiet, sha1);
 }
 
 void InstallWriter::fail(const std::string& name, const std::string& category, std::string reason) {
@@ -129,13 +147,11 @@ void InstallWriter::fail(const std::string& name, const std::string& category, s
 }
 
 bool InstallWriter::place(const fs::path& folder, const std::string& category, const std::string& name,
-                          const FileWriter& writer, const std::string& knownSha1) {
-    if (!isBareFileName(name)) {
-        fail(name, category, "invalid filename");
-        return false;
-    }
-    if (name.find_first_of("\t\n\r") != std::string::npos) {
-        fail(name, category, "the filename contains a tab or line break");
+                          const FileWriter& writer, const std::string& writtenSha1) {
+    // Whatever its source, a name the games' folders cannot hold is refused, never written under
+    // another name.
+    if (std::string problem = packageFileNameProblem(name); !problem.empty()) {
+        fail(name, category, std::move(problem));
         return false;
     }
     if (FsResult made = platform::createDirectories(folder); !made) {
@@ -143,6 +159,11 @@ bool InstallWriter::place(const fs::path& folder, const std::string& category, c
         return false;
     }
     const std::string actual = existingNameIn(folder, name);
+    if (const auto unlisted = listingErrors.find(folder.string()); unlisted != listingErrors.end()) {
+        // Without the listing another spelling of the name may be there: never write beside it.
+        fail(name, category, "could not list " + folder.string() + ": " + unlisted->second);
+        return false;
+    }
     const fs::path target = folder / actual;
     const std::string key = installRecordKey(category, actual);
     const auto recorded = entryIndex.find(key);
@@ -212,7 +233,8 @@ bool InstallWriter::place(const fs::path& folder, const std::string& category, c
         return false;
     }
 
-    const std::string sha1 = knownSha1.empty() ? fileSha1(target) : knownSha1;
+    // The digest is that of the bytes the writer wrote, never of the file read back.
+    const std::string& sha1 = writtenSha1;
     if (copied && !contentBefore.empty() && contentBefore == sha1) {
         // Identical content: the file is as it was, and no copy is needed to undo this write.
         if (!backupPath.empty()) {
@@ -230,12 +252,16 @@ bool InstallWriter::place(const fs::path& folder, const std::string& category, c
 
 const std::string& InstallWriter::existingNameIn(const fs::path& folder, const std::string& name) {
     std::map<std::string, std::string>& names = nameCache[folder.string()];
-    if (names.empty()) {
+    if (names.empty() && !listingErrors.contains(folder.string())) {
         std::error_code ec;
         fs::directory_iterator it(folder, ec);
+        platform::listingFault(folder, ec);
         for (; !ec && it != fs::directory_iterator(); it.increment(ec)) {
             std::string onDisk = it->path().filename().string();
             names.emplace(toLowerAscii(onDisk), std::move(onDisk));
+        }
+        if (ec && ec != std::errc::no_such_file_or_directory) {
+            listingErrors.emplace(folder.string(), ec.message());
         }
     }
     return names.emplace(toLowerAscii(name), name).first->second;
@@ -243,26 +269,13 @@ const std::string& InstallWriter::existingNameIn(const fs::path& folder, const s
 
 bool InstallWriter::backUpExisting(const fs::path& existing, const std::string& category,
                                    std::string& backupPath, std::string& tempCopy) {
-    if (!backupFolder.empty()) {
-        const fs::path folder = backupFolder / category;
-        if (!platform::createDirectories(folder)) {
-            return false;
-        }
-        const fs::path copy = folder / existing.filename();
-        if (!copyThroughWorkingFile(existing, copy)) {
-            return false;
-        }
-        backupsMade.push_back(copy);
-        backupPath = copy.string();
-        return true;
-    }
-    if (tempCopyFolder.empty()) {
+    if (backupFolder.empty() && tempCopyFolder.empty()) {
         tempCopyFolder = makeInstallTempFolder();
         if (tempCopyFolder.empty()) {
             return false;
         }
     }
-    const fs::path folder = tempCopyFolder / category;
+    const fs::path folder = (backupFolder.empty() ? tempCopyFolder : backupFolder) / category;
     if (!platform::createDirectories(folder)) {
         return false;
     }
@@ -270,7 +283,12 @@ bool InstallWriter::backUpExisting(const fs::path& existing, const std::string& 
     if (!copyThroughWorkingFile(existing, copy)) {
         return false;
     }
-    tempCopy = copy.string();
+    if (backupFolder.empty()) {
+        tempCopy = copy.string();
+    } else {
+        backupsMade.push_back(copy);
+        backupPath = copy.string();
+    }
     return true;
 }
 

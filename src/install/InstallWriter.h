@@ -2,8 +2,8 @@
 // The transactional writer of one install. Every file an install puts into a game folder goes
 // through `place`: the name is checked, the spelling of a file already there is reused, a file
 // that is replaced is copied first (into the install's backup folder, or a temporary folder when
-// backups are off), and what was written is recorded with its SHA-1, so that finishInstall can
-// commit the install into its record or roll it back file by file.
+// backups are off), and what was written is recorded with the SHA-1 of the bytes written, so that
+// finishInstall can commit the install into its record or roll it back file by file.
 
 #include "game/formats/Pray.h"
 #include "game/model/InstallServices.h"
@@ -28,11 +28,6 @@ using FileWriter = std::function<bool(const std::filesystem::path& target, std::
 // Copies `copy` over `target` through a working file and a replacing move; `copy` stays.
 bool restoreFileCopy(const std::string& copy, const std::filesystem::path& target);
 
-// A writer of a PRAY file made of `blocks` (the rewritten egg agent or exported creature). It
-// writes through the PRAY writer's own "<target>.new", so it is handed to `place` unwrapped.
-// The blocks must outlive the writer.
-FileWriter prayBlocksWriter(const std::vector<PrayBlock>& blocks);
-
 class InstallWriter {
 public:
     InstallWriter(std::filesystem::path backupFolder, std::vector<FileFailure>& failures);
@@ -51,14 +46,21 @@ public:
     // Copies the regular file `source` as `name` in `folder`.
     bool copyIn(const std::filesystem::path& source, const std::filesystem::path& folder,
                 const std::string& category, const std::string& name);
-    // The common core. `knownSha1` is the digest of what `writer` writes when the caller knows it.
-    // Every failure is appended to `failures` as (name, category, reason) and gives false.
+    // Writes a PRAY file of `blocks` (the rewritten egg agent or exported creature); a failed
+    // write is reported as "write failed".
+    bool writePray(const std::filesystem::path& folder, const std::string& category, const std::string& name,
+                   const std::vector<PrayBlock>& blocks);
+    // The common core. `writtenSha1` is the digest of the bytes `writer` wrote, set by the writer
+    // before it returns (the file is never read back for it). A name that packageFileNameProblem
+    // refuses is never written. Every failure is appended to `failures` as (name, category,
+    // reason) and gives false.
     bool place(const std::filesystem::path& folder, const std::string& category, const std::string& name,
-               const FileWriter& writer, const std::string& knownSha1);
+               const FileWriter& writer, const std::string& writtenSha1);
 
     // The name to write in `folder`: the spelling of an entry that matches ignoring case, else
     // `name`, which later requests for any case form of it then get. The folder is listed once per
-    // writer; the reference lives as long as the writer.
+    // writer; the reference lives as long as the writer. A folder that cannot be listed (other
+    // than a missing one) is kept in `listingErrors`, and `place` then writes nothing into it.
     const std::string& existingNameIn(const std::filesystem::path& folder, const std::string& name);
 
     // Copies the existing file `existing` before it is replaced: to backupFolder/category/<name>
@@ -84,6 +86,7 @@ public:
     std::filesystem::path tempCopyFolder;           // made on first need when backups are off
     std::map<std::string, std::size_t> entryIndex;  // record key -> index into entries
     std::map<std::string, std::map<std::string, std::string>> nameCache; // folder -> lower-cased -> on disk
+    std::map<std::string, std::string> listingErrors; // folder -> why it could not be listed
     // How to undo each file written, newest last; finishInstall commits or rolls it back, and a
     // writer destroyed before that rolls it back itself.
     UndoLog undo;

@@ -1,6 +1,7 @@
 #include "install/NameHelpers.h"
 
 #include "platform/AsciiCase.h"
+#include "platform/FolderListing.h"
 
 #include <algorithm>
 #include <system_error>
@@ -9,15 +10,19 @@ namespace quorbel {
 
 namespace fs = std::filesystem;
 
-std::string findFileIgnoringCase(const fs::path& folder, std::string_view wanted) {
+std::string findFileIgnoringCase(const fs::path& folder, std::string_view wanted, std::string* listingError) {
     const std::string key = toLowerAscii(wanted);
     std::error_code ec;
     fs::directory_iterator it(folder, ec);
+    platform::listingFault(folder, ec);
     for (; !ec && it != fs::directory_iterator(); it.increment(ec)) {
         std::string name = it->path().filename().string();
         if (toLowerAscii(name) == key) {
             return name;
         }
+    }
+    if (ec && listingError && ec != std::errc::no_such_file_or_directory) {
+        *listingError = folder.string() + ": " + ec.message();
     }
     return {};
 }

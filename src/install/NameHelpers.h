@@ -11,8 +11,10 @@
 namespace quorbel {
 
 // The name, as the folder spells it, of the first entry (file or folder, not recursing) whose name
-// equals `wanted` ignoring ASCII case; empty when none does or the folder cannot be listed.
-std::string findFileIgnoringCase(const std::filesystem::path& folder, std::string_view wanted);
+// equals `wanted` ignoring ASCII case; empty when none does or the folder cannot be listed (a
+// folder that is there but cannot be listed puts "<folder>: <reason>" into `listingError`).
+std::string findFileIgnoringCase(const std::filesystem::path& folder, std::string_view wanted,
+                                 std::string* listingError = nullptr);
 
 // The name with \ / : * ? " < > | turned into "_", trailing dots and blanks dropped, then leading
 // blanks and dots dropped. May be empty.

@@ -18,10 +18,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-bool endsWith(std::string_view text, std::string_view tail) {
-    return text.size() >= tail.size() && text.substr(text.size() - tail.size()) == tail;
-}
-
 // Genes and genus genes of the readable genomes met, for the slot analysis at the end.
 struct GenomeFacts {
     std::vector<AppearanceGene> genes;
@@ -54,7 +50,7 @@ void listBlock(PackageContents& contents, GenomeFacts& facts, const PrayBlock& b
     const std::string lower = toLowerAscii(name);
     if (isExportedCreatureName(lower))
         contents.exportedCreatures.push_back(name);
-    if (lower.size() > 4 && endsWith(lower, ".gen")) {
+    if (lower.size() > 4 && std::string_view(lower).ends_with(".gen")) {
         contents.genomes.push_back(name);
         if (!facts.add(block.data)) {
             label = kNotInstalledLabel;
@@ -97,17 +93,18 @@ void conclude(PackageContents& contents, const GenomeFacts& facts) {
 } // namespace
 
 bool isExportedCreatureName(std::string_view name) {
-    return (name.size() >= 10 && endsWith(name, ".creature")) || (name.size() >= 5 && endsWith(name, ".exp"));
+    return (name.size() >= 10 && std::string_view(name).ends_with(".creature")) ||
+           (name.size() >= 5 && std::string_view(name).ends_with(".exp"));
 }
 
 std::string otherFileLabel(std::string_view name) {
     if (name.size() <= 4)
         return {};
-    if (endsWith(name, ".wav"))
+    if (std::string_view(name).ends_with(".wav"))
         return "Sounds";
-    if (name.size() > 10 && endsWith(name, ".catalogue"))
+    if (name.size() > 10 && std::string_view(name).ends_with(".catalogue"))
         return "Catalogue";
-    if (endsWith(name, ".blk"))
+    if (std::string_view(name).ends_with(".blk"))
         return "Backgrounds";
     return {};
 }
@@ -142,6 +139,20 @@ SourceSlot pickPreviewSlot(const std::vector<SourceSlot>& slots, const BodyFileI
     return slots.empty() ? SourceSlot{} : slots.front();
 }
 
+std::string unreadableAgentNote(const std::string& name, const PrayFile& file, std::string_view outcome) {
+    return name + " could not be read (" +
+           (file.error.empty() ? std::string("not a readable PRAY archive") : file.error) + ") and " +
+           std::string(outcome) + ".";
+}
+
+void addDamageNotes(std::vector<std::string>& notes, const PrayFile& file, const std::string& name,
+                    std::string_view kept, std::string_view skipped) {
+    if (file.truncated)
+        notes.push_back(name + " is damaged (" + file.error + "). " + std::string(kept));
+    if (!file.unreadable.empty())
+        notes.push_back(name + " contains " + describeUnreadableBlocks(file) + ". " + std::string(skipped));
+}
+
 PackageContents inspectPrayPackage(const fs::path& path) {
     PackageContents contents;
     const PrayFile package = readPrayFile(path);
@@ -150,12 +161,8 @@ PackageContents inspectPrayPackage(const fs::path& path) {
         return contents;
     }
     const std::string fileName = path.filename().string();
-    if (package.truncated)
-        contents.notes.push_back(fileName + " is damaged (" + package.error +
-                                 "). Only readable files are shown.");
-    if (!package.unreadable.empty())
-        contents.notes.push_back(fileName + " contains " + describeUnreadableBlocks(package) +
-                                 ". The install will skip the affected data.");
+    addDamageNotes(contents.notes, package, fileName, "Only readable files are shown.",
+                   "The install will skip the affected data.");
     GenomeFacts facts;
     for (const PrayBlock& block : package.blocks) {
         if (block.type == "FILE")
@@ -199,18 +206,11 @@ PackageContents inspectFolderPackage(const fs::path& path, const std::vector<Var
         if (extension == ".agent" || extension == ".agents") {
             const PrayFile& agent = folder.agent(file);
             if (!agent.ok) {
-                contents.notes.push_back(
-                    name + " could not be read (" +
-                    (agent.error.empty() ? std::string("not a readable PRAY archive") : agent.error) +
-                    ") and will be skipped.");
+                contents.notes.push_back(unreadableAgentNote(name, agent, "will be skipped"));
                 continue;
             }
-            if (agent.truncated)
-                contents.notes.push_back(name + " is damaged (" + agent.error +
-                                         "). Only readable contents will be installed.");
-            if (!agent.unreadable.empty())
-                contents.notes.push_back(name + " contains " + describeUnreadableBlocks(agent) +
-                                         ". The install will skip the affected data.");
+            addDamageNotes(contents.notes, agent, name, "Only readable contents will be installed.",
+                           "The install will skip the affected data.");
             const fs::path location = normalizeLocation(relative);
             for (const PrayBlock& block : agent.blocks) {
                 if (block.type == "FILE" && isVariantFileSelected(selection, block.name(), location))

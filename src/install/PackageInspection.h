@@ -4,6 +4,7 @@
 // installed at all. Nothing here writes.
 
 #include "game/formats/BodyFiles.h"
+#include "game/formats/Pray.h"
 #include "game/formats/Types.h"
 #include "game/model/InstallServices.h"
 #include "plan/VariantSelection.h"
@@ -46,6 +47,14 @@ PackageContents inspectPrayPackage(const std::filesystem::path& path);
 // With `previousGroups` their choices are kept; without, the groups are found anew.
 PackageContents inspectFolderPackage(const std::filesystem::path& folder,
                                      const std::vector<VariantGroup>* previousGroups = nullptr);
+
+// "<name> could not be read (<reason>) and <outcome>.", for an agent or creature file that is not
+// a readable PRAY file.
+std::string unreadableAgentNote(const std::string& name, const PrayFile& file, std::string_view outcome);
+// The notes of an agent file read in part: "<name> is damaged (<error>). <kept>" when it breaks
+// off, "<name> contains <the unreadable blocks>. <skipped>" when blocks could not be read.
+void addDamageNotes(std::vector<std::string>& notes, const PrayFile& file, const std::string& name,
+                    std::string_view kept, std::string_view skipped);
 
 // Ends with ".creature" (at least 10 characters) or ".exp" (at least 5); case counts.
 bool isExportedCreatureName(std::string_view name);

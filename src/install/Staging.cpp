@@ -107,10 +107,6 @@ bool hasControlCharacter(const wxString& name) {
     return false;
 }
 
-bool endsWith(std::string_view text, std::string_view tail) {
-    return text.size() >= tail.size() && text.substr(text.size() - tail.size()) == tail;
-}
-
 // Makes room for an entry at `path`: a regular file there (an earlier entry of the same name)
 // goes, so that the later entry wins; anything else stays and the entry fails.
 bool clearEntryTarget(const fs::path& path) {
@@ -252,7 +248,7 @@ bool extractZip(const fs::path& archive, const fs::path& destination, std::vecto
                 c = '/';
             }
         }
-        if (slashed.rfind("__MACOSX/", 0) == 0 || endsWith(slashed, ".DS_Store")) {
+        if (slashed.rfind("__MACOSX/", 0) == 0 || std::string_view(slashed).ends_with(".DS_Store")) {
             continue;
         }
         const fs::path relative = hasControlCharacter(wideName) ? fs::path() : archiveEntryPath(name);

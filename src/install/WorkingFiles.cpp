@@ -39,7 +39,7 @@ FsResult reserveWorkingFile(const fs::path& target, std::string_view suffix, fs:
     return FsResult::failure("No free working name beside " + target.string(), "no free working name");
 }
 
-FsResult copyFileContents(const fs::path& from, const fs::path& to, bool sync) {
+FsResult copyFileContents(const fs::path& from, const fs::path& to, bool sync, const ChunkObserver& onChunk) {
     platform::InputFile in;
     if (FsResult opened = platform::InputFile::open(from, in); !opened) {
         return opened;
@@ -59,8 +59,12 @@ FsResult copyFileContents(const fs::path& from, const fs::path& to, bool sync) {
         if (got == 0) {
             break;
         }
-        if (FsResult written = out.write(std::span(buffer.data(), static_cast<std::size_t>(got))); !written) {
+        const std::span<const std::uint8_t> chunk(buffer.data(), static_cast<std::size_t>(got));
+        if (FsResult written = out.write(chunk); !written) {
             return written;
+        }
+        if (onChunk) {
+            onChunk(chunk);
         }
     }
     return out.finish(sync);

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <span>
 #include <string_view>
 
 namespace quorbel {
@@ -20,9 +21,10 @@ platform::FsResult reserveWorkingFile(const std::filesystem::path& target, std::
 
 // Copies the bytes of the regular file `from` into `to` (created or truncated, never through a
 // link), in chunks; with `sync` the copy is on disk before this returns. A partial `to` is left
-// to the caller.
+// to the caller. `onChunk`, when set, sees every chunk as it is written.
+using ChunkObserver = std::function<void(std::span<const std::uint8_t>)>;
 platform::FsResult copyFileContents(const std::filesystem::path& from, const std::filesystem::path& to,
-                                    bool sync);
+                                    bool sync, const ChunkObserver& onChunk = {});
 
 inline constexpr std::string_view kInstallTempPrefix = "qrl_install_";
 

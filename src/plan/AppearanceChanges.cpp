@@ -235,12 +235,7 @@ std::vector<AppearanceChange> predictAppearanceChanges(const SlotGrid& grid, con
 
     BodyFileIndex movedIndex;
     for (const auto& [key, entry] : index) {
-        BodyFileEntry& merged = movedIndex[mapKey(mappings, key)];
-        merged.spriteRegions.insert(entry.spriteRegions.begin(), entry.spriteRegions.end());
-        merged.attachmentRegions.insert(entry.attachmentRegions.begin(), entry.attachmentRegions.end());
-        merged.spriteLetters.insert(entry.spriteLetters.begin(), entry.spriteLetters.end());
-        merged.attachmentLetters.insert(entry.attachmentLetters.begin(), entry.attachmentLetters.end());
-        merged.fileCount += entry.fileCount;
+        movedIndex[mapKey(mappings, key)].merge(entry);
     }
     const PartSources before(index);
     const PartSources after(movedIndex);

@@ -7,6 +7,7 @@
 #include "game/formats/PrayTags.h"
 #include "game/formats/SlotCode.h"
 #include "platform/AsciiCase.h"
+#include "platform/FolderListing.h"
 #include "records/InstallRecord.h"
 #include "records/RecordQueries.h"
 
@@ -44,15 +45,24 @@ std::vector<UsableFolder> usableFolders(const std::vector<fs::path>& folders) {
 }
 
 // folder/name when it exists, else the first entry whose name matches ignoring ASCII case. Entries
-// that do not resolve (a dangling link) are no file; a listing error ends the search.
-std::optional<fs::path> findIgnoringCase(const fs::path& folder, const std::string& name) {
+// that do not resolve (a dangling link) are no file; a listing error ends the search and is kept
+// in `listingError` as "<folder>: <reason>".
+std::optional<fs::path> findIgnoringCase(const fs::path& folder, const std::string& name,
+                                         std::string& listingError) {
     std::error_code ec;
     const fs::path exact = folder / name;
     if (fs::exists(exact, ec)) {
         return exact;
     }
     const std::string wanted = toLowerAscii(name);
+    ec.clear();
     fs::directory_iterator it(folder, ec);
+    platform::listingFault(folder, ec);
+    const auto noteError = [&] {
+        if (ec && ec != std::errc::no_such_file_or_directory && listingError.empty()) {
+            listingError = folder.string() + ": " + ec.message();
+        }
+    };
     for (; !ec && it != fs::directory_iterator(); it.increment(ec)) {
         if (toLowerAscii(it->path().filename().string()) != wanted) {
             continue;
@@ -62,6 +72,7 @@ std::optional<fs::path> findIgnoringCase(const fs::path& folder, const std::stri
             return it->path();
         }
     }
+    noteError();
     return std::nullopt;
 }
 
@@ -122,7 +133,7 @@ public:
 
     bool takenByForeignGenome(const std::string& name) const {
         for (const UsableFolder& folder : genetics_) {
-            const std::optional<fs::path> found = findIgnoringCase(folder.resolved, name);
+            const std::optional<fs::path> found = findIgnoringCase(folder.resolved, name, listingError_);
             if (found && !isOwnGenome(*found)) {
                 return true;
             }
@@ -133,7 +144,7 @@ public:
     // The folder (as configured) that holds an earlier copy of this breed under the name.
     std::optional<fs::path> ownCopyFolder(const std::string& name) const {
         for (const UsableFolder& folder : genetics_) {
-            const std::optional<fs::path> found = findIgnoringCase(folder.resolved, name);
+            const std::optional<fs::path> found = findIgnoringCase(folder.resolved, name, listingError_);
             if (found && isOwnGenome(*found)) {
                 return folder.configured;
             }
@@ -160,6 +171,7 @@ private:
         for (const UsableFolder& folder : usableFolders(myAgents_)) {
             std::error_code ec;
             fs::directory_iterator it(folder.resolved, ec);
+            platform::listingFault(folder.resolved, ec);
             for (; !ec && it != fs::directory_iterator(); it.increment(ec)) {
                 const std::string ext = lowerExtension(it->path().filename().string());
                 if (ext != ".agents" && ext != ".agent") {
@@ -171,6 +183,9 @@ private:
                     continue;
                 }
                 addPatternsOf(it->path());
+            }
+            if (ec && ec != std::errc::no_such_file_or_directory && listingError_.empty()) {
+                listingError_ = folder.resolved.string() + ": " + ec.message();
             }
         }
     }
@@ -205,6 +220,9 @@ private:
     std::map<std::string, std::set<std::string>> recorded_;
     std::set<std::string> patterns_;
     bool patternsBuilt_ = false;
+
+public:
+    mutable std::string listingError_; // the first folder that could not be listed, with the reason
 };
 
 std::string lowerGenusName(Genus genus) {
@@ -333,6 +351,7 @@ GenomeConflictResult findGenomeConflicts(const std::vector<std::string>& genomeN
             result.newNames[toLowerAscii(name)] = stemOf(renamed->second) + ".gno";
         }
     }
+    result.listingError = context.listingError_;
     return result;
 }
 

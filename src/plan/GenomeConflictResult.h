@@ -15,6 +15,9 @@ struct GenomeConflictResult {
     // What was put before the renamed genomes' names ("g26", "g26-2", ...); empty when the
     // renamed genomes took slot-specific names instead, or nothing was renamed.
     std::string renamedGenomePrefix;
+    // "<folder>: <reason>" of the first game folder that could not be listed: the answer is then
+    // not known, and an install must not go on. Empty when every listing succeeded.
+    std::string listingError;
 };
 
 } // namespace quorbel

@@ -95,6 +95,26 @@ std::string reservedSlotError(const std::vector<PackageSlot>& slots) {
     return {};
 }
 
+std::string openingRefusal(const std::vector<GenusSlotMapping>& mappings, const BackupPolicy& policy,
+                           std::string_view action) {
+    if (mappings.empty()) {
+        return "No slot mappings provided";
+    }
+    for (const GenusSlotMapping& mapping : mappings) {
+        if (mapping.fromSlot == kReservedSlot || mapping.toSlot == kReservedSlot) {
+            return "This package uses reserved slot FF and cannot be installed.";
+        }
+    }
+    if (std::string problem = validateMappings(mappings); !problem.empty()) {
+        return problem;
+    }
+    if (const platform::FsResult probe = installRecordFolderWritable(policy); !probe) {
+        return "Cannot " + std::string(action) + " because the install-record folder is not writable (" +
+               probe.reason + ").";
+    }
+    return {};
+}
+
 std::string validateMappings(const std::vector<GenusSlotMapping>& mappings) {
     std::map<SlotKey, SlotKey> targets;
     for (const GenusSlotMapping& mapping : mappings) {

@@ -6,9 +6,11 @@
 #include "game/formats/SlotKey.h"
 #include "game/formats/Types.h"
 #include "game/model/InstallServices.h"
+#include "records/BackupFolders.h"
 
 #include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace quorbel {
@@ -24,6 +26,13 @@ std::string reservedSlotError(const std::vector<PackageSlot>& slots);
 // The first conflict: one source to two targets, two sources to one target, or a move onto a slot
 // that stays where it is. Swaps, repeats and identity mappings pass.
 std::string validateMappings(const std::vector<GenusSlotMapping>& mappings);
+
+// The refusal every operation that writes slots gives before it looks at a package: no mappings,
+// a mapping from or to reserved slot FF, a conflict of validateMappings, or a record folder that
+// cannot be written ("Cannot <action> because the install-record folder is not writable (...).").
+// Empty when the operation may go on.
+std::string openingRefusal(const std::vector<GenusSlotMapping>& mappings, const BackupPolicy& policy,
+                           std::string_view action);
 
 // Refuses a mapping that would write files of its source slot into an official slot.
 std::string officialSlotError(const std::vector<GenusSlotMapping>& mappings, const BodyFileIndex& index);

@@ -28,29 +28,21 @@ bool isAgentExtension(const std::string& extension) {
     return extension == ".agents" || extension == ".agent";
 }
 
-// Calls `onName(name)` for every copy in a package folder tree that the selection takes: loose
-// files, and the FILE blocks of its agent files. Links are neither followed nor looked at; a walk
-// that fails keeps what it found.
+// Calls `onName(name)` for every copy in a listed package folder tree that the selection takes:
+// loose files, and the FILE blocks of its agent files. Links are neither followed nor looked at.
 template <typename Accept, typename OnName>
-void walkPackage(const fs::path& root, const VariantSelection& selection, Accept accept, OnName onName) {
-    if (!isPlainDirectory(root))
-        return;
-    std::error_code ec;
-    fs::recursive_directory_iterator it(root, fs::directory_options::none, ec);
-    for (const fs::recursive_directory_iterator end; !ec && it != end; it.increment(ec)) {
-        std::error_code statusError;
-        const fs::file_status status = it->symlink_status(statusError);
-        if (statusError || status.type() != fs::file_type::regular)
-            continue;
-        const fs::path& path = it->path();
+void walkPackage(PackageFolder& package, const VariantSelection& selection, Accept accept, OnName onName) {
+    for (std::size_t f = 0; f < package.files().size(); ++f) {
+        const fs::path& path = package.files()[f];
         const std::string name = path.filename().string();
         const std::string extension = lowerExtension(name);
+        const fs::path location = normalizeLocation(package.relativeFiles()[f].parent_path());
         if (accept(extension)) {
-            if (isVariantFileSelected(selection, name, fileLocation(path, root)))
+            if (isVariantFileSelected(selection, name, location))
                 onName(name);
         } else if (isAgentExtension(extension)) {
-            const fs::path agentLocation = relativeLocation(path, root);
-            for (const PrayBlockHeader& header : listPrayBlocks(path)) {
+            const fs::path agentLocation = normalizeLocation(package.relativeFiles()[f]);
+            for (const PrayBlockHeader& header : package.agentHeaders(path)) {
                 if (header.type != "FILE" || !accept(lowerExtension(header.name)))
                     continue;
                 if (isVariantFileSelected(selection, header.name, agentLocation))
@@ -60,9 +52,30 @@ void walkPackage(const fs::path& root, const VariantSelection& selection, Accept
     }
 }
 
+// The walk over a folder given by its path: none for a link or anything but a folder; a listing
+// that fails gives what was found, and its "<folder>: <reason>" in `error` when asked.
+template <typename Accept, typename OnName>
+void walkPackage(const fs::path& root, const VariantSelection& selection, std::string* error, Accept accept,
+                 OnName onName) {
+    if (!isPlainDirectory(root))
+        return;
+    PackageFolder package(root);
+    if (!package.complete() && error)
+        *error = package.error();
+    walkPackage(package, selection, accept, onName);
+}
+
 } // namespace
 
-BodyFileIndex bodyFileIndexOfFolder(const fs::path& folder, const VariantSelection& selection) {
+BodyFileIndex bodyFileIndexOfFolder(const fs::path& folder, const VariantSelection& selection,
+                                    std::string* error) {
+    BodyFileIndex index;
+    walkPackage(folder, selection, error, isBodyFileExtension,
+                [&](const std::string& name) { indexBodyFile(index, name); });
+    return index;
+}
+
+BodyFileIndex bodyFileIndexOfFolder(PackageFolder& folder, const VariantSelection& selection) {
     BodyFileIndex index;
     walkPackage(folder, selection, isBodyFileExtension,
                 [&](const std::string& name) { indexBodyFile(index, name); });
@@ -98,7 +111,16 @@ BodyFileIndex bodyFileIndexOfBlocks(const std::vector<PrayBlock>& blocks) {
     return index;
 }
 
-std::vector<std::string> genomeNamesInFolder(const fs::path& folder, const VariantSelection& selection) {
+std::vector<std::string> genomeNamesInFolder(const fs::path& folder, const VariantSelection& selection,
+                                             std::string* error) {
+    std::vector<std::string> names;
+    std::set<std::string> seen;
+    walkPackage(folder, selection, error, isGenomeExtension,
+                [&](const std::string& name) { appendUniqueName(names, seen, name); });
+    return names;
+}
+
+std::vector<std::string> genomeNamesInFolder(PackageFolder& folder, const VariantSelection& selection) {
     std::vector<std::string> names;
     std::set<std::string> seen;
     walkPackage(folder, selection, isGenomeExtension,

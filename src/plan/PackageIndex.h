@@ -16,15 +16,20 @@
 namespace quorbel {
 
 // Body files of a package folder tree: loose files and the FILE blocks of its agent files,
-// unchosen variant copies left out.
-BodyFileIndex bodyFileIndexOfFolder(const std::filesystem::path& folder, const VariantSelection& selection);
+// unchosen variant copies left out. A folder tree that cannot be listed completely gives what
+// was found, and "<folder>: <reason>" in `error` when asked.
+BodyFileIndex bodyFileIndexOfFolder(const std::filesystem::path& folder, const VariantSelection& selection,
+                                    std::string* error = nullptr);
+// The same from a folder tree already listed.
+BodyFileIndex bodyFileIndexOfFolder(PackageFolder& folder, const VariantSelection& selection);
 // Body files directly inside each folder (a file in two folders counts twice).
 BodyFileIndex bodyFileIndexOfFolders(const std::vector<std::filesystem::path>& folders);
 BodyFileIndex bodyFileIndexOfBlocks(const std::vector<PrayBlock>& blocks);
 
 // Genome (".gen", ".gno") names of the same sources, first-seen spelling, unique ignoring case.
 std::vector<std::string> genomeNamesInFolder(const std::filesystem::path& folder,
-                                             const VariantSelection& selection);
+                                             const VariantSelection& selection, std::string* error = nullptr);
+std::vector<std::string> genomeNamesInFolder(PackageFolder& folder, const VariantSelection& selection);
 std::vector<std::string> genomeNamesInBlocks(const std::vector<PrayBlock>& blocks);
 
 // Limits each mapping to the regions its source slot has sprites for; none when it has none.

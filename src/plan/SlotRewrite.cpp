@@ -30,10 +30,6 @@ bool isDigitAscii(char c) {
     return c >= '0' && c <= '9';
 }
 
-bool endsWith(std::string_view text, std::string_view tail) {
-    return text.size() >= tail.size() && text.substr(text.size() - tail.size()) == tail;
-}
-
 std::string cutBeforeLastDot(std::string_view text) {
     const auto dot = text.rfind('.');
     return std::string(dot == std::string_view::npos ? text : text.substr(0, dot));
@@ -41,7 +37,7 @@ std::string cutBeforeLastDot(std::string_view text) {
 
 bool isGenomeBlockName(std::string_view name) {
     const std::string lower = toLowerAscii(name);
-    return lower.size() >= 5 && endsWith(lower, ".gen");
+    return lower.size() >= 5 && std::string_view(lower).ends_with(".gen");
 }
 
 // "script", "install script", "remove script" or "script " and decimal digits, ignoring case.
@@ -85,9 +81,23 @@ NameMap stemMapOf(const NameMap& renames) {
     return stems;
 }
 
+// Old stem -> new stem of the renamed genomes, for the wildcard strings that load them.
+NameMap genomeStemsOf(const NameMap& renames, const NameMap& stems) {
+    NameMap genomeStems;
+    for (const auto& [oldName, newName] : renames) {
+        if (!isGenomeBlockName(oldName))
+            continue;
+        if (const auto stem = stems.find(cutBeforeLastDot(oldName)); stem != stems.end())
+            genomeStems.insert(*stem);
+    }
+    return genomeStems;
+}
+
 // Replaces every double-quoted string of a script that is, ignoring case, a renamed file name or
-// its stem. Comments (from '*' to the end of the line) and unterminated strings stay as written.
-std::string rewriteScript(std::string_view text, const NameMap& fullNames, const NameMap& stems) {
+// its stem, or a renamed genome's stem followed by '*' (the wildcard that loads the genome); the
+// '*' stays. Comments (from '*' to the end of the line) and unterminated strings stay as written.
+std::string rewriteScript(std::string_view text, const NameMap& fullNames, const NameMap& stems,
+                          const NameMap& genomeStems) {
     std::string out;
     out.reserve(text.size());
     std::size_t i = 0;
@@ -122,14 +132,22 @@ std::string rewriteScript(std::string_view text, const NameMap& fullNames, const
         const std::string_view content = text.substr(i + 1, j - i - 1);
         const std::string key = toLowerAscii(content);
         const std::string* mapped = nullptr;
+        std::string_view wildcard;
         if (const auto full = fullNames.find(key); full != fullNames.end()) {
             mapped = &full->second;
         } else if (const auto stem = stems.find(key); stem != stems.end()) {
             mapped = &stem->second;
+        } else if (key.size() > 1 && key.back() == '*') {
+            if (const auto genome = genomeStems.find(key.substr(0, key.size() - 1));
+                genome != genomeStems.end()) {
+                mapped = &genome->second;
+                wildcard = "*";
+            }
         }
         out.push_back('"');
         if (mapped) {
             out.append(*mapped);
+            out.append(wildcard);
         } else {
             out.append(content);
         }
@@ -202,6 +220,7 @@ bool rewriteTagBlock(PrayBlock& block, const std::vector<GenusSlotMapping>& mapp
     const bool isEggs = block.type == "EGGS";
     const NameMap& fullNames = renames;
     const NameMap stems = stemMapOf(renames);
+    const NameMap genomeStems = genomeStemsOf(renames, stems);
     bool changed = false;
     for (PrayStringTag& tag : tags.stringTags) {
         enum class Kind { Script, FileValue, Genetics, Other };
@@ -228,7 +247,7 @@ bool rewriteTagBlock(PrayBlock& block, const std::vector<GenusSlotMapping>& mapp
         switch (kind) {
         case Kind::Script:
             if (!renames.empty() && oldValue.find('"') != std::string::npos) {
-                newValue = rewriteScript(oldValue, fullNames, stems);
+                newValue = rewriteScript(oldValue, fullNames, stems, genomeStems);
             }
             break;
         case Kind::Genetics:

@@ -5,6 +5,7 @@
 #include "game/formats/Genome.h"
 #include "game/formats/SlotCode.h"
 #include "platform/AsciiCase.h"
+#include "platform/FolderListing.h"
 
 #include <algorithm>
 #include <deque>
@@ -96,9 +97,10 @@ bool isAgentFileExtension(const std::string& extension) {
 }
 
 // Lists one folder's entries sorted by name and descends into its real sub-folders in that
-// order. False at the first folder that cannot be listed, with the system's message.
+// order. False at the first folder that cannot be listed, with the folder and the system's
+// message. Links and special files are left out and named in `skipped`.
 bool listSorted(const fs::path& folder, const fs::path& relativeFolder, std::vector<fs::path>& files,
-                std::vector<fs::path>& relativeFiles, std::string& error) {
+                std::vector<fs::path>& relativeFiles, std::vector<fs::path>& skipped, std::string& error) {
     struct Entry {
         std::string name;
         fs::path path;
@@ -106,20 +108,26 @@ bool listSorted(const fs::path& folder, const fs::path& relativeFolder, std::vec
     };
     std::error_code ec;
     fs::directory_iterator it(folder, fs::directory_options::none, ec);
+    platform::listingFault(folder, ec);
     std::vector<Entry> entries;
     for (const fs::directory_iterator end; !ec && it != end; it.increment(ec)) {
         // Links are looked at, never through: a link to a folder or file is left out. The types
         // come from the listing itself where the file system gives them.
         std::error_code typeError;
-        if (it->is_symlink(typeError) || typeError)
+        const std::string name = it->path().filename().string();
+        if (it->is_symlink(typeError) || typeError) {
+            skipped.push_back(relativeFolder / name);
             continue;
+        }
         const bool directory = it->is_directory(typeError);
-        if (typeError || (!directory && !it->is_regular_file(typeError)) || typeError)
+        if (typeError || (!directory && !it->is_regular_file(typeError)) || typeError) {
+            skipped.push_back(relativeFolder / name);
             continue;
-        entries.push_back({it->path().filename().string(), it->path(), directory});
+        }
+        entries.push_back({name, it->path(), directory});
     }
     if (ec) {
-        error = ec.message();
+        error = folder.string() + ": " + ec.message();
         return false;
     }
     std::sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) { return a.name < b.name; });
@@ -127,7 +135,8 @@ bool listSorted(const fs::path& folder, const fs::path& relativeFolder, std::vec
         if (!entry.directory) {
             files.push_back(entry.path);
             relativeFiles.push_back(relativeFolder / entry.name);
-        } else if (!listSorted(entry.path, relativeFolder / entry.name, files, relativeFiles, error)) {
+        } else if (!listSorted(entry.path, relativeFolder / entry.name, files, relativeFiles, skipped,
+                               error)) {
             return false;
         }
     }
@@ -148,7 +157,8 @@ PackageFolder::PackageFolder(fs::path root) : root_(std::move(root)) {
         error_ = ec ? ec.message() : std::string();
         return;
     }
-    complete_ = listSorted(root_, {}, files_, relativeFiles_, error_);
+    complete_ = listSorted(root_, {}, files_, relativeFiles_, skipped_, error_);
+    std::sort(skipped_.begin(), skipped_.end());
 }
 
 const std::vector<std::uint8_t>* PackageFolder::keptBytes(const fs::path& path) {

@@ -78,13 +78,15 @@ public:
     const std::filesystem::path& root() const { return root_; }
     // The root exists and is a folder.
     bool isFolder() const { return isFolder_; }
-    // Every folder of the tree could be listed; otherwise `error` is the system's message and
-    // `files` holds what was found before.
+    // Every folder of the tree could be listed; otherwise `error` is "<folder>: <the system's
+    // message>" and `files` holds what was found before.
     bool complete() const { return complete_; }
     const std::string& error() const { return error_; }
     const std::vector<std::filesystem::path>& files() const { return files_; }
     // The same files relative to the root, index for index.
     const std::vector<std::filesystem::path>& relativeFiles() const { return relativeFiles_; }
+    // Links and special files met (relative to the root), which are never listed as files.
+    const std::vector<std::filesystem::path>& skippedEntries() const { return skipped_; }
 
     // The whole file, read on first use and kept; null when it cannot be read.
     const std::vector<std::uint8_t>* keptBytes(const std::filesystem::path& path);
@@ -108,6 +110,7 @@ private:
     std::string error_;
     std::vector<std::filesystem::path> files_;
     std::vector<std::filesystem::path> relativeFiles_;
+    std::vector<std::filesystem::path> skipped_;
     std::map<std::filesystem::path, std::optional<std::vector<std::uint8_t>>> bytes_;
     std::map<std::filesystem::path, KeptAgent> agents_;
 };

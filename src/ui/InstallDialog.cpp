@@ -710,20 +710,29 @@ void InstallDialog::OnOK(wxCommandEvent&) {
 
     const GameDirectories* second = SecondGame();
     if (agentOnly) {
-        ReportAgentOnly(BreedInstaller::installAgentOnly(sourcePath, ds, second, policy, mainFrame->slotGrid,
-                                                         mappings, &settings));
+        ReportAgentOnly(BreedInstaller::installAgentOnly(InstallRequest{.source = sourcePath,
+                                                                        .dirs = ds,
+                                                                        .secondDirs = second,
+                                                                        .policy = policy,
+                                                                        .grid = mainFrame->slotGrid,
+                                                                        .mappings = mappings,
+                                                                        .names = &settings}));
         return;
     }
     const bool includeCreatures =
         copyCreaturesCheck != nullptr && copyCreaturesCheck->GetValue() && !ds.exportedCreatures.empty();
-    const ProgressCallback noProgress;
-    const InstallResult result =
-        isAgentFile
-            ? BreedInstaller::installFromPray(sourcePath, ds, second, policy, mainFrame->slotGrid, mappings,
-                                              noProgress, includeCreatures, &settings)
-            : BreedInstaller::installFromDirectory(installFolder, ds, second, policy, mainFrame->slotGrid,
-                                                   mappings, noProgress, contents.variantGroups, sourcePath,
-                                                   includeCreatures, &settings);
+    const InstallRequest request{
+        .source = isAgentFile ? sourcePath : installFolder,
+        .pickedSource = sourcePath,
+        .dirs = ds,
+        .secondDirs = second,
+        .policy = policy,
+        .grid = mainFrame->slotGrid,
+        .mappings = mappings,
+        .options = {.includeCreatures = includeCreatures, .variantGroups = contents.variantGroups},
+        .names = &settings};
+    const InstallResult result = isAgentFile ? BreedInstaller::installFromPray(request)
+                                             : BreedInstaller::installFromDirectory(request);
     ReportInstall(result);
 }
 

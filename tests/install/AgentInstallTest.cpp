@@ -9,6 +9,7 @@
 #include "support/FakeInstallation.h"
 #include "support/FaultLoop.h"
 #include "support/GenomeBuilder.h"
+#include "support/InstallSetup.h"
 #include "support/PrayBuilder.h"
 #include "support/TempDir.h"
 
@@ -30,27 +31,9 @@ using test::PrayBuilder;
 using test::TagBuilder;
 using Names = std::vector<std::string>;
 
-// Every file below a folder with its content, to tell that nothing changed.
-using Snapshot = std::map<std::string, std::string>;
-Snapshot snapshotOf(const fs::path& folder) {
-    Snapshot shot;
-    if (!fs::exists(folder)) {
-        return shot;
-    }
-    for (const auto& entry : fs::recursive_directory_iterator(folder)) {
-        const std::string relative = fs::relative(entry.path(), folder).string();
-        shot[relative] = entry.is_regular_file() ? test::readText(entry.path()) : std::string("<dir>");
-    }
-    return shot;
-}
-bool hasWorkingName(const Snapshot& shot) {
-    for (const auto& [name, content] : shot) {
-        if (name.find(".qrl-") != std::string::npos || name.ends_with(".new")) {
-            return true;
-        }
-    }
-    return false;
-}
+using test::hasWorkingName;
+using test::Snapshot;
+using test::snapshotOf;
 
 Bytes eggTags(const std::string& genetics, const std::vector<std::pair<std::string, int>>& dependencies) {
     TagBuilder tags;
@@ -81,14 +64,8 @@ GenusSlotMapping shift(std::uint8_t from, std::uint8_t to) {
     return {Genus::Norn, from, Genus::Norn, to, {}};
 }
 
-struct InstallFixture : ::testing::Test {
-    test::TempDir dir;
-    FakeInstallation game{dir / "games", true};
-    BackupPolicy policy{game.backupDir(), true};
-    SlotGrid grid;
-    BreedNameMap names;
+struct InstallFixture : ::testing::Test, test::InstallSetup {
     fs::path package = dir / "downloads" / "Bengal.agents";
-    std::vector<GenusSlotMapping> mappings{shift(10, 40)};
     std::vector<std::pair<std::string, int>> progress;
 
     void writePackage(const Bytes& bytes) { dir.write("downloads/Bengal.agents", bytes); }
@@ -97,16 +74,21 @@ struct InstallFixture : ::testing::Test {
         const GameDirectories& dirs = target == Game::Ds ? game.ds() : *game.c3();
         const GameDirectories* second = target == Game::Ds ? game.c3() : &game.ds();
         progress.clear();
-        return BreedInstaller::installFromPray(
-            package, dirs, second, policy, grid, mappings,
-            [this](const std::string& text, int step, int total) {
-                EXPECT_EQ(total, 3);
-                progress.emplace_back(text, step);
-            },
-            creatures, &names);
+        InstallRequest asked{.source = package,
+                             .dirs = dirs,
+                             .secondDirs = second,
+                             .policy = policy,
+                             .grid = grid,
+                             .mappings = mappings,
+                             .options = {.includeCreatures = creatures},
+                             .names = &names};
+        asked.progress = [this](const std::string& text, int step, int total) {
+            EXPECT_EQ(total, 3);
+            progress.emplace_back(text, step);
+        };
+        return BreedInstaller::installFromPray(asked);
     }
     fs::path folder(Game g, GameFolder kind) const { return game.folder(g, kind); }
-    Snapshot games() const { return snapshotOf(game.root() / "games"); }
     std::vector<int> steps() const {
         std::vector<int> out;
         for (const auto& p : progress) {
@@ -341,6 +323,110 @@ TEST_F(InstallFixture, AGenomeNameTakenByAnotherBreedIsInstalledUnderANewName) {
     EXPECT_EQ(agent.blocks[1].name(), newName);
 }
 
+// Another breed owns bengal.gen: the scripts that load the genome follow its new name, the
+// wildcard form as well as the plain one.
+TEST_F(InstallFixture, ScriptStringsLoadingARenamedGenomeFollowItWithOrWithoutAWildcard) {
+    game.addGenome(Game::Ds, "bengal.gen", GenomeBuilder::forBreed(Genus::Norn, 60));
+    const std::string script = "gene load targ 1 \"bengal*\"\ngene load targ 2 \"bengal\"\n"
+                               "gene load targ 3 \"other*\"\ngene load targ 4 \"*\"";
+    writePackage(breedPackage()
+                     .plain("AGNT", "Bengal hatchery", TagBuilder().string("Script 1", script).bytes())
+                     .bytes());
+    const InstallResult result = install();
+    ASSERT_TRUE(result.success) << result.message;
+    ASSERT_FALSE(result.genomeRenames.empty());
+    const std::string stem = fs::path(result.genomeRenames[0].second).stem().string();
+    const PrayFile agent = readPrayFile(folder(Game::Ds, GameFolder::Agents) / "Bengal.agents");
+    const auto hatchery = std::find_if(agent.blocks.begin(), agent.blocks.end(),
+                                       [](const PrayBlock& block) { return block.type == "AGNT"; });
+    ASSERT_NE(hatchery, agent.blocks.end());
+    const PrayTags tags = parsePrayTags(hatchery->data);
+    ASSERT_TRUE(tags.lastString("Script 1"));
+    EXPECT_EQ(tags.lastString("Script 1")->value,
+              "gene load targ 1 \"" + stem + "*\"\ngene load targ 2 \"" + stem +
+                  "\"\ngene load targ 3 \"other*\"\ngene load targ 4 \"*\"");
+}
+
+// A genome of the same name whose one appearance gene draws on a slot the install does not
+// target belongs to another breed: the package's genome is renamed and the other left alone.
+TEST_F(InstallFixture, ASameNamedGenomeWithOneGeneOutsideTheTargetsIsForeign) {
+    game.addGenome(Game::Ds, "bengal.gen",
+                   GenomeBuilder().genusGene(Genus::Norn).appearance(BodyRegion::Head, 60, Genus::Norn));
+    const Snapshot before = snapshotOf(folder(Game::Ds, GameFolder::Genetics));
+    writePackage(breedPackage().bytes());
+    const InstallResult result = install();
+    ASSERT_TRUE(result.success) << result.message;
+    ASSERT_FALSE(result.genomeRenames.empty());
+    EXPECT_EQ(result.genomeRenames[0].first, "bengal.gen");
+    EXPECT_NE(result.genomeRenames[0].second, "bengal.gen");
+    const Snapshot after = snapshotOf(folder(Game::Ds, GameFolder::Genetics));
+    EXPECT_EQ(after.at("bengal.gen"), before.at("bengal.gen"));
+}
+
+// The engine refuses what the dialog refuses: an agent file without any breed file.
+TEST_F(InstallFixture, APackageWithoutABreedFileIsRefusedWithTheDialogsMessage) {
+    writePackage(PrayBuilder()
+                     .plain("AGNT", "Toy", TagBuilder().string("Script 1", "inst").bytes())
+                     .plain("FILE", "toy.c16", "a toy's sprite")
+                     .plain("FILE", "toy.catalogue", "catalogue")
+                     .bytes());
+    const Snapshot before = games();
+    const InstallResult result = install();
+    EXPECT_FALSE(result.success);
+    EXPECT_EQ(result.message, "No genome or breed sprite files were found in this package.");
+    EXPECT_TRUE(result.failures.empty());
+    EXPECT_EQ(games(), before);
+    EXPECT_FALSE(grid.cell(Genus::Norn, 40));
+}
+
+// A store of names that counts its saves and can be told to fail them.
+class SavingNames : public BreedNameMap {
+public:
+    platform::FsResult save() override {
+        ++saves;
+        return failing
+                   ? platform::FsResult::failure("The settings could not be saved: disk full", "disk full")
+                   : platform::FsResult::success();
+    }
+    int saves = 0;
+    bool failing = false;
+};
+
+TEST_F(InstallFixture, TheBreedNameIsSavedAfterACommitAndAFailedSaveIsShown) {
+    writePackage(breedPackage().bytes());
+    for (const bool failing : {false, true}) {
+        SCOPED_TRACE(failing ? "failing save" : "save");
+        SavingNames store;
+        store.failing = failing;
+        const InstallResult result = BreedInstaller::installFromPray(InstallRequest{.source = package,
+                                                                                    .dirs = game.ds(),
+                                                                                    .policy = policy,
+                                                                                    .grid = grid,
+                                                                                    .mappings = mappings,
+                                                                                    .names = &store});
+        ASSERT_TRUE(result.success) << result.message;
+        EXPECT_EQ(store.saves, 1);
+        EXPECT_EQ(store.breedName(Genus::Norn, 40), "Bengal egg");
+        const bool warned =
+            std::any_of(result.warnings.begin(), result.warnings.end(), [](const std::string& w) {
+                return w.starts_with("The breed name \"Bengal egg\" could not be saved (") &&
+                       w.find("disk full") != std::string::npos;
+            });
+        EXPECT_EQ(warned, failing);
+    }
+    // A refused install saves nothing.
+    SavingNames store;
+    mappings.clear();
+    EXPECT_FALSE(BreedInstaller::installFromPray(InstallRequest{.source = package,
+                                                                .dirs = game.ds(),
+                                                                .policy = policy,
+                                                                .grid = grid,
+                                                                .mappings = mappings,
+                                                                .names = &store})
+                     .success);
+    EXPECT_EQ(store.saves, 0);
+}
+
 TEST_F(InstallFixture, SkippedAndReservedFilesAreReported) {
     PrayBuilder pkg = breedPackage();
     pkg.plain("FILE", "hatch.wav", "sound");    // no Sounds folder
@@ -376,9 +462,11 @@ TEST_F(InstallFixture, AnEggAgentWhoseFilesWouldShareANameIsRefused) {
 }
 
 TEST_F(InstallFixture, APackageWithNothingToInstallIsRolledBack) {
+    // Its only breed file is of a slot that no mapping moves.
     writePackage(PrayBuilder()
                      .compressed("EGGS", "Bengal egg", eggTags("bengal", {}))
                      .plain("FILE", "readme.txt", "x")
+                     .plain("FILE", "a04z.c16", "another slot's head")
                      .bytes());
     const Snapshot before = games();
     const InstallResult result = install();
@@ -444,6 +532,52 @@ TEST_F(InstallFixture, HostilePackages) {
         EXPECT_FALSE(fs::exists(dir / "escape.c16"));
         EXPECT_FALSE(fs::exists(dir / "games" / "escape.c16"));
         EXPECT_FALSE(hasWorkingName(games()));
+    }
+}
+
+// The package's own file name goes into My Agents as it is: a name the games' platform reads as
+// another file is refused by the writer, with the block-name check's message.
+TEST_F(InstallFixture, APackageFileNameTheGamesCannotHoldIsRefused) {
+    const struct {
+        std::string name;
+        std::string reason;
+    } cases[] = {
+        {"CON.agents", "the file name is a device name on Windows"},
+        {"P.agents.", "the file name ends in a dot or a space, which Windows drops"},
+        {"Ben\x01gal.agents", "the file name contains a control character"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        package = dir / "downloads" / c.name;
+        dir.write(fs::path("downloads") / c.name, breedPackage().bytes());
+        const Snapshot before = games();
+        const InstallResult result = install();
+        EXPECT_FALSE(result.success);
+        EXPECT_EQ(result.message, "1 file could not be installed. Nothing was installed.");
+        EXPECT_EQ(result.failures, (std::vector<FileFailure>{{c.name, "My Agents", c.reason}}));
+        EXPECT_EQ(games(), before);
+        EXPECT_FALSE(hasWorkingName(games()));
+    }
+}
+
+// A block name holding a NUL would be written under the name cut there: it is named with the
+// block-name check's reason and nothing of the package is written, by either install of the file.
+TEST_F(InstallFixture, ABlockNameHoldingANulIsNamedAndRefused) {
+    writePackage(breedPackage().plain("FILE", std::string("b04k.c16\0/../../evil", 21), "x").bytes());
+    const Snapshot before = games();
+    for (const bool agentOnly : {false, true}) {
+        SCOPED_TRACE(agentOnly ? "agent only" : "breed");
+        const InstallRequest request{
+            .source = package, .dirs = game.ds(), .policy = policy, .grid = grid, .mappings = mappings};
+        const InstallResult result =
+            agentOnly ? BreedInstaller::installAgentOnly(request) : BreedInstaller::installFromPray(request);
+        EXPECT_FALSE(result.success);
+        EXPECT_EQ(result.message, "1 file could not be installed. Nothing was installed.");
+        EXPECT_EQ(result.failures,
+                  (std::vector<FileFailure>{
+                      {"b04k.c16", "FILE block", "the file name contains a control character"}}));
+        EXPECT_EQ(games(), before);
+        EXPECT_FALSE(fs::exists(dir / "evil"));
     }
 }
 
@@ -576,6 +710,76 @@ TEST(AgentInstallFaults, ARollbackThatFailsTooLosesNothingAndSaysWhat) {
     });
     EXPECT_GT(runs.runs, 5);
     EXPECT_GT(incomplete, 0);
+}
+
+// Each step fails, and then each step of the rollback it sets off: whatever the rollback could
+// not undo is named, no original is lost, and the message says how far the rollback got.
+TEST(AgentInstallFaults, EachStepThenEachRollbackStepFailingLosesNothing) {
+    struct Fixture : InstallFixture {
+        void TestBody() override {}
+    };
+    std::unique_ptr<Fixture> fx;
+    test::Snapshot before;
+    InstallResult result;
+    const auto runs = test::failEachStepThenEachLater(
+        [&] {
+            fx = std::make_unique<Fixture>();
+            // A small breed keeps the table of pairs short: a genome, a sprite that replaces a
+            // file, and the egg.
+            fx->writePackage(
+                PrayBuilder()
+                    .plain("EGGS", "Bengal egg", eggTags("bengal", {}))
+                    .plain("FILE", "bengal.gen", GenomeBuilder::forBreed(Genus::Norn, 10).bytes())
+                    .plain("FILE", "a04k.c16", "head sprite")
+                    .bytes());
+            fx->game.addFile(Game::Ds, GameFolder::Images, "A0428.c16", "an older head");
+            before = fx->games();
+        },
+        [&] {
+            result = fx->install();
+            return result.success;
+        },
+        [&](const test::FaultPair& pair) {
+            SCOPED_TRACE(pair.label() + " (" + platform::FaultSeam::lastFailedStep() + ")");
+            fx->expectNothingLost(before, result);
+        });
+    EXPECT_GT(runs.runs, 50);
+}
+
+// Every folder listing the install makes fails in turn (the package's, the game folders' for the
+// genome names, the egg agent and the spellings on disk): the install stops, writes nothing and
+// names the folder and the reason.
+TEST(AgentInstallFaults, EveryFailedListingStopsTheInstall) {
+    struct Fixture : InstallFixture {
+        void TestBody() override {}
+    };
+    std::unique_ptr<Fixture> fx;
+    test::Snapshot before;
+    InstallResult result;
+    const int listings = test::failEachListing(
+        [&] {
+            fx = std::make_unique<Fixture>();
+            fx->writePackage(breedPackage().bytes());
+            fx->game.addFile(Game::Ds, GameFolder::Images, "A0428.c16", "an older head");
+            before = fx->games();
+        },
+        [&] {
+            result = fx->install();
+            return result.success;
+        },
+        [&](int listing) {
+            const std::string folder = platform::ListingSeam::lastFailedFolder();
+            SCOPED_TRACE("listing " + std::to_string(listing) + " of " + folder);
+            EXPECT_FALSE(result.success);
+            fx->expectNothingLost(before, result);
+            EXPECT_EQ(test::withoutBackups(fx->games()), test::withoutBackups(before));
+            std::string said = result.message;
+            for (const FileFailure& failure : result.failures)
+                said += " " + failure.reason;
+            EXPECT_NE(said.find(folder), std::string::npos) << said;
+            EXPECT_NE(said.find("Input/output error"), std::string::npos) << said;
+        });
+    EXPECT_GT(listings, 3);
 }
 
 } // namespace

@@ -7,6 +7,7 @@
 #include "support/FakeInstallation.h"
 #include "support/FaultLoop.h"
 #include "support/GenomeBuilder.h"
+#include "support/InstallSetup.h"
 #include "support/PrayBuilder.h"
 #include "support/TempDir.h"
 
@@ -26,15 +27,7 @@ using test::GenomeBuilder;
 using test::PrayBuilder;
 using Names = std::vector<std::string>;
 
-std::map<std::string, std::string> snapshotOf(const fs::path& folder) {
-    std::map<std::string, std::string> shot;
-    for (const auto& entry : fs::recursive_directory_iterator(folder)) {
-        const std::string relative = fs::relative(entry.path(), folder).string();
-        if (!relative.starts_with("Backups/"))
-            shot[relative] = entry.is_regular_file() ? test::readText(entry.path()) : std::string("<dir>");
-    }
-    return shot;
-}
+using test::isWorkingName;
 
 PrayBuilder eggPackage(const std::string& spriteName = "a04k.c16") {
     PrayBuilder package;
@@ -49,22 +42,13 @@ GenusSlotMapping shift(std::uint8_t from, std::uint8_t to) {
     return {Genus::Norn, from, Genus::Norn, to, {}};
 }
 
-struct AgentOnlyFixture : ::testing::Test {
-    test::TempDir dir;
-    FakeInstallation game{dir / "games", true};
-    BackupPolicy policy{game.backupDir(), true};
-    SlotGrid grid;
-    BreedNameMap names;
+struct AgentOnlyFixture : ::testing::Test, test::InstallSetup {
     fs::path package = dir / "downloads" / "Bengal.agents";
-    std::vector<GenusSlotMapping> mappings{shift(10, 40)};
 
     void writePackage(const PrayBuilder& builder) { dir.write("downloads/Bengal.agents", builder.bytes()); }
-    InstallResult install() {
-        return BreedInstaller::installAgentOnly(package, game.ds(), game.c3(), policy, grid, mappings,
-                                                &names);
-    }
+    InstallResult install() { return BreedInstaller::installAgentOnly(request(package)); }
     fs::path agents() const { return game.folder(Game::Ds, GameFolder::Agents); }
-    std::map<std::string, std::string> games() const { return snapshotOf(dir / "games"); }
+    test::Snapshot games() const { return test::withoutBackups(test::snapshotOf(dir / "games")); }
 };
 
 TEST_F(AgentOnlyFixture, IntoAnEmptySlotOnlyTheRewrittenAgentIsWritten) {
@@ -215,7 +199,7 @@ TEST(AgentOnlyInstallFaults, EveryFailedStepLeavesTheGamesAsTheyWere) {
                 const std::string failed = platform::FaultSeam::lastFailedStep();
                 SCOPED_TRACE("step " + std::to_string(step) + " (" + failed + ")");
                 for (const auto& [name, content] : fx->games())
-                    EXPECT_EQ(name.find(".qrl-"), std::string::npos) << name;
+                    EXPECT_FALSE(isWorkingName(name)) << name;
                 if (result.success) {
                     EXPECT_TRUE(failed == "remove" || failed == "remove all") << failed;
                     EXPECT_TRUE(readPrayFile(fx->agents() / "Bengal.agents").ok);
@@ -228,6 +212,43 @@ TEST(AgentOnlyInstallFaults, EveryFailedStepLeavesTheGamesAsTheyWere) {
             });
         EXPECT_GT(loop.steps, 3);
     }
+}
+
+// Each step fails, and then each step of the rollback it sets off: nothing is lost.
+TEST(AgentOnlyInstallFaults, EachStepThenEachRollbackStepFailingLosesNothing) {
+    struct Fixture : AgentOnlyFixture {
+        void TestBody() override {}
+    };
+    std::unique_ptr<Fixture> fx;
+    test::Snapshot before;
+    InstallResult result;
+    const auto prepare = [&] {
+        fx = std::make_unique<Fixture>();
+        fx->writePackage(eggPackage());
+        fx->game.addFile(Game::Ds, GameFolder::Agents, "Bengal.agents", "an unowned agent");
+        before = fx->InstallSetup::games();
+    };
+    const auto operation = [&] {
+        result = fx->install();
+        return result.success;
+    };
+    const auto runs = test::failEachStepThenEachLater(prepare, operation, [&](const test::FaultPair& pair) {
+        SCOPED_TRACE(pair.label() + " (" + platform::FaultSeam::lastFailedStep() + ")");
+        fx->expectNothingLost(before, result);
+    });
+    EXPECT_GT(runs.runs, 5);
+    test::failEachListing(prepare, operation, [&](int listing) {
+        SCOPED_TRACE("listing " + std::to_string(listing) + " of " +
+                     platform::ListingSeam::lastFailedFolder());
+        EXPECT_FALSE(result.success);
+        EXPECT_EQ(test::withoutBackups(fx->InstallSetup::games()), test::withoutBackups(before));
+        std::string said = result.message;
+        for (const FileFailure& failure : result.failures)
+            said += " " + failure.reason;
+        EXPECT_NE(said.find(platform::ListingSeam::lastFailedFolder() + ": Input/output error"),
+                  std::string::npos)
+            << said;
+    });
 }
 
 } // namespace

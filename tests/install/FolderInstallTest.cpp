@@ -3,19 +3,25 @@
 #include "game/formats/Genome.h"
 #include "game/formats/PrayTags.h"
 #include "install/BreedInstaller.h"
+#include "install/Staging.h"
 #include "records/InstallRecord.h"
 #include "support/FakeInstallation.h"
 #include "support/FaultLoop.h"
 #include "support/Fifo.h"
 #include "support/GenomeBuilder.h"
+#include "support/InstallSetup.h"
 #include "support/PrayBuilder.h"
 #include "support/TempDir.h"
+#include "support/ZipBuilder.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <map>
 #include <memory>
+#include <set>
 
 namespace quorbel {
 namespace {
@@ -29,15 +35,9 @@ using test::GenomeBuilder;
 using test::PrayBuilder;
 using Names = std::vector<std::string>;
 
-using Snapshot = std::map<std::string, std::string>;
-Snapshot snapshotOf(const fs::path& folder) {
-    Snapshot shot;
-    for (const auto& entry : fs::recursive_directory_iterator(folder)) {
-        const std::string relative = fs::relative(entry.path(), folder).string();
-        shot[relative] = entry.is_regular_file() ? test::readText(entry.path()) : std::string("<dir>");
-    }
-    return shot;
-}
+using test::isWorkingName;
+using test::Snapshot;
+using test::snapshotOf;
 
 // The three versions of the genome tell themselves apart by their number of genes.
 GenomeBuilder blueGenome() {
@@ -63,14 +63,8 @@ PrayBuilder eggAgent(const std::string& egg = "Bengal egg") {
     return agent;
 }
 
-struct FolderFixture : ::testing::Test {
-    test::TempDir dir;
-    FakeInstallation game{dir / "games", true};
-    BackupPolicy policy{game.backupDir(), true};
-    SlotGrid grid;
-    BreedNameMap names;
+struct FolderFixture : ::testing::Test, test::InstallSetup {
     fs::path source = dir / "downloads" / "Bengal";
-    std::vector<GenusSlotMapping> mappings{{Genus::Norn, 10, Genus::Norn, 40, {}}};
     std::vector<VariantGroup> groups;
     std::vector<int> steps;
 
@@ -92,13 +86,13 @@ struct FolderFixture : ::testing::Test {
 
     InstallResult install(bool creatures = false) {
         steps.clear();
-        return BreedInstaller::installFromDirectory(
-            source, game.ds(), game.c3(), policy, grid, mappings,
-            [this](const std::string&, int step, int total) {
-                EXPECT_EQ(total, 3);
-                steps.push_back(step);
-            },
-            groups, {}, creatures, &names);
+        InstallRequest asked = request(source);
+        asked.progress = [this](const std::string&, int step, int total) {
+            EXPECT_EQ(total, 3);
+            steps.push_back(step);
+        };
+        asked.options = {.includeCreatures = creatures, .variantGroups = groups};
+        return BreedInstaller::installFromDirectory(asked);
     }
     fs::path folder(GameFolder kind) const { return game.folder(Game::Ds, kind); }
     // Both games' folders; the record folder's probe may leave "Backups/manifests" behind.
@@ -161,7 +155,8 @@ TEST_F(FolderFixture, TheAgentsOwnCopyIsTheDefault) {
     const InstallResult result = install(); // no groups given: found here
     ASSERT_TRUE(result.success) << result.message;
     EXPECT_EQ(genesIn(folder(GameFolder::Genetics) / "bengal.gen"), 8u);
-    EXPECT_FALSE(fs::exists(folder(GameFolder::Genetics) / "bengal.gen.qrl-part"));
+    EXPECT_FALSE(
+        fs::exists(folder(GameFolder::Genetics) / ("bengal.gen" + std::string(platform::kPartSuffix))));
 }
 
 TEST_F(FolderFixture, AnUnreadableChosenCopyLeavesTheAgentsOwn) {
@@ -255,16 +250,48 @@ TEST_F(FolderFixture, WithoutMyAgentsTheFolderInstallSaysSo) {
     EXPECT_TRUE(grid.cell(Genus::Norn, 40)->agents.empty());
 }
 
-TEST_F(FolderFixture, LinksAndSpecialFilesInTheFolderAreLeftAlone) {
+// A link, a FIFO or a device file in place of a breed file is never followed or opened; each is
+// named in the warnings, and nothing outside the game folders changes.
+TEST_F(FolderFixture, LinksAndSpecialFilesInTheFolderAreNamedAndLeftAlone) {
     write("a04k.c16", "head");
     dir.write("elsewhere/b04k.c16", "not the package's");
     fs::create_symlink(dir / "elsewhere/b04k.c16", source / "b04k.c16");
     fs::create_directory_symlink(dir / "elsewhere", source / "linked");
     const fs::path fifo = test::makeFifo(source / "c04k.c16");
+    Names expected{"b04k.c16 skipped: not a regular file.", "c04k.c16 skipped: not a regular file."};
+    // A device needs the right to make one (root here); /dev/null's numbers.
+    if (::mknod((source / "d04k.c16").c_str(), S_IFCHR | 0600, makedev(1, 3)) == 0)
+        expected.push_back("d04k.c16 skipped: not a regular file.");
+    expected.push_back("linked skipped: not a regular file.");
+    const Snapshot outside = snapshotOf(dir / "elsewhere");
     InstallResult result;
     EXPECT_TRUE(test::returnsPromptly(fifo, [&] { result = install(); }));
     ASSERT_TRUE(result.success) << result.message;
     EXPECT_EQ(result.installedFiles, (std::vector<NamedFile>{{"a0428.c16", "Images"}}));
+    EXPECT_EQ(result.warnings, expected);
+    EXPECT_EQ(snapshotOf(dir / "elsewhere"), outside);
+}
+
+// An archive whose entries differ only in letter case unpacks to two files here, but the games
+// see one name: one is installed and the warning names the one dropped and the one kept.
+TEST_F(FolderFixture, EntriesDifferingOnlyInLetterCaseInstallOneAndNameBoth) {
+    const fs::path archive = dir.write("downloads/Bengal.zip", test::ZipBuilder()
+                                                                   .add("a04k.c16", "lower-case head")
+                                                                   .add("A04K.C16", "upper-case head")
+                                                                   .add("b04k.c16", "body")
+                                                                   .build());
+    const StagedSource staged = stageInstallSource(archive);
+    ASSERT_TRUE(staged.ok) << staged.error;
+    source = staged.folder;
+    const InstallResult result = install();
+    ASSERT_TRUE(result.success) << result.message;
+    EXPECT_EQ(result.warnings,
+              Names{"a04k.c16 was not installed: its name differs from A04K.C16 only in letter case, and the "
+                    "games see one file. A04K.C16 was installed."});
+    EXPECT_EQ(result.installedFiles,
+              (std::vector<NamedFile>{{"A0428.C16", "Images"}, {"b0428.c16", "Images"}}));
+    EXPECT_EQ(test::readText(folder(GameFolder::Images) / "A0428.C16"), "upper-case head");
+    EXPECT_FALSE(fs::exists(folder(GameFolder::Images) / "a0428.c16"));
 }
 
 TEST_F(FolderFixture, RefusalsWriteNothing) {
@@ -303,8 +330,8 @@ TEST_F(FolderFixture, AnUnreadableSubFolderInstallsNothing) {
     const InstallResult result = install();
     fs::permissions(source / "locked", fs::perms::owner_all);
     EXPECT_FALSE(result.success);
-    EXPECT_EQ(result.message,
-              "Could not read the entire package (Permission denied). Nothing was installed.");
+    EXPECT_EQ(result.message, "Could not read the entire package (" + (source / "locked").string() +
+                                  ": Permission denied). Nothing was installed.");
     EXPECT_EQ(games(), before);
 }
 
@@ -339,7 +366,7 @@ TEST(FolderInstallFaults, EveryFailedStepLeavesTheGamesAsTheyWere) {
                 SCOPED_TRACE("step " + std::to_string(step) + " (" + failed + ")");
                 Snapshot after = fx->games();
                 for (const auto& [name, content] : after)
-                    EXPECT_EQ(name.find(".qrl-"), std::string::npos) << name;
+                    EXPECT_FALSE(isWorkingName(name)) << name;
                 if (result.success) {
                     // Only clearing up after itself may fail without undoing the install.
                     EXPECT_TRUE(failed == "remove" || failed == "remove all") << failed;
@@ -363,6 +390,78 @@ TEST(FolderInstallFaults, EveryFailedStepLeavesTheGamesAsTheyWere) {
             });
         EXPECT_GT(loop.steps, 10);
     }
+}
+
+// Each step fails, and then each step of the rollback it sets off: nothing is lost and whatever
+// is left is named.
+TEST(FolderInstallFaults, EachStepThenEachRollbackStepFailingLosesNothing) {
+    struct Fixture : FolderFixture {
+        void TestBody() override {}
+    };
+    std::unique_ptr<Fixture> fx;
+    Snapshot before;
+    InstallResult result;
+    const auto runs = test::failEachStepThenEachLater(
+        [&] {
+            fx = std::make_unique<Fixture>();
+            // A small breed keeps the table of pairs short: a loose sprite that replaces a file
+            // (copied in) and an agent file with a sprite of its own (written from its block).
+            fx->write("a04k.c16", "head");
+            PrayBuilder agent;
+            agent.plain("EGGS", "Bengal egg", test::TagBuilder().string("Genetics File", "bengal").bytes());
+            agent.plain("FILE", "c04k.c16", "legs from the agent");
+            fx->write("Bengal.agents", agent.bytes());
+            fx->game.addFile(Game::Ds, GameFolder::Images, "A0428.c16", "an older head");
+            before = fx->InstallSetup::games();
+        },
+        [&] {
+            result = fx->install();
+            return result.success;
+        },
+        [&](const test::FaultPair& pair) {
+            SCOPED_TRACE(pair.label() + " (" + platform::FaultSeam::lastFailedStep() + ")");
+            fx->expectNothingLost(before, result);
+        });
+    EXPECT_GT(runs.runs, 50);
+}
+
+// Every folder listing fails in turn, the package's (its root and each sub-folder, once for all
+// the looks at the package) and the game folders': the install stops and names the folder.
+TEST(FolderInstallFaults, EveryFailedListingStopsTheInstall) {
+    struct Fixture : FolderFixture {
+        void TestBody() override {}
+    };
+    std::unique_ptr<Fixture> fx;
+    Snapshot before;
+    InstallResult result;
+    std::set<std::string> folders;
+    const int listings = test::failEachListing(
+        [&] {
+            fx = std::make_unique<Fixture>();
+            fx->writeBreed();
+            fx->game.addFile(Game::Ds, GameFolder::Images, "A0428.c16", "an older head");
+            before = fx->InstallSetup::games();
+        },
+        [&] {
+            result = fx->install();
+            return result.success;
+        },
+        [&](int listing) {
+            const std::string folder = platform::ListingSeam::lastFailedFolder();
+            SCOPED_TRACE("listing " + std::to_string(listing) + " of " + folder);
+            folders.insert(folder);
+            EXPECT_FALSE(result.success);
+            fx->expectNothingLost(before, result);
+            EXPECT_EQ(test::withoutBackups(fx->InstallSetup::games()), test::withoutBackups(before));
+            std::string said = result.message;
+            for (const FileFailure& failure : result.failures)
+                said += " " + failure.reason;
+            EXPECT_NE(said.find(folder + ": Input/output error"), std::string::npos) << said;
+        });
+    EXPECT_GT(listings, 4);
+    // The sub-folders of the package are among them: a walk of the package that fails is seen.
+    EXPECT_TRUE(std::any_of(folders.begin(), folders.end(),
+                            [](const std::string& folder) { return folder.ends_with("/Bengal/blue"); }));
 }
 
 } // namespace

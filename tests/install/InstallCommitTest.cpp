@@ -3,6 +3,7 @@
 #include "install/InstallCommit.h"
 #include "game/formats/Digest.h"
 #include "support/FaultLoop.h"
+#include "support/InstallSetup.h"
 #include "support/ScopedEnv.h"
 #include "support/TempDir.h"
 
@@ -91,7 +92,7 @@ TEST_F(CommitFixture, APackageThatWroteNoBreedFileIsRolledBackWholly) {
     InstallResult result = freshResult();
     InstallWriter writer(backupFolder, result.failures);
     const std::vector<PrayBlock> egg{{"AGNT", "Egg", {1}, 0}};
-    ASSERT_TRUE(writer.place(dir / "My Agents", "My Agents", "egg.agents", prayBlocksWriter(egg), {}));
+    ASSERT_TRUE(writer.writePray(dir / "My Agents", "My Agents", "egg.agents", egg));
     EXPECT_FALSE(finishInstall(result, writer, "pack.agents", policy, "/pack.agents", mappings));
     EXPECT_EQ(result.message, "1 file could not be installed. Nothing was installed.");
     EXPECT_EQ(result.failures,
@@ -216,7 +217,7 @@ protected:
 
     static bool hasWorkingName(const fs::path& folder) {
         for (const std::string& name : listTree(folder)) {
-            if (name.find(".qrl-part") != std::string::npos || name.find(".new") != std::string::npos) {
+            if (test::isWorkingName(name)) {
                 return true;
             }
         }

@@ -181,16 +181,20 @@ TEST_F(WriterFixture, RefusesNamesThatAreNotBareFileNames) {
         std::string name;
         const char* reason;
     } cases[] = {
-        {"", "invalid filename"},
-        {".", "invalid filename"},
-        {"..", "invalid filename"},
-        {"sub/a.c16", "invalid filename"},
-        {"/etc/a.c16", "invalid filename"},
-        {"..\\a.c16", "invalid filename"},
-        {std::string("a.c16\0.txt", 10), "invalid filename"},
-        {"a\t.c16", "the filename contains a tab or line break"},
-        {"a\n.c16", "the filename contains a tab or line break"},
-        {"a\r.c16", "the filename contains a tab or line break"},
+        {"", "the file name is not a file's name"},
+        {".", "the file name is not a file's name"},
+        {"..", "the file name is not a file's name"},
+        {"sub/a.c16", "the file name contains a folder separator"},
+        {"/etc/a.c16", "the file name contains a folder separator"},
+        {"..\\a.c16", "the file name contains a folder separator"},
+        {std::string("a.c16\0.txt", 10), "the file name contains a control character"},
+        {"a\t.c16", "the file name contains a control character"},
+        {"a\n.c16", "the file name contains a control character"},
+        {"a\r.c16", "the file name contains a control character"},
+        // Names the games' platform reads as another file: whatever their source, never written.
+        {"CON.agents", "the file name is a device name on Windows"},
+        {"P.agents.", "the file name ends in a dot or a space, which Windows drops"},
+        {"a:b.c16", "the file name contains ':', which names a drive or stream on Windows"},
     };
     InstallWriter writer(backup, failures);
     for (const auto& c : cases) {
@@ -263,7 +267,7 @@ TEST_F(WriterFixture, CopiesOnlyRegularFilesAndNeverWaitsOnAFifo) {
 TEST_F(WriterFixture, AgentWritersGoThroughThePrayWriter) {
     const std::vector<PrayBlock> blocks{{"AGNT", "Egg", {1, 2, 3}, 0}};
     InstallWriter writer(backup, failures);
-    ASSERT_TRUE(writer.place(dir / "My Agents", "My Agents", "egg.agents", prayBlocksWriter(blocks), {}));
+    ASSERT_TRUE(writer.writePray(dir / "My Agents", "My Agents", "egg.agents", blocks));
     EXPECT_EQ(writer.entries.at(0).sha1, fileSha1(dir / "My Agents" / "egg.agents"));
     EXPECT_EQ(readPrayFile(dir / "My Agents" / "egg.agents").blocks.size(), 1u);
 }

@@ -204,8 +204,8 @@ TEST(FolderInspection, AnUnreadableSubFolderMakesThePackageIncomplete) {
     const PackageContents contents = inspectFolderPackage(dir / "pack");
     fs::permissions(dir / "pack/locked", fs::perms::owner_all);
     EXPECT_FALSE(contents.ok);
-    EXPECT_EQ(contents.error,
-              "Could not read the entire package (Permission denied). Installation would be incomplete.");
+    EXPECT_EQ(contents.error, "Could not read the entire package (" + (dir / "pack/locked").string() +
+                                  ": Permission denied). Installation would be incomplete.");
 }
 
 struct ExistingFixture : ::testing::Test {

@@ -201,6 +201,8 @@ TEST_F(ReinstallHints, OccupiedHintIsDroppedUnlessTheCopyIsThisPackages) {
     };
     const Case cases[] = {
         {"a later install of another package", "Lynx.agents + Other.agents", "auto"},
+        // Lynx is neither first nor last of three: its copy is not the one in place.
+        {"three sources with Lynx between", "Early.agents + Lynx.agents + Other.agents", "auto"},
         {"the copy was replaced since", "Lynx.agents", std::string(40, '0')},
     };
     for (const Case& c : cases) {

@@ -1,6 +1,7 @@
 #include "plan/PackageIndex.h"
 
 #include "platform/AsciiCase.h"
+#include "platform/FolderListing.h"
 #include "support/PrayBuilder.h"
 #include "support/TempDir.h"
 
@@ -89,6 +90,27 @@ TEST_F(PackageFolder, ListsChosenGenomeNamesOnce) {
               (std::vector<std::string>{"extra.gen", "g.gno", "norn.gen"}));
     const std::vector<std::string> names = genomeNamesInFolder(root(), selection);
     EXPECT_NE(std::find(names.begin(), names.end(), "norn.GEN"), names.end()) << "the chosen copy's spelling";
+}
+
+// The walk behind the sprite index and the genome names says when a folder of the tree could not
+// be listed, naming the folder and the reason, instead of keeping what it found silently.
+TEST_F(PackageFolder, AFolderThatCannotBeListedIsNamed) {
+    for (int listing = 1; listing <= 2; ++listing) {
+        for (const bool genomes : {false, true}) {
+            platform::ScopedListingFault fault(listing);
+            std::string error;
+            if (genomes)
+                genomeNamesInFolder(root(), selection, &error);
+            else
+                bodyFileIndexOfFolder(root(), selection, &error);
+            const std::string folder = platform::ListingSeam::lastFailedFolder();
+            EXPECT_FALSE(folder.empty());
+            EXPECT_EQ(error, folder + ": Input/output error");
+        }
+    }
+    std::string error;
+    bodyFileIndexOfFolder(root(), selection, &error);
+    EXPECT_EQ(error, "");
 }
 
 TEST_F(PackageFolder, ARootThatIsNoPlainFolderGivesNothing) {

@@ -5,6 +5,7 @@
 // done before N) fails too.
 
 #include "platform/FaultSeam.h"
+#include "platform/FolderListing.h"
 
 #include <functional>
 #include <string>
@@ -103,6 +104,24 @@ inline FaultPairResult failEachStepThenEachLater(const std::function<void()>& pr
                                                  const std::function<bool()>& operation,
                                                  const std::function<void(const FaultPair&)>& verify) {
     return failStepPairs(faultPairs(prepare, operation), prepare, operation, verify);
+}
+
+// Every folder listing of the operation fails in turn (platform/FolderListing.h): it runs once
+// cleanly to count its listings, then once per listing with exactly that one failing; `verify`
+// gets the listing's number. Returns the number of listings of the clean run.
+inline int failEachListing(const std::function<void()>& prepare, const std::function<bool()>& operation,
+                           const std::function<void(int listing)>& verify) {
+    prepare();
+    platform::ListingSeam::failAt(0);
+    operation();
+    const int listings = platform::ListingSeam::listingCount();
+    for (int listing = 1; listing <= listings; ++listing) {
+        prepare();
+        platform::ScopedListingFault fault(listing);
+        operation();
+        verify(listing);
+    }
+    return listings;
 }
 
 } // namespace quorbel::test

@@ -127,6 +127,14 @@ bool wildcardMatch(std::string_view pattern, std::string_view text) {
     return p == pattern.size();
 }
 
+void BodyFileEntry::merge(const BodyFileEntry& other) {
+    spriteRegions.insert(other.spriteRegions.begin(), other.spriteRegions.end());
+    attachmentRegions.insert(other.attachmentRegions.begin(), other.attachmentRegions.end());
+    spriteLetters.insert(other.spriteLetters.begin(), other.spriteLetters.end());
+    attachmentLetters.insert(other.attachmentLetters.begin(), other.attachmentLetters.end());
+    fileCount += other.fileCount;
+}
+
 void indexBodyFile(BodyFileIndex& index, std::string_view name) {
     const std::string ext = lowerExtension(name);
     if (!isSpriteExtension(ext) && !isAttachmentFile(ext))

@@ -49,6 +49,9 @@ struct BodyFileEntry {
     std::set<char> spriteLetters;     // lower-case a-q
     std::set<char> attachmentLetters; // lower-case a-q
 
+    // Adds the regions, letters and file count of `other` (two source slots moved onto one).
+    void merge(const BodyFileEntry& other);
+
     friend bool operator==(const BodyFileEntry&, const BodyFileEntry&) = default;
 };
 

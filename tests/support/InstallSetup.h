@@ -1,0 +1,138 @@
+#pragma once
+// What the tests of the three installs share: a fake installation of both games with backups on,
+// the slot grid and names an install fills, the request that installs a source into Norn slot 40
+// (from slot 10), snapshots of the game folders, and the checks that a faulted install lost
+// nothing and named every file it left. Header only: it needs the install library, which only the
+// install tests link.
+
+#include "install/BreedInstaller.h"
+#include "platform/FaultSeam.h"
+#include "platform/FileSystem.h"
+#include "records/InstallRecord.h"
+#include "support/FakeInstallation.h"
+#include "support/TempDir.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <map>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace quorbel::test {
+
+// Every file below a folder with its content ("<dir>" for a folder), by relative path.
+using Snapshot = std::map<std::string, std::string>;
+
+inline Snapshot snapshotOf(const std::filesystem::path& folder) {
+    Snapshot shot;
+    std::error_code ec;
+    if (!std::filesystem::exists(folder, ec)) {
+        return shot;
+    }
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(folder)) {
+        const std::string relative = std::filesystem::relative(entry.path(), folder).string();
+        shot[relative] = entry.is_regular_file() ? readText(entry.path()) : std::string("<dir>");
+    }
+    return shot;
+}
+
+// The name is one of the file layer's working names (a part, a removal, an undo copy, a PRAY
+// replacement), with or without a "-N" of a taken name.
+inline bool isWorkingName(std::string_view name) {
+    for (const std::string_view suffix :
+         {platform::kPartSuffix, platform::kRemovingSuffix, platform::kUndoSuffix}) {
+        if (name.find(suffix) != std::string_view::npos) {
+            return true;
+        }
+    }
+    return name.ends_with(platform::kNewSuffix);
+}
+
+inline bool hasWorkingName(const Snapshot& shot) {
+    return std::any_of(shot.begin(), shot.end(),
+                       [](const auto& entry) { return isWorkingName(entry.first); });
+}
+
+// The snapshot without the backup folder, which a failed install may leave (empty or with copies).
+inline Snapshot withoutBackups(Snapshot shot) {
+    std::erase_if(shot, [](const auto& entry) { return entry.first.starts_with("Backups"); });
+    return shot;
+}
+
+struct InstallSetup {
+    TempDir dir;
+    FakeInstallation game{dir / "games", true};
+    BackupPolicy policy{game.backupDir(), true};
+    SlotGrid grid;
+    BreedNameMap names;
+    std::vector<GenusSlotMapping> mappings{{Genus::Norn, 10, Genus::Norn, 40, {}}};
+
+    // The install of `source` into the main game (the second game's folders asked too).
+    InstallRequest request(const std::filesystem::path& source) {
+        return InstallRequest{.source = source,
+                              .dirs = game.ds(),
+                              .secondDirs = game.c3(),
+                              .policy = policy,
+                              .grid = grid,
+                              .mappings = mappings,
+                              .names = &names};
+    }
+    // Both games' folders and the backup folder.
+    Snapshot games() const { return snapshotOf(game.root() / "games"); }
+
+    // After an install run under injected faults that reported failure: the games are as they
+    // were, except for files the result names as left behind; a replaced file that was not put
+    // back has its original in a kept backup; no record, grid cell or name was added; the message
+    // says what happened. After a run that reported success only clearing up may have failed.
+    void expectNothingLost(const Snapshot& before, const InstallResult& result) const {
+        const Snapshot after = withoutBackups(games());
+        const auto named = [&](const std::string& relative) {
+            const std::string file = std::filesystem::path(relative).filename().string();
+            return std::any_of(result.failures.begin(), result.failures.end(),
+                               [&](const FileFailure& failure) { return failure.file == file; });
+        };
+        for (const auto& [name, content] : after) {
+            EXPECT_FALSE(isWorkingName(name)) << name << " is left under a working name";
+        }
+        if (result.success) {
+            for (const std::string& step : platform::FaultSeam::failedSteps()) {
+                EXPECT_TRUE(step == "remove" || step == "remove all") << step;
+            }
+            EXPECT_TRUE(readInstallRecord(policy, result.genus, result.slot).loaded);
+            return;
+        }
+        for (const auto& [name, content] : withoutBackups(before)) {
+            const auto now = after.find(name);
+            if (now != after.end() && now->second == content) {
+                continue;
+            }
+            EXPECT_TRUE(named(name)) << name << " changed and is not named";
+            const bool kept =
+                std::any_of(result.backups.begin(), result.backups.end(), [&](const auto& copy) {
+                    return std::filesystem::exists(copy) && readText(copy) == content;
+                });
+            EXPECT_TRUE(kept || content == "<dir>") << name << " lost its original";
+        }
+        for (const auto& [name, content] : after) {
+            if (!before.contains(name) && content != "<dir>") {
+                EXPECT_TRUE(named(name)) << name << " is left and not named";
+            }
+        }
+        EXPECT_FALSE(readInstallRecord(policy, Genus::Norn, 40).loaded);
+        EXPECT_FALSE(grid.cell(Genus::Norn, 40));
+        EXPECT_EQ(names.breedName(Genus::Norn, 40), "");
+        EXPECT_FALSE(result.message.empty());
+        if (!result.failures.empty()) {
+            const bool complete = result.message.ends_with(" Nothing was installed.");
+            const bool incomplete =
+                result.message.find(" The install was rolled back, but ") != std::string::npos;
+            EXPECT_TRUE(complete != incomplete) << result.message;
+            EXPECT_TRUE(result.installedFiles.empty());
+        }
+    }
+};
+
+} // namespace quorbel::test
