@@ -27,7 +27,8 @@ platform::FsResult createBackupFolder(const BackupPolicy& policy, std::filesyste
 
 // Succeeds when install records can be written: there is no backup folder, or its "manifests"
 // folder exists (it is created) and takes a probe file. A failure's `reason` says why: the
-// system's reason when the folder cannot be made, else "the folder cannot be written to".
+// system's reason when the folder cannot be made, else "the folder cannot be written to". A success
+// whose probe file could not be removed again names it in `leftBehind`.
 platform::FsResult installRecordFolderWritable(const BackupPolicy& policy);
 
 } // namespace quorbel

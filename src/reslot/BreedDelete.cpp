@@ -235,7 +235,7 @@ void Delete::removeExtras() {
             }
             if (!saved) {
                 result_.warnings.push_back(extra.name + " was kept because a backup could not be created (" +
-                                           saved.why() + ").");
+                                           whyAndLeftover(saved) + ").");
                 continue;
             }
             result_.backupFiles.push_back(dest / path.filename());

@@ -72,6 +72,7 @@ public:
         } catch (...) {
             failAfterException("unexpected error");
         }
+        discardUndoFolder();
         return std::move(result_);
     }
 
@@ -102,6 +103,17 @@ private:
         }
         result_.failures.push_back({"", "", "the reslot stopped: " + what});
         rollBack();
+    }
+
+    // The undo copies go with the reslot; a folder that cannot be removed is named to the player.
+    void discardUndoFolder() {
+        if (!undo_) {
+            return;
+        }
+        if (const platform::FsResult removed = undo_->discard(); !removed) {
+            result_.warnings.push_back("The undo folder " + undo_->folder().string() +
+                                       " could not be removed (" + removed.why() + "); it can be deleted.");
+        }
     }
 
     bool validate();
@@ -229,10 +241,17 @@ bool Reslot::validate() {
         result_.message = std::move(error);
         return false;
     }
-    if (const platform::FsResult probed = installRecordFolderWritable(backup_); !probed) {
+    const platform::FsResult probed = installRecordFolderWritable(backup_);
+    if (!probed) {
         result_.message =
             "Cannot reslot because the install-record folder is not writable (" + probed.reason + ").";
+        if (!probed.leftBehind.empty()) {
+            result_.message += " " + platform::leftBehindNote(probed);
+        }
         return false;
+    }
+    if (!probed.leftBehind.empty()) {
+        result_.warnings.push_back(platform::leftBehindNote(probed));
     }
     const SlotGrid::Cell& cell = grid_.cell(genus_, slot_);
     if (!cell || cell->kind != BreedKind::ThirdParty) {

@@ -195,7 +195,7 @@ void restoreFromBackup(const std::vector<fs::path>& backupFiles, const GameDirec
             done = platform::copyFile(copy, target);
         }
         if (!done) {
-            failures.push_back({name, key, "could not be put back: " + done.why()});
+            failures.push_back({name, key, "could not be put back: " + whyAndLeftover(done)});
         }
     }
 }

@@ -4,6 +4,7 @@
 #include "game/formats/SlotCode.h"
 #include "game/model/FileLookup.h"
 #include "plan/SlotRewrite.h"
+#include "platform/FileFailure.h"
 #include "platform/FileSystem.h"
 #include "records/BackupFolders.h"
 #include "records/InstallRecord.h"
@@ -28,14 +29,14 @@ bool isArtCategory(const std::string& category) {
 platform::FsResult copyNoReplace(const fs::path& from, const fs::path& to) {
     const fs::path working = reslot::freeWorkingName(to, ".qrl-part");
     if (platform::FsResult copied = platform::copyFile(from, working); !copied) {
-        if (platform::entryMayExist(working)) {
-            platform::removeFile(working);
+        if (platform::entryMayExist(working) && !platform::removeFile(working)) {
+            copied.leftBehind = working;
         }
         return copied;
     }
     platform::FsResult placed = platform::renameNoReplace(working, to);
-    if (!placed) {
-        platform::removeFile(working);
+    if (!placed && !platform::removeFile(working)) {
+        placed.leftBehind = working;
     }
     return placed;
 }
@@ -74,7 +75,7 @@ void updateEntries(InstallRecord& record, const BackupPolicy& policy,
                                 entry.backupName.clear();
                             } else {
                                 warnings.push_back("Could not restore " + entry.backupName + " in " +
-                                                   entry.category + " (" + r.reason +
+                                                   entry.category + " (" + whyAndLeftover(r) +
                                                    "). It will be restored when the breed is uninstalled.");
                             }
                         }
@@ -86,7 +87,7 @@ void updateEntries(InstallRecord& record, const BackupPolicy& policy,
                             entry.backupName.clear();
                         } else {
                             warnings.push_back("Could not restore " + entry.backupName + " in " +
-                                               entry.category + " (" + r.reason + "). Copy " + newName +
+                                               entry.category + " (" + whyAndLeftover(r) + "). Copy " + newName +
                                                " to " + entry.backupName + " to restore it.");
                         }
                     }

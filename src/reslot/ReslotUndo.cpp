@@ -12,9 +12,18 @@ namespace quorbel {
 namespace fs = std::filesystem;
 
 ReslotUndo::~ReslotUndo() {
-    if (!folder_.empty() && !keep_) {
+    if (!folder_.empty() && !keep_ && !discarded_) {
         platform::removeAll(folder_); // a folder that stays behind is only clutter in the temp folder
     }
+}
+
+platform::FsResult ReslotUndo::discard() {
+    if (folder_.empty() || keep_ || discarded_) {
+        return platform::FsResult::success();
+    }
+    discarded_ = true;
+    copies_.clear();
+    return platform::removeAll(folder_);
 }
 
 bool ReslotUndo::makeFolder(std::string& error) {
@@ -84,17 +93,19 @@ void ReslotUndo::restoreCopy(std::vector<FileFailure>& failures, const fs::path&
         return;
     }
     const fs::path working = reslot::freeWorkingName(file, ".qrl-undo");
-    if (const platform::FsResult copied = platform::copyFile(found->second, working); !copied) {
+    if (platform::FsResult copied = platform::copyFile(found->second, working); !copied) {
         // The name was free before the copy, so whatever a failed copy left there is ours.
-        if (platform::entryMayExist(working)) {
-            platform::removeFile(working);
+        if (platform::entryMayExist(working) && !platform::removeFile(working)) {
+            copied.leftBehind = working;
         }
-        fail(copied.reason);
+        fail(whyAndLeftover(copied));
         return;
     }
-    if (const platform::FsResult moved = platform::moveFileReplacing(working, file); !moved) {
-        platform::removeFile(working);
-        fail(moved.reason);
+    if (platform::FsResult moved = platform::moveFileReplacing(working, file); !moved) {
+        if (!platform::removeFile(working)) {
+            moved.leftBehind = working;
+        }
+        fail(whyAndLeftover(moved));
     }
 }
 

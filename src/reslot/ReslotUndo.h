@@ -4,6 +4,7 @@
 // that a reslot that fails half-way can put every changed file back. The folder lives only as
 // long as the store (unless kept, see keepFolder).
 
+#include "platform/FileSystem.h"
 #include "reslot/ReslotResult.h"
 
 #include <cstdint>
@@ -32,6 +33,10 @@ public:
     void restoreCopy(std::vector<FileFailure>& failures, const std::filesystem::path& file,
                      const std::string& label);
 
+    // Removes the undo folder with its copies now, unless keepFolder was called (success then).
+    // The store keeps no copies afterwards.
+    platform::FsResult discard();
+
     // Leaves the folder on disk when the store goes: after an undo that failed, its copies may be
     // the only originals left.
     void keepFolder() { keep_ = true; }
@@ -47,6 +52,7 @@ private:
     std::map<std::filesystem::path, std::filesystem::path> copies_;
     std::uint64_t nextNumber_ = 1;
     bool keep_ = false;
+    bool discarded_ = false;
 };
 
 } // namespace quorbel
