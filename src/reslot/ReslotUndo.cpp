@@ -38,7 +38,7 @@ bool ReslotUndo::makeFolder(std::string& error) {
         error = "there is nowhere to put a copy of it: " + platform::systemErrorText(ENOTDIR);
         return false;
     }
-    const std::string base = "Quorbel-undo-" + currentTimestamp();
+    const std::string base = std::string(platform::kUndoFolderPrefix) + currentTimestamp();
     fs::path candidate = temp / base;
     for (int n = 2; n < 1000; ++n) {
         const platform::FsResult made = platform::createDirectory(candidate);
