@@ -278,7 +278,7 @@ void Delete::updateGridAndNames() {
 
 void Delete::rollbackStaging() {
     const std::size_t failed = result_.failures.size();
-    const std::vector<StagedRemovals::Entry> unstaged = undoMoves(state_.staged);
+    const std::vector<StagedRemovals::Entry> unstaged = state_.staged.rollback();
     restoreFromBackup(result_.backupFiles, state_.ds, state_.c3, result_.failures);
     reportUnstaged(unstaged, result_);
     result_.message = countText(failed, " file could not be removed.", " files could not be removed.");
@@ -311,7 +311,7 @@ void Delete::rollbackRestore(const OverwrittenRestore& restore) {
                                         "was put back but could not be removed again: " + gone.why()});
         }
     }
-    const std::vector<StagedRemovals::Entry> unstaged = undoMoves(state_.staged);
+    const std::vector<StagedRemovals::Entry> unstaged = state_.staged.rollback();
     restoreFromBackup(result_.backupFiles, state_.ds, state_.c3, result_.failures);
     reportUnstaged(unstaged, result_);
     result_.message = countText(failed, " overwritten file could not be restored.",
@@ -337,7 +337,7 @@ void Delete::stopped(const std::string& what) {
         return;
     }
     const std::size_t before = result_.failures.size();
-    const std::vector<StagedRemovals::Entry> unstaged = undoMoves(state_.staged);
+    const std::vector<StagedRemovals::Entry> unstaged = state_.staged.rollback();
     restoreFromBackup(result_.backupFiles, state_.ds, state_.c3, result_.failures);
     reportUnstaged(unstaged, result_);
     result_.success = false;

@@ -23,7 +23,6 @@
 #include "reslot/FileRenames.h"
 #include "reslot/GenomeUpdates.h"
 #include "reslot/RecordMoves.h"
-#include "reslot/ReslotRollback.h"
 #include "reslot/ReslotUndo.h"
 #include "scan/Leftovers.h"
 #include "settings/AppSettings.h"
@@ -180,6 +179,7 @@ private:
         }
         report("Updating slot grid...", 5);
         committing_ = true;
+        undo_->log().commit();
         commit();
         report("Complete", 6);
         result_.success = true;
@@ -446,7 +446,7 @@ bool Reslot::genomeStep() {
     }
     if (!ok) {
         const std::size_t before = result_.failures.size();
-        rollbackGenomeChanges(*undo_, changedGenomes(), ds_, c3_, result_);
+        rollbackGenomeChanges(*undo_, result_);
         if (result_.failures.size() > before) {
             undo_->keepFolder();
             result_.warnings.push_back(
@@ -473,7 +473,7 @@ void Reslot::renameStep() {
         try {
             result_.filesChanged +=
                 renameFolderFiles(working_, result_, listing.art.folder, listing.breedFiles,
-                                  listing.art.label, &listing.takenNames);
+                                  listing.art.label, undo_->log(), &listing.takenNames);
         } catch (const std::exception& e) {
             result_.failures.push_back({listing.art.folder.filename().string(), listing.art.label, e.what()});
         }
@@ -527,7 +527,7 @@ void Reslot::agentStep() {
             if (rewrite.changedBlocks == 0) {
                 continue;
             }
-            if (std::string error; !undo_->keepCopy(path, error)) {
+            if (std::string error; !undo_->keepCopy(path, "My Agents", error)) {
                 fail("Could not create the temporary copy needed to undo the reslot (" + error + ").");
                 continue;
             }
@@ -535,6 +535,7 @@ void Reslot::agentStep() {
                 result_.updatedAgents.push_back(path);
                 ++result_.agentsUpdated;
             } else {
+                undo_->unchanged();
                 fail(withReason("the agent file could not be written", written));
             }
         } catch (const std::exception& e) {
@@ -700,9 +701,9 @@ std::vector<std::string> Reslot::strandedFiles() const {
 
 void Reslot::rollBack() {
     const std::size_t failed = result_.failures.size();
-    rollbackReslot(*undo_, result_.renamedFiles, changedGenomes(), result_.updatedAgents,
-                   result_.updatedCreatures, result_.updatedWorldGenomes, ds_, c3_, result_.failures);
-    const std::size_t lost = result_.failures.size() - failed;
+    const std::vector<FileFailure> undone = undo_->log().rollback();
+    result_.failures.insert(result_.failures.end(), undone.begin(), undone.end());
+    const std::size_t lost = undone.size();
     result_.success = false;
     result_.message = failed == 1 ? std::string("1 file could not be moved.")
                                   : std::to_string(failed) + " files could not be moved.";

@@ -45,10 +45,10 @@ private:
     std::set<std::filesystem::path> changed_;
 };
 
-// Puts the changed genomes back from the undo store (failures go to result.failures) and sets
-// genomesChanged to 0. The message gains a sentence when some genome could not be put back.
-void rollbackGenomeChanges(ReslotUndo& undo, const std::set<std::filesystem::path>& changed,
-                           const GameDirectories& ds, const GameDirectories* c3, ReslotResult& result);
+// Rolls the undo log back, which puts the changed genomes back from the undo store (failures go to
+// result.failures), and sets genomesChanged to 0. The message gains a sentence when some genome
+// could not be put back.
+void rollbackGenomeChanges(ReslotUndo& undo, ReslotResult& result);
 
 // Copies the genomes that exist, each with its ".gno", into backupFolder / subFolder; tries every
 // one and gives the first failure. Nothing to do without a backup folder.

@@ -12,6 +12,13 @@ namespace quorbel {
 namespace fs = std::filesystem;
 
 ReslotUndo::~ReslotUndo() {
+    if (!log_.empty()) {
+        try {
+            log_.rollback();
+        } catch (...) {
+            // No memory left even for the failure list: the undos have run as far as they could.
+        }
+    }
     if (!folder_.empty() && !keep_ && !discarded_) {
         platform::removeAll(folder_); // a folder that stays behind is only clutter in the temp folder
     }
@@ -80,6 +87,27 @@ bool ReslotUndo::keepCopy(const fs::path& file, std::string& error) {
     ++nextNumber_;
     copies_.emplace(key, copy);
     return true;
+}
+
+bool ReslotUndo::keepCopy(const fs::path& file, const std::string& label, std::string& error) {
+    recordedLast_ = false;
+    const fs::path key = file.lexically_normal();
+    const bool before = copies_.count(key) != 0;
+    if (!keepCopy(file, error)) {
+        return false;
+    }
+    if (!before && copies_.count(key)) {
+        log_.record([this, file, label](std::vector<FileFailure>& failures) { restoreCopy(failures, file, label); });
+        recordedLast_ = true;
+    }
+    return true;
+}
+
+void ReslotUndo::unchanged() {
+    if (recordedLast_) {
+        log_.dropLast();
+        recordedLast_ = false;
+    }
 }
 
 void ReslotUndo::restoreCopy(std::vector<FileFailure>& failures, const fs::path& file,
