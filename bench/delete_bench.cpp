@@ -1,4 +1,4 @@
-// Times BreedReslotter::deleteBreed of one breed with a linked slot against BreedScanner::scan of
+// Times BreedDeleter::deleteBreed of one breed with a linked slot against BreedScanner::scan of
 // the same installation in the same run. The installation written by gen_installation is copied
 // first (the delete changes it); each timed delete removes another breed pair of the copy.
 //   delete_bench <folder written by gen_installation> [repeats (default 3)]
@@ -8,7 +8,7 @@
 #include "game/config/GameConfig.h"
 #include "game/model/BreedNames.h"
 #include "records/BackupFolders.h"
-#include "reslot/BreedReslotter.h"
+#include "delete/BreedDeleter.h"
 #include "scan/BreedScanner.h"
 
 #include <algorithm>
@@ -106,7 +106,7 @@ int main(int argc, char** argv) {
             }
         };
         deleteBest = std::min(deleteBest, secondsOf([&] {
-                                  result = BreedReslotter::deleteBreed(own.genus, own.slot, ds, &c3, policy,
+                                  result = BreedDeleter::deleteBreed(own.genus, own.slot, ds, &c3, policy,
                                                                        grid, progress, {}, {chosen});
                               }));
         if (!result.success) {

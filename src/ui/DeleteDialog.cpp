@@ -5,7 +5,7 @@
 #include "game/model/SavedCreatures.h"
 #include "records/BackupFolders.h"
 #include "records/SlotFileQueries.h"
-#include "reslot/BreedReslotter.h"
+#include "delete/BreedDeleter.h"
 #include "scan/BreedScanner.h"
 #include "settings/AppSettings.h"
 #include "ui/AffectedCreatures.h"
@@ -492,7 +492,7 @@ int runDeleteCommand(wxWindow* parent, MainWindow& window, Genus genus, std::uin
         return wxID_CANCEL;
     }
 
-    const ReslotResult result = BreedReslotter::deleteBreed(target.genus, target.slot, window.dsDirs, c3,
+    const ReslotResult result = BreedDeleter::deleteBreed(target.genus, target.slot, window.dsDirs, c3,
                                                             policy, window.slotGrid, {}, extras, linkedSlots);
     if (!result.success) {
         wxMessageBox(deleteFailureText(result), "Error", wxOK | wxICON_ERROR);

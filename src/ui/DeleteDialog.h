@@ -5,7 +5,7 @@
 
 #include "game/formats/SlotKey.h"
 #include "game/model/SlotGrid.h"
-#include "reslot/DeletePreview.h"
+#include "delete/DeletePreview.h"
 #include "reslot/ReslotResult.h"
 #include "ui/ReportText.h"
 

@@ -1,7 +1,7 @@
 #include "ui/DeleteDialog.h"
 #include "OperationFixture.h"
 #include "platform/FaultSeam.h"
-#include "reslot/DeletePreview.h"
+#include "delete/DeletePreview.h"
 #include "support/FaultLoop.h"
 
 #include <wx/msgdlg.h>

@@ -6,8 +6,8 @@
 #include "game/formats/PrayTags.h"
 #include "records/InstallRecord.h"
 #include "records/SlotFileQueries.h"
-#include "reslot/DeletePreview.h"
-#include "reslot/DeleteStaging.h"
+#include "delete/DeletePreview.h"
+#include "delete/DeleteStaging.h"
 #include "reslot/ReslotResult.h"
 
 #include <filesystem>

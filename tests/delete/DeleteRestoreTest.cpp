@@ -1,4 +1,4 @@
-#include "reslot/DeleteRestore.h"
+#include "delete/DeleteRestore.h"
 
 #include "DeleteFixture.h"
 #include "game/config/GameConfig.h"

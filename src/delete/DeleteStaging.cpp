@@ -1,4 +1,4 @@
-#include "reslot/DeleteStaging.h"
+#include "delete/DeleteStaging.h"
 
 #include "game/config/GameConfig.h"
 #include "game/formats/Digest.h"

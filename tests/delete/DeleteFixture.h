@@ -5,10 +5,10 @@
 // same content; a linked slot 41 that stays, with files of its own in the same record, and a
 // linked slot 42 that goes with the breed.
 
-#include "ReslotFixture.h"
+#include "reslot/ReslotFixture.h"
 #include "game/formats/Digest.h"
 #include "records/InstallRecord.h"
-#include "reslot/BreedReslotter.h"
+#include "delete/BreedDeleter.h"
 #include "support/PrayBuilder.h"
 
 #include <gtest/gtest.h>
@@ -134,7 +134,7 @@ public:
     ReslotResult deleteBreed(const std::vector<UninstallLinkedSlot>& linked = {linkTo(42)},
                              const std::vector<UninstallExtra>& extras = {}) {
         progress.clear();
-        return BreedReslotter::deleteBreed(
+        return BreedDeleter::deleteBreed(
             Genus::Norn, 40, fx.game.ds(), fx.game.c3(), fx.policy, fx.grid,
             [&](const std::string& text, int step, int total) {
                 progress.push_back(text + " " + std::to_string(step) + "/" + std::to_string(total));

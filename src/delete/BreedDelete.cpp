@@ -1,6 +1,8 @@
 // The delete operation: checks, backups, staging, the install-record phase, the commit, then the
 // egg images, the chosen extras, the slot grid and the custom names.
 
+#include "delete/BreedDeleter.h"
+
 #include "game/config/GameConfig.h"
 #include "game/formats/SlotCode.h"
 #include "game/model/FileLookup.h"
@@ -9,9 +11,8 @@
 #include "records/RecordQueries.h"
 #include "records/SlotBackup.h"
 #include "reslot/ArtListing.h"
-#include "reslot/BreedReslotter.h"
-#include "reslot/DeleteRecords.h"
-#include "reslot/DeleteSelection.h"
+#include "delete/DeleteRecords.h"
+#include "delete/DeleteSelection.h"
 #include "settings/AppSettings.h"
 
 #include <algorithm>
@@ -353,11 +354,11 @@ void Delete::stopped(const std::string& what) {
 
 } // namespace
 
-ReslotResult BreedReslotter::deleteBreed(Genus genus, std::uint8_t slot, const GameDirectories& ds,
-                                         const GameDirectories* c3, const BackupPolicy& backupPolicy,
-                                         SlotGrid& grid, ProgressCallback progress,
-                                         const std::vector<UninstallExtra>& extras,
-                                         const std::vector<UninstallLinkedSlot>& linkedSlots) {
+ReslotResult BreedDeleter::deleteBreed(Genus genus, std::uint8_t slot, const GameDirectories& ds,
+                                        const GameDirectories* c3, const BackupPolicy& backupPolicy,
+                                        SlotGrid& grid, ProgressCallback progress,
+                                        const std::vector<UninstallExtra>& extras,
+                                        const std::vector<UninstallLinkedSlot>& linkedSlots) {
     return Delete(genus, slot, ds, c3, backupPolicy, grid, std::move(progress), extras, linkedSlots).run();
 }
 

@@ -1,4 +1,4 @@
-#include "reslot/DeletePreview.h"
+#include "delete/DeletePreview.h"
 
 #include "game/config/GameConfig.h"
 #include "game/formats/BodyFiles.h"

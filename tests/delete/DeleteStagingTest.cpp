@@ -1,4 +1,4 @@
-#include "reslot/DeleteStaging.h"
+#include "delete/DeleteStaging.h"
 
 #include "DeleteFixture.h"
 #include "game/config/GameConfig.h"

@@ -8,8 +8,8 @@
 #include "game/model/SlotGrid.h"
 #include "records/InstallRecord.h"
 #include "records/SlotFileQueries.h"
-#include "reslot/DeletePreview.h"
-#include "reslot/DeleteStaging.h"
+#include "delete/DeletePreview.h"
+#include "delete/DeleteStaging.h"
 #include "reslot/ReslotResult.h"
 
 #include <filesystem>

@@ -1,4 +1,4 @@
-#include "reslot/BreedReslotter.h"
+#include "delete/BreedDeleter.h"
 
 #include "DeleteFixture.h"
 #include "platform/FaultSeam.h"
@@ -78,7 +78,7 @@ TEST_F(BreedDeleteTest, RefusesASlotWithoutAThirdPartyBreed) {
         DeleteFixture d;
         d.fx.grid.addOfficialBreeds();
         const test::Snapshot before = d.gameFiles();
-        const ReslotResult result = BreedReslotter::deleteBreed(
+        const ReslotResult result = BreedDeleter::deleteBreed(
             Genus::Norn, c.slot, d.ds(), nullptr, d.fx.policy, d.fx.grid,
             [&](const std::string&, int, int) { ADD_FAILURE() << "progress for a " << c.what << " slot"; },
             {}, {});
@@ -233,7 +233,7 @@ TEST_F(BreedDeleteTest, AnExitBeforeTheCommitPutsEveryStagedFileBack) {
     d.addFullBreed();
     const test::Snapshot files = d.gameFiles();
     const ReslotResult result =
-        BreedReslotter::deleteBreed(Genus::Norn, 40, d.ds(), nullptr, d.fx.policy, d.fx.grid,
+        BreedDeleter::deleteBreed(Genus::Norn, 40, d.ds(), nullptr, d.fx.policy, d.fx.grid,
                                     [](const std::string&, int step, int) {
                                         if (step == 3) {
                                             throw std::runtime_error("interrupted");
