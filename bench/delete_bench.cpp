@@ -107,7 +107,7 @@ int main(int argc, char** argv) {
         };
         deleteBest = std::min(deleteBest, secondsOf([&] {
                                   result = BreedDeleter::deleteBreed(own.genus, own.slot, ds, &c3, policy,
-                                                                       grid, progress, {}, {chosen});
+                                                                       grid, names, progress, {}, {chosen});
                               }));
         if (!result.success) {
             std::cerr << "delete_bench: the delete failed: " << result.message << "\n";

@@ -90,7 +90,7 @@ int main(int argc, char** argv) {
                     last = now;
                 };
                 const double took = seconds([&] {
-                    result = BreedReslotter::reslotBreed(from, Genus::Norn, *mappings, ds, &c3, policy, grid,
+                    result = BreedReslotter::reslotBreed(from, Genus::Norn, *mappings, ds, &c3, policy, grid, names,
                                                          phases ? progress : ProgressCallback{}, false);
                 });
                 if (!result.success) {

@@ -13,7 +13,7 @@
 #include "reslot/ArtListing.h"
 #include "delete/DeleteRecords.h"
 #include "delete/DeleteSelection.h"
-#include "settings/AppSettings.h"
+#include "game/model/BreedNames.h"
 
 #include <algorithm>
 #include <exception>
@@ -34,9 +34,9 @@ std::string countText(std::size_t n, const char* one, const char* many) {
 class Delete {
 public:
     Delete(Genus genus, std::uint8_t slot, const GameDirectories& ds, const GameDirectories* c3,
-           const BackupPolicy& policy, SlotGrid& grid, ProgressCallback progress,
+           const BackupPolicy& policy, SlotGrid& grid, BreedNames& names, ProgressCallback progress,
            const std::vector<UninstallExtra>& extras, const std::vector<UninstallLinkedSlot>& linkedSlots)
-        : genus_(genus), slot_(slot), progress_(std::move(progress)), extras_(extras),
+        : genus_(genus), slot_(slot), names_(names), progress_(std::move(progress)), extras_(extras),
           linkedSlots_(linkedSlots), state_(ds, c3, policy, grid, result_) {}
 
     ReslotResult run() {
@@ -69,6 +69,7 @@ private:
 
     Genus genus_;
     std::uint8_t slot_;
+    BreedNames& names_;
     ProgressCallback progress_;
     const std::vector<UninstallExtra>& extras_;
     const std::vector<UninstallLinkedSlot>& linkedSlots_;
@@ -258,10 +259,9 @@ void Delete::finishGridAndNames() {
 }
 
 void Delete::updateGridAndNames() {
-    AppSettings& settings = AppSettings::instance();
     for (const SlotKey& key : state_.deletedSlots) {
         state_.grid.erase(key.genus, key.slot);
-        settings.setBreedName(key.genus, key.slot, "");
+        names_.setBreedName(key.genus, key.slot, "");
     }
     for (const SlotKey& key : state_.keptLinkedSlots) {
         if (SlotGrid::Cell& cell = state_.grid.cell(key.genus, key.slot)) {
@@ -271,7 +271,7 @@ void Delete::updateGridAndNames() {
             });
         }
     }
-    if (const platform::FsResult saved = settings.save(); !saved) {
+    if (const platform::FsResult saved = names_.save(); !saved) {
         result_.warnings.push_back("The custom breed names could not be saved (" + saved.why() + ").");
     }
     result_.success = true;
@@ -356,10 +356,11 @@ void Delete::stopped(const std::string& what) {
 
 ReslotResult BreedDeleter::deleteBreed(Genus genus, std::uint8_t slot, const GameDirectories& ds,
                                         const GameDirectories* c3, const BackupPolicy& backupPolicy,
-                                        SlotGrid& grid, ProgressCallback progress,
+                                        SlotGrid& grid, BreedNames& names, ProgressCallback progress,
                                         const std::vector<UninstallExtra>& extras,
                                         const std::vector<UninstallLinkedSlot>& linkedSlots) {
-    return Delete(genus, slot, ds, c3, backupPolicy, grid, std::move(progress), extras, linkedSlots).run();
+    return Delete(genus, slot, ds, c3, backupPolicy, grid, names, std::move(progress), extras, linkedSlots)
+        .run();
 }
 
 } // namespace quorbel

@@ -14,16 +14,18 @@
 
 namespace quorbel {
 
+class BreedNames;
 struct BackupPolicy;
 struct GameDirectories;
 
 class BreedDeleter {
 public:
     // Deletes the third-party breed of (genus, slot) with the chosen linked slots and extra files.
-    // Progress reports have total 5. Never throws.
+    // The deleted slots' custom names go from `names`, which is then saved. Progress reports have
+    // total 5. Never throws.
     static ReslotResult deleteBreed(Genus genus, std::uint8_t slot, const GameDirectories& ds,
                                     const GameDirectories* c3, const BackupPolicy& backupPolicy,
-                                    SlotGrid& grid, ProgressCallback progress,
+                                    SlotGrid& grid, BreedNames& names, ProgressCallback progress,
                                     const std::vector<UninstallExtra>& extras,
                                     const std::vector<UninstallLinkedSlot>& linkedSlots);
 };

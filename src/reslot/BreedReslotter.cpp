@@ -25,7 +25,7 @@
 #include "reslot/RecordMoves.h"
 #include "reslot/ReslotUndo.h"
 #include "scan/Leftovers.h"
-#include "settings/AppSettings.h"
+#include "game/model/BreedNames.h"
 
 #include <exception>
 #include <map>
@@ -59,9 +59,9 @@ class Reslot {
 public:
     Reslot(std::uint8_t slot, Genus genus, const std::vector<GenusSlotMapping>& mappings,
            const GameDirectories& ds, const GameDirectories* c3, const BackupPolicy& backup, SlotGrid& grid,
-           ProgressCallback progress, bool updateSavedWorlds)
+           BreedNames& names, ProgressCallback progress, bool updateSavedWorlds)
         : slot_(slot), genus_(genus), mappings_(mappings), ds_(ds), c3_(c3), backup_(backup), grid_(grid),
-          progress_(std::move(progress)), updateSavedWorlds_(updateSavedWorlds) {}
+          names_(names), progress_(std::move(progress)), updateSavedWorlds_(updateSavedWorlds) {}
 
     ReslotResult run() {
         try {
@@ -209,6 +209,7 @@ private:
     const GameDirectories* c3_;
     const BackupPolicy& backup_;
     SlotGrid& grid_;
+    BreedNames& names_;
     ProgressCallback progress_;
     bool updateSavedWorlds_;
 
@@ -614,7 +615,6 @@ void Reslot::commit() {
         moveInstallRecords(backup_, working_, genomeFiles, ds_, c3_, changedFiles, result_.warnings);
 
     // Custom names follow their slots; a target that had a stale name of its own loses it.
-    AppSettings& settings = AppSettings::instance();
     struct NameMove {
         SlotKey from;
         SlotKey to;
@@ -626,28 +626,28 @@ void Reslot::commit() {
         if (!isIdentity(m)) {
             names.push_back({{m.fromGenus, m.fromSlot},
                              {m.toGenus, m.toSlot},
-                             settings.breedName(m.fromGenus, m.fromSlot)});
+                             names_.breedName(m.fromGenus, m.fromSlot)});
             nameTargets.insert({m.toGenus, m.toSlot});
         }
     }
     bool namesChanged = false;
     for (const NameMove& n : names) {
         if (!n.name.empty() && !nameTargets.count(n.from)) {
-            settings.setBreedName(n.from.genus, n.from.slot, "");
+            names_.setBreedName(n.from.genus, n.from.slot, "");
             namesChanged = true;
         }
     }
     for (const NameMove& n : names) {
         if (!n.name.empty()) {
-            settings.setBreedName(n.to.genus, n.to.slot, n.name);
+            names_.setBreedName(n.to.genus, n.to.slot, n.name);
             namesChanged = true;
-        } else if (!settings.breedName(n.to.genus, n.to.slot).empty()) {
-            settings.setBreedName(n.to.genus, n.to.slot, "");
+        } else if (!names_.breedName(n.to.genus, n.to.slot).empty()) {
+            names_.setBreedName(n.to.genus, n.to.slot, "");
             namesChanged = true;
         }
     }
     if (namesChanged) {
-        if (const platform::FsResult saved = settings.save(); !saved) {
+        if (const platform::FsResult saved = names_.save(); !saved) {
             result_.warnings.push_back("The custom breed names could not be saved (" + saved.reason + ").");
         }
     }
@@ -745,9 +745,9 @@ void Reslot::rollBack() {
 ReslotResult BreedReslotter::reslotBreed(std::uint8_t slot, Genus genus,
                                          const std::vector<GenusSlotMapping>& mappings,
                                          const GameDirectories& ds, const GameDirectories* c3,
-                                         const BackupPolicy& backup, SlotGrid& grid,
+                                         const BackupPolicy& backup, SlotGrid& grid, BreedNames& names,
                                          ProgressCallback progress, bool updateSavedWorlds) {
-    Reslot reslot(slot, genus, mappings, ds, c3, backup, grid, std::move(progress), updateSavedWorlds);
+    Reslot reslot(slot, genus, mappings, ds, c3, backup, grid, names, std::move(progress), updateSavedWorlds);
     return reslot.run();
 }
 

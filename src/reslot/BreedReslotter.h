@@ -15,17 +15,19 @@
 
 namespace quorbel {
 
+class BreedNames;
 struct BackupPolicy;
 struct GameDirectories;
 
 class BreedReslotter {
 public:
     // (slot, genus) name the breed's cell; the first mapping is the move of that cell. `c3` is
-    // null when no linked C3 installation is touched. Progress reports have total 6. Never throws.
+    // null when no linked C3 installation is touched. Custom names follow their slots in `names`,
+    // which is saved when they changed. Progress reports have total 6. Never throws.
     static ReslotResult reslotBreed(std::uint8_t slot, Genus genus,
                                     const std::vector<GenusSlotMapping>& mappings, const GameDirectories& ds,
                                     const GameDirectories* c3, const BackupPolicy& backup, SlotGrid& grid,
-                                    ProgressCallback progress, bool updateSavedWorlds);
+                                    BreedNames& names, ProgressCallback progress, bool updateSavedWorlds);
 };
 
 } // namespace quorbel

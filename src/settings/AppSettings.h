@@ -75,7 +75,7 @@ public:
     // the file, creating the settings folder first. Keys the store does not know stay as they
     // were. A folder or file that cannot be written is reported here, never by a message box.
     // Does nothing, successfully, before load().
-    platform::FsResult save();
+    platform::FsResult save() override;
 
     // True once load() has bound the store to its file.
     bool loaded() const { return config_ != nullptr; }

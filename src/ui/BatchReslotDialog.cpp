@@ -365,7 +365,8 @@ void BatchReslotDialog::Execute() {
                                              toGui(breedLabel(grid, genus, move.slot)), position + 1, total));
             const ReslotResult result =
                 BreedReslotter::reslotBreed(move.slot, genus, move.mappings, window.dsDirs, c3,
-                                            currentBackupPolicy(), grid, {}, updateSavedWorlds);
+                                            currentBackupPolicy(), grid, AppSettings::instance(), {},
+                                            updateSavedWorlds);
             for (const FileFailure& file : result.failures) {
                 failures.push_back(slotLabel + ": could not move " + describeFailure(file));
             }

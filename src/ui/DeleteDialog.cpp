@@ -493,7 +493,7 @@ int runDeleteCommand(wxWindow* parent, MainWindow& window, Genus genus, std::uin
     }
 
     const ReslotResult result = BreedDeleter::deleteBreed(target.genus, target.slot, window.dsDirs, c3,
-                                                            policy, window.slotGrid, {}, extras, linkedSlots);
+                                                            policy, window.slotGrid, AppSettings::instance(), {}, extras, linkedSlots);
     if (!result.success) {
         wxMessageBox(deleteFailureText(result), "Error", wxOK | wxICON_ERROR);
         window.RefreshViews();

@@ -617,7 +617,7 @@ void ReslotDialog::Execute() {
         wxBusyCursor busy;
         wxBusyInfo info(wxBusyInfoFlags().Parent(this).Text("Reslotting breed..."));
         result = BreedReslotter::reslotBreed(slot, genus, mappings, window.dsDirs, c3, policy,
-                                             window.slotGrid, {}, updateSavedWorlds);
+                                             window.slotGrid, AppSettings::instance(), {}, updateSavedWorlds);
     }
     if (!result.success) {
         wxMessageBox(reslotFailureText(result), "Error", wxOK | wxICON_ERROR);

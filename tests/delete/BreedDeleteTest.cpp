@@ -79,7 +79,7 @@ TEST_F(BreedDeleteTest, RefusesASlotWithoutAThirdPartyBreed) {
         d.fx.grid.addOfficialBreeds();
         const test::Snapshot before = d.gameFiles();
         const ReslotResult result = BreedDeleter::deleteBreed(
-            Genus::Norn, c.slot, d.ds(), nullptr, d.fx.policy, d.fx.grid,
+            Genus::Norn, c.slot, d.ds(), nullptr, d.fx.policy, d.fx.grid, AppSettings::instance(),
             [&](const std::string&, int, int) { ADD_FAILURE() << "progress for a " << c.what << " slot"; },
             {}, {});
         EXPECT_FALSE(result.success) << c.what;
@@ -233,7 +233,7 @@ TEST_F(BreedDeleteTest, AnExitBeforeTheCommitPutsEveryStagedFileBack) {
     d.addFullBreed();
     const test::Snapshot files = d.gameFiles();
     const ReslotResult result =
-        BreedDeleter::deleteBreed(Genus::Norn, 40, d.ds(), nullptr, d.fx.policy, d.fx.grid,
+        BreedDeleter::deleteBreed(Genus::Norn, 40, d.ds(), nullptr, d.fx.policy, d.fx.grid, AppSettings::instance(),
                                     [](const std::string&, int step, int) {
                                         if (step == 3) {
                                             throw std::runtime_error("interrupted");

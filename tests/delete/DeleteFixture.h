@@ -8,6 +8,7 @@
 #include "reslot/ReslotFixture.h"
 #include "game/formats/Digest.h"
 #include "records/InstallRecord.h"
+#include "settings/AppSettings.h"
 #include "delete/BreedDeleter.h"
 #include "support/PrayBuilder.h"
 
@@ -135,7 +136,7 @@ public:
                              const std::vector<UninstallExtra>& extras = {}) {
         progress.clear();
         return BreedDeleter::deleteBreed(
-            Genus::Norn, 40, fx.game.ds(), fx.game.c3(), fx.policy, fx.grid,
+            Genus::Norn, 40, fx.game.ds(), fx.game.c3(), fx.policy, fx.grid, AppSettings::instance(),
             [&](const std::string& text, int step, int total) {
                 progress.push_back(text + " " + std::to_string(step) + "/" + std::to_string(total));
             },

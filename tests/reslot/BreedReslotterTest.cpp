@@ -77,7 +77,7 @@ protected:
                         std::uint8_t slot = 40) {
         progress_.clear();
         return BreedReslotter::reslotBreed(
-            slot, Genus::Norn, mappings, fx_.game.ds(), fx_.game.c3(), fx_.policy, fx_.grid,
+            slot, Genus::Norn, mappings, fx_.game.ds(), fx_.game.c3(), fx_.policy, fx_.grid, AppSettings::instance(),
             [&](const std::string& text, int step, int total) {
                 progress_.push_back({text, step, total});
             },
@@ -196,7 +196,7 @@ TEST(BreedReslotterC3, BothGamesMoveAndADsAgentIsNeverLookedForInC3) {
     const fs::path c3AgentPath = fx.game.addFile(Game::C3, GameFolder::Agents, "mover.agents", c3Agent);
 
     const ReslotResult result = BreedReslotter::reslotBreed(40, Genus::Norn, {shift(40, 41)}, fx.game.ds(),
-                                                            fx.game.c3(), fx.policy, fx.grid, {}, false);
+                                                            fx.game.c3(), fx.policy, fx.grid, AppSettings::instance(), {}, false);
     ASSERT_TRUE(result.success) << result.message;
     EXPECT_EQ(result.genomesChanged, 2u);
     EXPECT_EQ(result.agentsUpdated, 0u);
@@ -311,7 +311,7 @@ TEST_F(BreedReslotterTest, AgentsThatCannotBeRewrittenWholeAreNeverWritten) {
         fx.addBreed(Genus::Norn, 40, "mover").agents.push_back({"mover.agents", "", true, true});
         const fs::path agent = fx.game.addFile(Game::Ds, GameFolder::Agents, "mover.agents", c.bytes);
         const ReslotResult result = BreedReslotter::reslotBreed(
-            40, Genus::Norn, {shift(40, 41)}, fx.game.ds(), nullptr, fx.policy, fx.grid, {}, false);
+            40, Genus::Norn, {shift(40, 41)}, fx.game.ds(), nullptr, fx.policy, fx.grid, AppSettings::instance(), {}, false);
         EXPECT_FALSE(result.success) << c.name;
         ASSERT_EQ(result.failures.size(), 1u) << c.name;
         EXPECT_NE(result.failures[0].reason.find(c.reason), std::string::npos) << result.failures[0].reason;
@@ -413,7 +413,7 @@ void faultLoop(bool backups) {
         },
         [&] {
             result = BreedReslotter::reslotBreed(40, Genus::Norn, {shift(40, 42), shift(41, 43)},
-                                                 fx->game.ds(), nullptr, fx->policy, fx->grid, {}, true);
+                                                 fx->game.ds(), nullptr, fx->policy, fx->grid, AppSettings::instance(), {}, true);
             return result.success;
         },
         [&](int step) {
@@ -473,7 +473,7 @@ TEST(BreedReslotterFaults, AnUndoThatFailsKeepsTheOriginalsAndSaysWhere) {
         },
         [&] {
             result = BreedReslotter::reslotBreed(40, Genus::Norn, {shift(40, 42)}, fx->game.ds(), nullptr,
-                                                 fx->policy, fx->grid, {}, false);
+                                                 fx->policy, fx->grid, AppSettings::instance(), {}, false);
             return result.success;
         },
         [&](int step) {

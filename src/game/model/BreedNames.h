@@ -5,6 +5,7 @@
 
 #include "game/formats/SlotKey.h"
 #include "game/formats/Types.h"
+#include "platform/FileSystem.h"
 
 #include <cstdint>
 #include <map>
@@ -20,6 +21,9 @@ public:
     std::string breedName(Genus genus, std::uint8_t slot) const;
     // Sets (non-empty) or erases (empty) the custom name of a slot; official slots are left alone.
     void setBreedName(Genus genus, std::uint8_t slot, const std::string& name);
+    // Keeps the custom names past this run, where the store keeps them at all; an operation that
+    // changed names calls it once. A store in memory has nothing to do.
+    virtual platform::FsResult save() { return platform::FsResult::success(); }
 
 protected:
     BreedNames() = default;
