@@ -3,18 +3,13 @@
 // the install-record folder.
 
 #include "platform/FileSystem.h"
+#include "settings/BackupPolicy.h"
 
 #include <filesystem>
 #include <string>
 
 namespace quorbel {
 
-// The backup settings every install, reslot and delete receives. Install records use only
-// `folder`; backup copies are made only when `enabled` is set as well.
-struct BackupPolicy {
-    std::filesystem::path folder;
-    bool enabled = false;
-};
 
 // The local time now as "%Y-%m-%d_%H-%M-%S" (2024-05-01_13-45-07); such texts sort in time order.
 std::string currentTimestamp();

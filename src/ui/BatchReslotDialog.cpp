@@ -41,11 +41,7 @@ const GameDirectories* c3Of(const MainWindow& window) {
 
 // Read afresh for each use: the settings may change between breeds of one batch.
 BackupPolicy currentBackupPolicy() {
-    const AppSettings& settings = AppSettings::instance();
-    BackupPolicy policy;
-    policy.folder = settings.backupDirectory;
-    policy.enabled = settings.backupEnabled && !policy.folder.empty();
-    return policy;
+    return backupPolicyOf(AppSettings::instance());
 }
 
 const BreedInfo* thirdPartyBreed(const SlotGrid& grid, Genus genus, std::uint8_t slot) {

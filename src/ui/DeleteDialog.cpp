@@ -48,11 +48,7 @@ const GameDirectories* c3Of(const MainWindow& window) {
 }
 
 BackupPolicy backupPolicy() {
-    const AppSettings& settings = AppSettings::instance();
-    BackupPolicy policy;
-    policy.folder = settings.backupDirectory;
-    policy.enabled = backupsOn();
-    return policy;
+    return backupPolicyOf(AppSettings::instance());
 }
 
 bool isAgentOnly(const BreedInfo& breed) {
@@ -98,8 +94,7 @@ wxColour noteColour(const wxColour& light) {
 }
 
 bool backupsOn() {
-    const AppSettings& settings = AppSettings::instance();
-    return settings.backupEnabled && !settings.backupDirectory.empty();
+    return backupPolicyOf(AppSettings::instance()).enabled;
 }
 
 std::optional<SlotKey> deleteTarget(const SlotGrid& grid, Genus genus, std::uint8_t slot) {

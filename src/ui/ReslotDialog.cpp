@@ -72,10 +72,7 @@ const GameDirectories* c3Of(const MainWindow& window) {
 }
 
 BackupPolicy backupPolicy() {
-    BackupPolicy policy;
-    policy.folder = AppSettings::instance().backupDirectory;
-    policy.enabled = backupsOn();
-    return policy;
+    return backupPolicyOf(AppSettings::instance());
 }
 
 void addCountLine(wxString& text, std::size_t count, const char* one, const char* many) {

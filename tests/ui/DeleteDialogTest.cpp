@@ -205,7 +205,8 @@ TEST_F(DeleteDialog, BackupNoteInBothStates) {
         const char* note;
     } cases[] = {
         {true, true, "A backup will be created before deletion."},
-        {true, false, "Backups are off. You can't restore files deleted here."},
+        // Enabled without a chosen folder: the default backup folder is used.
+        {true, false, "A backup will be created before deletion."},
         {false, true, "Backups are off. You can't restore files deleted here."},
     };
     for (const auto& c : cases) {
@@ -215,7 +216,7 @@ TEST_F(DeleteDialog, BackupNoteInBothStates) {
             wxStaticText* note = textStartingWith(dialog, c.note);
             EXPECT_NE(note, nullptr) << c.note;
             if (note != nullptr) {
-                EXPECT_EQ(note->GetForegroundColour() == noteColour(*wxRED), !(c.enabled && c.folder))
+                EXPECT_EQ(note->GetForegroundColour() == noteColour(*wxRED), !c.enabled)
                     << c.note;
             }
             // Without a record: the note that other package files stay.
