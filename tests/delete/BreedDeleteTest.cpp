@@ -384,6 +384,13 @@ TEST_F(BreedDeleteTest, EveryFailingFileStepLeavesACompleteDeleteOrTheBreedUntou
                 EXPECT_TRUE(anyWarningHas(result, fs::path(left).filename().string()))
                     << "step " << step << ": " << left << " left unreported";
             }
+            // Every file the delete removed, the linked slot's included, has its copy in the backups.
+            const std::set<std::string> backedUp = test::fileContents(test::snapshotOf(d.fx.policy.folder));
+            for (const auto& [name, content] : files) {
+                if (content != "<dir>" && !after.count(name)) {
+                    EXPECT_TRUE(backedUp.count(content)) << "step " << step << ": " << name << " has no backup";
+                }
+            }
         } else {
             EXPECT_FALSE(result.message.empty()) << "step " << step;
             EXPECT_EQ(after, files) << "step " << step << " (" << failedStep << "): " << result.message;

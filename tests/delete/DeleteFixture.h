@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -151,6 +152,17 @@ public:
     fs::path originalSound;
     std::vector<std::string> progress;
 };
+
+// The contents of the files of a snapshot.
+inline std::set<std::string> fileContents(const Snapshot& shot) {
+    std::set<std::string> out;
+    for (const auto& [name, content] : shot) {
+        if (content != "<dir>") {
+            out.insert(content);
+        }
+    }
+    return out;
+}
 
 // Names below a snapshot that only a delete's staging leaves.
 inline std::vector<std::string> removingNamesIn(const Snapshot& shot) {
