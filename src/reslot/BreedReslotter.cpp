@@ -601,15 +601,18 @@ void Reslot::commit() {
     for (const Moved& m : moved) {
         genomeFilesByFolder(genomeFiles, m.info);
     }
-    std::set<fs::path> changedFiles;
-    for (const fs::path& p : changedGenomes()) {
-        changedFiles.insert(p.lexically_normal());
-    }
+    // Genomes with the digest of the bytes written; agents and creatures are read back.
+    ChangedFiles changedFiles;
     for (const fs::path& p : result_.updatedAgents) {
-        changedFiles.insert(p.lexically_normal());
+        changedFiles.emplace(p.lexically_normal(), std::string());
     }
     for (const fs::path& p : result_.updatedCreatures) {
-        changedFiles.insert(p.lexically_normal());
+        changedFiles.emplace(p.lexically_normal(), std::string());
+    }
+    if (updater_) {
+        for (const auto& [p, digest] : updater_->writtenDigests()) {
+            changedFiles[p.lexically_normal()] = digest;
+        }
     }
     result_.installRecordHandled =
         moveInstallRecords(backup_, working_, genomeFiles, ds_, c3_, changedFiles, result_.warnings);

@@ -53,6 +53,7 @@ bool GenomeSlotUpdater::updateGenome(const fs::path& given, const std::string& l
     }
     if (rewritten.changedGenes > 0) {
         changed_.insert(path);
+        digests_[path] = rewritten.writtenSha1;
         ++result_.genomesChanged;
     }
     return true;

@@ -50,7 +50,7 @@ struct Gathered {
 
 void updateEntries(InstallRecord& record, const BackupPolicy& policy,
                    const std::vector<GenusSlotMapping>& mappings, const GameDirectories& ds,
-                   const GameDirectories* c3, const std::set<fs::path>& changedFiles,
+                   const GameDirectories* c3, const ChangedFiles& changedFiles,
                    std::vector<std::string>& warnings) {
     for (InstallRecordEntry& entry : record.files) {
         const fs::path folder = folderForRecordKey(entry.category, ds, c3);
@@ -98,8 +98,9 @@ void updateEntries(InstallRecord& record, const BackupPolicy& policy,
         if (!folder.empty()) {
             // The rewritten files were found ignoring case; so is the entry's file.
             const fs::path path = existingPathIgnoringCase(folder / entry.name).lexically_normal();
-            if (changedFiles.count(path)) {
-                if (std::string digest = fileSha1(path); !digest.empty()) {
+            if (const auto changed = changedFiles.find(path); changed != changedFiles.end()) {
+                if (std::string digest = changed->second.empty() ? fileSha1(path) : changed->second;
+                    !digest.empty()) {
                     entry.sha1 = std::move(digest);
                 }
             }
@@ -112,7 +113,7 @@ void updateEntries(InstallRecord& record, const BackupPolicy& policy,
 bool moveInstallRecords(const BackupPolicy& policy, const std::vector<GenusSlotMapping>& mappings,
                         const std::vector<std::pair<std::string, std::string>>& genomeFiles,
                         const GameDirectories& ds, const GameDirectories* c3,
-                        const std::set<fs::path>& changedFiles, std::vector<std::string>& warnings) {
+                        const ChangedFiles& changedFiles, std::vector<std::string>& warnings) {
     if (policy.folder.empty()) {
         return false;
     }
@@ -147,7 +148,11 @@ bool moveInstallRecords(const BackupPolicy& policy, const std::vector<GenusSlotM
             if (folder.empty()) {
                 continue;
             }
-            if (std::string digest = fileSha1(existingPathIgnoringCase(folder / name)); !digest.empty()) {
+            const fs::path path = existingPathIgnoringCase(folder / name).lexically_normal();
+            const auto changed = changedFiles.find(path);
+            std::string digest =
+                changed != changedFiles.end() && !changed->second.empty() ? changed->second : fileSha1(path);
+            if (!digest.empty()) {
                 InstallRecordEntry entry;
                 entry.category = key;
                 entry.name = name;
