@@ -122,7 +122,17 @@ private:
     bool genomeStep();
     void renameStep();
     void agentStep();
+    // The moved records: the breed first, then each linked breed, with old and new positions.
+    struct Moved {
+        SlotKey from;
+        SlotKey to;
+        BreedInfo info;
+    };
     void commit();
+    std::vector<Moved> commitGrid();
+    void commitRecords(const std::vector<Moved>& moved);
+    void commitNames();
+    void commitWarnings();
     void rollBack();
     std::vector<std::string> strandedFiles() const;
 
@@ -546,12 +556,15 @@ void Reslot::agentStep() {
 }
 
 void Reslot::commit() {
-    // The moved records: the breed first, then each linked breed, with old and new positions.
-    struct Moved {
-        SlotKey from;
-        SlotKey to;
-        BreedInfo info;
-    };
+    const std::vector<Moved> moved = commitGrid();
+    commitRecords(moved);
+    commitNames();
+    commitWarnings();
+}
+
+// The slot grid: the breed and its linked breeds at their new positions, and every other breed's
+// genes where the rewritten genomes put them.
+std::vector<Reslot::Moved> Reslot::commitGrid() {
     auto targetOf = [&](SlotKey key) {
         const GenusSlotMapping* m = mappingFrom(working_, key.genus, key.slot);
         return m ? SlotKey{m->toGenus, m->toSlot} : key;
@@ -597,6 +610,11 @@ void Reslot::commit() {
         }
     }
 
+    return moved;
+}
+
+// The install records follow the moved breeds, with the digests of the files changed in place.
+void Reslot::commitRecords(const std::vector<Moved>& moved) {
     std::vector<std::pair<std::string, std::string>> genomeFiles;
     for (const Moved& m : moved) {
         genomeFilesByFolder(genomeFiles, m.info);
@@ -617,6 +635,9 @@ void Reslot::commit() {
     result_.installRecordHandled =
         moveInstallRecords(backup_, working_, genomeFiles, ds_, c3_, changedFiles, result_.warnings);
 
+}
+
+void Reslot::commitNames() {
     // Custom names follow their slots; a target that had a stale name of its own loses it.
     struct NameMove {
         SlotKey from;
@@ -655,6 +676,9 @@ void Reslot::commit() {
         }
     }
 
+}
+
+void Reslot::commitWarnings() {
     for (const auto& [key, regions] : spriteGaps_) {
         std::string list;
         for (BodyRegion region : regions) {

@@ -62,9 +62,15 @@ void recordStepAside(UndoLog& log, const fs::path& folder, const std::string& la
 
 } // namespace
 
-std::uint64_t renameFolderFiles(const std::vector<GenusSlotMapping>& mappings, ReslotResult& result,
-                                const fs::path& folder, const std::vector<std::string>& files,
-                                const std::string& label, UndoLog& log, const std::set<std::string>* taken) {
+namespace {
+
+// The plan of one folder: each listed file that is there and changes its name, with the working
+// name it steps aside to. Empty, with the problem among the result's failures, when the folder
+// cannot be read or a new name belongs to someone else; empty without a failure when nothing
+// is to be renamed.
+std::vector<PlanEntry> planRenames(const std::vector<GenusSlotMapping>& mappings, ReslotResult& result,
+                                   const fs::path& folder, const std::vector<std::string>& files,
+                                   const std::string& label, const std::set<std::string>* taken) {
     auto fail = [&](const std::string& file, const std::string& reason) {
         result.failures.push_back({file, label, reason});
     };
@@ -73,7 +79,7 @@ std::uint64_t renameFolderFiles(const std::vector<GenusSlotMapping>& mappings, R
         if (!looked) {
             fail(folder.filename().string(), looked.why());
         }
-        return 0;
+        return {};
     }
 
     struct Listed {
@@ -90,7 +96,7 @@ std::uint64_t renameFolderFiles(const std::vector<GenusSlotMapping>& mappings, R
         const bool there = platform::entryExists(folder / name, looked);
         if (!looked) {
             fail(name, looked.why());
-            return 0;
+            return {};
         }
         if (there) {
             own.insert(toLowerAscii(name));
@@ -98,7 +104,7 @@ std::uint64_t renameFolderFiles(const std::vector<GenusSlotMapping>& mappings, R
         }
     }
     if (listed.empty()) {
-        return 0;
+        return {};
     }
 
     // The games see names that differ only in case as one file, so a collision is judged that way.
@@ -107,11 +113,10 @@ std::uint64_t renameFolderFiles(const std::vector<GenusSlotMapping>& mappings, R
         taken ? std::set<std::string>() : reslot::lowerNamesIn(folder, &listedOk);
     if (!listedOk) {
         fail(folder.filename().string(), "the folder could not be read");
-        return 0;
+        return {};
     }
     const std::set<std::string>& present = taken ? *taken : listedNow;
     std::vector<PlanEntry> plan;
-    std::set<std::string> reservedTemps;
     bool blocked = false;
     for (const Listed& item : listed) {
         const std::string lowerNew = toLowerAscii(item.newName);
@@ -125,9 +130,23 @@ std::uint64_t renameFolderFiles(const std::vector<GenusSlotMapping>& mappings, R
             {item.oldName, item.newName, reslot::freeWorkingName(folder / item.oldName, ".qrl-moving")});
     }
     if (blocked) {
+        return {};
+    }
+    return plan;
+}
+
+} // namespace
+
+std::uint64_t renameFolderFiles(const std::vector<GenusSlotMapping>& mappings, ReslotResult& result,
+                                const fs::path& folder, const std::vector<std::string>& files,
+                                const std::string& label, UndoLog& log, const std::set<std::string>* taken) {
+    const std::vector<PlanEntry> plan = planRenames(mappings, result, folder, files, label, taken);
+    if (plan.empty()) {
         return 0;
     }
-
+    auto fail = [&](const std::string& file, const std::string& reason) {
+        result.failures.push_back({file, label, reason});
+    };
     // First pass: every file to its working name; second pass: each to its new name. Each rename
     // is recorded in the log before it is made, so that the log's rollback walks both passes back:
     // the files that took their new names step aside again, then every file returns to its old name.
