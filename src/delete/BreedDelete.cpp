@@ -3,17 +3,17 @@
 
 #include "delete/BreedDeleter.h"
 
+#include "delete/DeleteRecords.h"
+#include "delete/DeleteSelection.h"
 #include "game/config/GameConfig.h"
 #include "game/formats/SlotCode.h"
+#include "game/model/BreedNames.h"
 #include "game/model/FileLookup.h"
 #include "platform/FileSystem.h"
 #include "records/BackupFolders.h"
 #include "records/RecordQueries.h"
 #include "records/SlotBackup.h"
 #include "reslot/ArtListing.h"
-#include "delete/DeleteRecords.h"
-#include "delete/DeleteSelection.h"
-#include "game/model/BreedNames.h"
 
 #include <algorithm>
 #include <exception>
@@ -355,10 +355,10 @@ void Delete::stopped(const std::string& what) {
 } // namespace
 
 ReslotResult BreedDeleter::deleteBreed(Genus genus, std::uint8_t slot, const GameDirectories& ds,
-                                        const GameDirectories* c3, const BackupPolicy& backupPolicy,
-                                        SlotGrid& grid, BreedNames& names, ProgressCallback progress,
-                                        const std::vector<UninstallExtra>& extras,
-                                        const std::vector<UninstallLinkedSlot>& linkedSlots) {
+                                       const GameDirectories* c3, const BackupPolicy& backupPolicy,
+                                       SlotGrid& grid, BreedNames& names, ProgressCallback progress,
+                                       const std::vector<UninstallExtra>& extras,
+                                       const std::vector<UninstallLinkedSlot>& linkedSlots) {
     return Delete(genus, slot, ds, c3, backupPolicy, grid, names, std::move(progress), extras, linkedSlots)
         .run();
 }

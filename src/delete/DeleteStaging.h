@@ -4,8 +4,8 @@
 // step has worked are the staged files removed; otherwise they are moved back, whatever could not
 // be moved back is filled in from the delete's backup, and every leftover is reported.
 
-#include "records/InstallRecord.h"
 #include "platform/UndoLog.h"
+#include "records/InstallRecord.h"
 #include "records/RecordQueries.h"
 #include "reslot/ReslotResult.h"
 
@@ -110,8 +110,8 @@ std::uint64_t deleteGenomesForSlots(const std::filesystem::path& genetics, const
 void restoreFromBackup(const std::vector<std::filesystem::path>& backupFiles, const GameDirectories& ds,
                        const GameDirectories* c3, std::vector<FileFailure>& failures);
 
-// Reports the pairs that StagedRemovals::rollback could not move back: a failure when the original is missing,
-// a warning when the backup put the original back and the staged copy is left over.
+// Reports the pairs that StagedRemovals::rollback could not move back: a failure when the original is
+// missing, a warning when the backup put the original back and the staged copy is left over.
 void reportUnstaged(const std::vector<StagedRemovals::Entry>& failed, ReslotResult& result);
 
 } // namespace quorbel

@@ -10,7 +10,6 @@
 
 namespace quorbel {
 
-
 // The local time now as "%Y-%m-%d_%H-%M-%S" (2024-05-01_13-45-07); such texts sort in time order.
 std::string currentTimestamp();
 

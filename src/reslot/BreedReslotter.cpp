@@ -4,6 +4,7 @@
 #include "game/formats/BodyFiles.h"
 #include "game/formats/Pray.h"
 #include "game/formats/SlotCode.h"
+#include "game/model/BreedNames.h"
 #include "game/model/FileLookup.h"
 #include "game/model/OfficialBreeds.h"
 #include "plan/AppearanceChanges.h"
@@ -25,7 +26,6 @@
 #include "reslot/RecordMoves.h"
 #include "reslot/ReslotUndo.h"
 #include "scan/Leftovers.h"
-#include "game/model/BreedNames.h"
 
 #include <exception>
 #include <map>
@@ -634,7 +634,6 @@ void Reslot::commitRecords(const std::vector<Moved>& moved) {
     }
     result_.installRecordHandled =
         moveInstallRecords(backup_, working_, genomeFiles, ds_, c3_, changedFiles, result_.warnings);
-
 }
 
 void Reslot::commitNames() {
@@ -675,7 +674,6 @@ void Reslot::commitNames() {
             result_.warnings.push_back("The custom breed names could not be saved (" + saved.reason + ").");
         }
     }
-
 }
 
 void Reslot::commitWarnings() {

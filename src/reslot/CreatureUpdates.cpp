@@ -184,8 +184,8 @@ std::uint64_t updateWorldGenomes(const fs::path& worlds, const std::string& gene
                     continue;
                 }
             }
-            if (std::string error;
-                !undo.keepCopy(path, "Worlds/" + path.parent_path().parent_path().filename().string(), error)) {
+            if (std::string error; !undo.keepCopy(
+                    path, "Worlds/" + path.parent_path().parent_path().filename().string(), error)) {
                 warnings.push_back(world + ": " + name +
                                    " was not updated because a backup could not be created (" + error + ").");
                 continue;

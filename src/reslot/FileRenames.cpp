@@ -27,7 +27,8 @@ struct PlanEntry {
 
 // The undo of the first pass: the file returns from its working name to its old name, unless
 // something else has taken that name meanwhile.
-void recordRenameBack(UndoLog& log, const fs::path& folder, const std::string& label, const PlanEntry& entry) {
+void recordRenameBack(UndoLog& log, const fs::path& folder, const std::string& label,
+                      const PlanEntry& entry) {
     log.record([folder, label, entry](std::vector<FileFailure>& failures) {
         if (*entry.stuck) {
             return;

@@ -87,8 +87,8 @@ void updateEntries(InstallRecord& record, const BackupPolicy& policy,
                             entry.backupName.clear();
                         } else {
                             warnings.push_back("Could not restore " + entry.backupName + " in " +
-                                               entry.category + " (" + whyAndLeftover(r) + "). Copy " + newName +
-                                               " to " + entry.backupName + " to restore it.");
+                                               entry.category + " (" + whyAndLeftover(r) + "). Copy " +
+                                               newName + " to " + entry.backupName + " to restore it.");
                         }
                     }
                 }
@@ -298,8 +298,8 @@ void writeMovedRecords(std::vector<Gathered>& gathered, const BackupPolicy& poli
 
 bool moveInstallRecords(const BackupPolicy& policy, const std::vector<GenusSlotMapping>& mappings,
                         const std::vector<std::pair<std::string, std::string>>& genomeFiles,
-                        const GameDirectories& ds, const GameDirectories* c3, const ChangedFiles& changedFiles,
-                        std::vector<std::string>& warnings) {
+                        const GameDirectories& ds, const GameDirectories* c3,
+                        const ChangedFiles& changedFiles, std::vector<std::string>& warnings) {
     if (policy.folder.empty()) {
         return false;
     }

@@ -36,10 +36,10 @@ struct ReslotResult {
     std::uint64_t worldCreaturesUpdated = 0; // reslot: saved-world genome files rewritten
     std::uint64_t eggImagesRemoved = 0;      // delete
 
-    std::vector<RenamedFile> renamedFiles;          // reslot: in the order of renaming
-    std::vector<FileFailure> failures;              // both: those of an undo included
-    std::vector<std::string> warnings;              // both
-    std::vector<std::filesystem::path> backupFiles; // both: every copy put into the backup folder
+    std::vector<RenamedFile> renamedFiles;                  // reslot: in the order of renaming
+    std::vector<FileFailure> failures;                      // both: those of an undo included
+    std::vector<std::string> warnings;                      // both
+    std::vector<std::filesystem::path> backupFiles;         // both: every copy put into the backup folder
     std::vector<std::filesystem::path> updatedAgents;       // reslot
     std::vector<std::filesystem::path> updatedCreatures;    // reslot
     std::vector<std::filesystem::path> updatedWorldGenomes; // reslot

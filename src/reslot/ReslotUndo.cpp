@@ -97,7 +97,8 @@ bool ReslotUndo::keepCopy(const fs::path& file, const std::string& label, std::s
         return false;
     }
     if (!before && copies_.count(key)) {
-        log_.record([this, file, label](std::vector<FileFailure>& failures) { restoreCopy(failures, file, label); });
+        log_.record(
+            [this, file, label](std::vector<FileFailure>& failures) { restoreCopy(failures, file, label); });
         recordedLast_ = true;
     }
     return true;

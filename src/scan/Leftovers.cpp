@@ -81,7 +81,8 @@ std::vector<fs::path> findLeftoverUndoFolders(const fs::path& temporaryFolder) {
     for (fs::directory_iterator it(temporaryFolder, ec); !ec && it != fs::directory_iterator();
          it.increment(ec)) {
         std::error_code typeError;
-        if (it->path().filename().string().starts_with(platform::kUndoFolderPrefix) && it->is_directory(typeError)) {
+        if (it->path().filename().string().starts_with(platform::kUndoFolderPrefix) &&
+            it->is_directory(typeError)) {
             out.push_back(it->path());
         }
     }

@@ -7,8 +7,8 @@ namespace quorbel {
 
 BackupPolicy backupPolicyOf(const SettingsValues& settings) {
     BackupPolicy policy;
-    policy.folder =
-        settings.backupDirectory.empty() ? defaultBackupDirectory(settings.dsDirectory) : settings.backupDirectory;
+    policy.folder = settings.backupDirectory.empty() ? defaultBackupDirectory(settings.dsDirectory)
+                                                     : settings.backupDirectory;
     policy.enabled = settings.backupEnabled;
     return policy;
 }

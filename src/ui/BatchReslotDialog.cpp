@@ -359,10 +359,9 @@ void BatchReslotDialog::Execute() {
             progress.Update(static_cast<int>(position),
                             wxString::Format("Reslotting %s (%zu of %zu)...",
                                              toGui(breedLabel(grid, genus, move.slot)), position + 1, total));
-            const ReslotResult result =
-                BreedReslotter::reslotBreed(move.slot, genus, move.mappings, window.dsDirs, c3,
-                                            currentBackupPolicy(), grid, AppSettings::instance(), {},
-                                            updateSavedWorlds);
+            const ReslotResult result = BreedReslotter::reslotBreed(
+                move.slot, genus, move.mappings, window.dsDirs, c3, currentBackupPolicy(), grid,
+                AppSettings::instance(), {}, updateSavedWorlds);
             for (const FileFailure& file : result.failures) {
                 failures.push_back(slotLabel + ": could not move " + describeFailure(file));
             }

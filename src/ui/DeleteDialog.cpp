@@ -1,11 +1,11 @@
 #include "ui/DeleteDialog.h"
 
+#include "delete/BreedDeleter.h"
 #include "game/config/GameConfig.h"
 #include "game/formats/SlotCode.h"
 #include "game/model/SavedCreatures.h"
 #include "records/BackupFolders.h"
 #include "records/SlotFileQueries.h"
-#include "delete/BreedDeleter.h"
 #include "scan/BreedScanner.h"
 #include "settings/AppSettings.h"
 #include "ui/AffectedCreatures.h"
@@ -487,8 +487,9 @@ int runDeleteCommand(wxWindow* parent, MainWindow& window, Genus genus, std::uin
         return wxID_CANCEL;
     }
 
-    const ReslotResult result = BreedDeleter::deleteBreed(target.genus, target.slot, window.dsDirs, c3,
-                                                            policy, window.slotGrid, AppSettings::instance(), {}, extras, linkedSlots);
+    const ReslotResult result =
+        BreedDeleter::deleteBreed(target.genus, target.slot, window.dsDirs, c3, policy, window.slotGrid,
+                                  AppSettings::instance(), {}, extras, linkedSlots);
     if (!result.success) {
         wxMessageBox(deleteFailureText(result), "Error", wxOK | wxICON_ERROR);
         window.RefreshViews();

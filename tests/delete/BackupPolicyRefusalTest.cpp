@@ -33,15 +33,16 @@ TEST(BackupPolicyRefusal, ADefaultBackupFolderThatCannotBeMadeRefusesBothOperati
         platform::ScopedFault fault(1);
         const ReslotResult result =
             reslot ? BreedReslotter::reslotBreed(40, Genus::Norn, {{Genus::Norn, 40, Genus::Norn, 50, {}}},
-                                                 d.ds(), nullptr, policy, d.fx.grid, AppSettings::instance(), {},
-                                                 false)
+                                                 d.ds(), nullptr, policy, d.fx.grid, AppSettings::instance(),
+                                                 {}, false)
                    : BreedDeleter::deleteBreed(Genus::Norn, 40, d.ds(), nullptr, policy, d.fx.grid,
                                                AppSettings::instance(), {}, {}, {test::linkTo(42)});
         EXPECT_FALSE(result.success);
         const std::string expected =
-            reslot ? "Cannot reslot because the install-record folder is not writable (Input/output error)."
-                   : "The backup folder could not be created (Input/output error). Choose a writable folder or "
-                     "disable backups in Settings.";
+            reslot
+                ? "Cannot reslot because the install-record folder is not writable (Input/output error)."
+                : "The backup folder could not be created (Input/output error). Choose a writable folder or "
+                  "disable backups in Settings.";
         EXPECT_EQ(result.message, expected);
         EXPECT_EQ(d.gameFiles(), before);
         EXPECT_FALSE(fs::exists(dsFolder));

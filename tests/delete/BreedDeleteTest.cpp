@@ -232,14 +232,14 @@ TEST_F(BreedDeleteTest, AnExitBeforeTheCommitPutsEveryStagedFileBack) {
     DeleteFixture d;
     d.addFullBreed();
     const test::Snapshot files = d.gameFiles();
-    const ReslotResult result =
-        BreedDeleter::deleteBreed(Genus::Norn, 40, d.ds(), nullptr, d.fx.policy, d.fx.grid, AppSettings::instance(),
-                                    [](const std::string&, int step, int) {
-                                        if (step == 3) {
-                                            throw std::runtime_error("interrupted");
-                                        }
-                                    },
-                                    {}, {test::linkTo(42)});
+    const ReslotResult result = BreedDeleter::deleteBreed(Genus::Norn, 40, d.ds(), nullptr, d.fx.policy,
+                                                          d.fx.grid, AppSettings::instance(),
+                                                          [](const std::string&, int step, int) {
+                                                              if (step == 3) {
+                                                                  throw std::runtime_error("interrupted");
+                                                              }
+                                                          },
+                                                          {}, {test::linkTo(42)});
     EXPECT_FALSE(result.success);
     EXPECT_EQ(result.message,
               "The delete stopped (interrupted). The delete was rolled back. The breed is still installed.");
@@ -388,7 +388,8 @@ TEST_F(BreedDeleteTest, EveryFailingFileStepLeavesACompleteDeleteOrTheBreedUntou
             const std::set<std::string> backedUp = test::fileContents(test::snapshotOf(d.fx.policy.folder));
             for (const auto& [name, content] : files) {
                 if (content != "<dir>" && !after.count(name)) {
-                    EXPECT_TRUE(backedUp.count(content)) << "step " << step << ": " << name << " has no backup";
+                    EXPECT_TRUE(backedUp.count(content))
+                        << "step " << step << ": " << name << " has no backup";
                 }
             }
         } else {

@@ -48,7 +48,8 @@ TEST(DeleteEdgeCases, AFolderUnderTheNameOfABreedFileIsLeftAlone) {
         GameFolder folder;
         const char* name;
     };
-    for (const Case& c : {Case{GameFolder::Agents, "mover.agents"}, Case{GameFolder::Genetics, "mover.gen"}}) {
+    for (const Case& c :
+         {Case{GameFolder::Agents, "mover.agents"}, Case{GameFolder::Genetics, "mover.gen"}}) {
         SCOPED_TRACE(c.name);
         DeleteFixture d;
         d.addFullBreed();

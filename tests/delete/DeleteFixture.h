@@ -5,11 +5,11 @@
 // same content; a linked slot 41 that stays, with files of its own in the same record, and a
 // linked slot 42 that goes with the breed.
 
-#include "reslot/ReslotFixture.h"
+#include "delete/BreedDeleter.h"
 #include "game/formats/Digest.h"
 #include "records/InstallRecord.h"
+#include "reslot/ReslotFixture.h"
 #include "settings/AppSettings.h"
-#include "delete/BreedDeleter.h"
 #include "support/PrayBuilder.h"
 
 #include <gtest/gtest.h>

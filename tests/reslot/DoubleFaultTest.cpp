@@ -65,9 +65,9 @@ protected:
     }
 
     bool run() {
-        result_ =
-            BreedReslotter::reslotBreed(40, Genus::Norn, {{Genus::Norn, 40, Genus::Norn, 41, {}}},
-                                        fx_->game.ds(), fx_->game.c3(), fx_->policy, fx_->grid, AppSettings::instance(), {}, false);
+        result_ = BreedReslotter::reslotBreed(40, Genus::Norn, {{Genus::Norn, 40, Genus::Norn, 41, {}}},
+                                              fx_->game.ds(), fx_->game.c3(), fx_->policy, fx_->grid,
+                                              AppSettings::instance(), {}, false);
         return result_.success;
     }
 

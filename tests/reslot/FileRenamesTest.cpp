@@ -77,9 +77,9 @@ TEST_F(FileRenamesTest, QuietCases) {
     EXPECT_EQ(renameFolderFiles({shift(5, 6), shift(7, 7)}, result, folder(),
                                 {"a00e.c16", "a00f.c16", "a00h.c16"}, "DS/Images", log_),
               1u);
-    EXPECT_EQ(renameFolderFiles({shift(5, 6)}, result, dir_.path() / "missing", {"a00f.c16"}, "DS/Images",
-                                log_),
-              0u);
+    EXPECT_EQ(
+        renameFolderFiles({shift(5, 6)}, result, dir_.path() / "missing", {"a00f.c16"}, "DS/Images", log_),
+        0u);
     EXPECT_TRUE(result.failures.empty());
     EXPECT_EQ(test::listTree(folder()), (std::vector<std::string>{"a00g.c16", "a00h.c16"}));
 }

@@ -110,7 +110,8 @@ TEST_F(GenomeSlotUpdaterTest, FailuresStopWithTheirMessagesAndTheRollbackReports
     ReslotResult other;
     other.message = "Failed to modify DS genome: x";
     ReslotUndo empty;
-    empty.log().record([&](std::vector<FileFailure>& failures) { empty.restoreCopy(failures, first, "Genetics"); });
+    empty.log().record(
+        [&](std::vector<FileFailure>& failures) { empty.restoreCopy(failures, first, "Genetics"); });
     rollbackGenomeChanges(empty, other);
     EXPECT_EQ(other.message, "Failed to modify DS genome: x Could not restore 1 genome during the undo.");
     EXPECT_EQ(other.failures.size(), 1u);

@@ -120,8 +120,9 @@ TEST_F(RecordMovesTest, OverwrittenFilesComeBackAtTheOldSlotWhenItIsFree) {
     };
     fx_.game.addFile(Game::Ds, GameFolder::Images, "c00g.c16", "identical");
     store(record, 5);
-    EXPECT_TRUE(move({shift(5, 6)}, {},
-                     {{(fx_.game.folder(Game::Ds, GameFolder::Genetics) / "norn.gen").lexically_normal(), ""}}));
+    EXPECT_TRUE(
+        move({shift(5, 6)}, {},
+             {{(fx_.game.folder(Game::Ds, GameFolder::Genetics) / "norn.gen").lexically_normal(), ""}}));
     EXPECT_TRUE(warnings_.empty());
     EXPECT_EQ(test::readText(images / "a00f.c16"), "the original a00f");
     EXPECT_EQ(test::readText(images / "c00f.c16"), "identical");

@@ -28,8 +28,8 @@ protected:
 
     ReslotResult reslot(std::uint8_t from = kFrom, std::uint8_t to = kTo) {
         return BreedReslotter::reslotBreed(from, Genus::Norn, {{Genus::Norn, from, Genus::Norn, to, {}}},
-                                           fx_.game.ds(), nullptr, fx_.policy, fx_.grid, AppSettings::instance(),
-                                           {}, true);
+                                           fx_.game.ds(), nullptr, fx_.policy, fx_.grid,
+                                           AppSettings::instance(), {}, true);
     }
     fs::path folder(GameFolder kind) const { return fx_.game.folder(Game::Ds, kind); }
 

@@ -111,7 +111,7 @@ TEST(LeftoverWarnings, TheScanNamesEachUndoFolderLeftInTheTemporaryFolder) {
                "folders miss, then delete it.";
     };
     EXPECT_THAT(undoWarnings, ::testing::ElementsAre(warningFor("Quorbel-undo-2024-01-01_00-00-00"),
-                                                      warningFor("Quorbel-undo-2024-01-01_00-00-00-2")));
+                                                     warningFor("Quorbel-undo-2024-01-01_00-00-00-2")));
 }
 
 } // namespace

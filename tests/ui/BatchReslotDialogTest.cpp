@@ -444,8 +444,9 @@ TEST_F(BatchReslotTest, ABatchChangesTheFilesAsSingleReslotsWould) {
     ASSERT_TRUE(plan.ok) << plan.message;
     ASSERT_EQ(plan.moves.size(), 3u);
     for (const BatchMove& move : plan.moves) {
-        const ReslotResult result = BreedReslotter::reslotBreed(
-            move.slot, Genus::Norn, move.mappings, fx->game.ds(), nullptr, fx->policy, fx->grid, AppSettings::instance(), {}, false);
+        const ReslotResult result =
+            BreedReslotter::reslotBreed(move.slot, Genus::Norn, move.mappings, fx->game.ds(), nullptr,
+                                        fx->policy, fx->grid, AppSettings::instance(), {}, false);
         ASSERT_TRUE(result.success) << result.message;
     }
     Snapshot singles = gameFiles();

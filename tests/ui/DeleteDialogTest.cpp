@@ -1,7 +1,7 @@
 #include "ui/DeleteDialog.h"
 #include "OperationFixture.h"
-#include "platform/FaultSeam.h"
 #include "delete/DeletePreview.h"
+#include "platform/FaultSeam.h"
 #include "support/FaultLoop.h"
 
 #include <wx/msgdlg.h>
@@ -216,8 +216,7 @@ TEST_F(DeleteDialog, BackupNoteInBothStates) {
             wxStaticText* note = textStartingWith(dialog, c.note);
             EXPECT_NE(note, nullptr) << c.note;
             if (note != nullptr) {
-                EXPECT_EQ(note->GetForegroundColour() == noteColour(*wxRED), !c.enabled)
-                    << c.note;
+                EXPECT_EQ(note->GetForegroundColour() == noteColour(*wxRED), !c.enabled) << c.note;
             }
             // Without a record: the note that other package files stay.
             EXPECT_NE(textStartingWith(dialog, "No install record was found."), nullptr);
