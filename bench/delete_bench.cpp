@@ -1,14 +1,15 @@
-// Times BreedReslotter::deleteBreed of one breed with a linked slot against BreedScanner::scan of
+// Times BreedDeleter::deleteBreed of one breed with a linked slot against BreedScanner::scan of
 // the same installation in the same run. The installation written by gen_installation is copied
-// first (the delete changes it); each timed delete removes another breed pair of the copy.
+// first (the delete changes it); each timed delete removes another breed pair of the copy. It is
+// timed with backups off and on, each as a ratio to the scan.
 //   delete_bench <folder written by gen_installation> [repeats (default 3)]
 //   delete_bench <folder> --phases    (also the time at which each progress report of a delete came)
 
 #include "BenchSupport.h"
+#include "delete/BreedDeleter.h"
 #include "game/config/GameConfig.h"
 #include "game/model/BreedNames.h"
 #include "records/BackupFolders.h"
-#include "reslot/BreedReslotter.h"
 #include "scan/BreedScanner.h"
 
 #include <algorithm>
@@ -70,7 +71,6 @@ int main(int argc, char** argv) {
     const GameDirectories c3 = dirsOf(root / "Creatures 3");
     BackupPolicy policy;
     policy.folder = root / "Backups";
-    policy.enabled = std::getenv("DELETE_BENCH_NO_BACKUP") == nullptr;
 
     BreedNameMap names;
     // One untimed scan brings the files into the page cache.
@@ -81,45 +81,54 @@ int main(int argc, char** argv) {
             scanBest, secondsOf([&] { scanned = BreedScanner::scan(ds, &c3, {}, policy.folder, names); }));
     }
 
-    double deleteBest = 1e300;
+    // The best time of `repeats` deletes, each of another breed pair, from slot `after` on.
     int after = 40;
-    for (int i = 0; i < repeats; ++i) {
-        SlotGrid& grid = scanned.grid;
-        const std::optional<std::pair<SlotKey, SlotKey>> pair = breedPair(grid, after);
-        if (!pair) {
-            std::cerr << "delete_bench: no pair of neighbouring breeds left\n";
-            return 1;
-        }
-        after = pair->second.slot + 1;
-        const auto [own, linked] = *pair;
-        grid.cell(own.genus, own.slot)->links.push_back({linked.genus, linked.slot, true, false});
-        grid.cell(linked.genus, linked.slot)->links.push_back({own.genus, own.slot, true, false});
-        UninstallLinkedSlot chosen;
-        chosen.genus = linked.genus;
-        chosen.slot = linked.slot;
-        ReslotResult result;
-        const auto started = Clock::now();
-        const ProgressCallback progress = [&](const std::string& text, int, int) {
-            if (phases) {
-                std::printf("    %-28s at %8.1f ms\n", text.c_str(),
-                            std::chrono::duration<double>(Clock::now() - started).count() * 1000.0);
+    auto timeDeletes = [&](bool backups) -> double {
+        policy.enabled = backups;
+        double deleteBest = 1e300;
+        for (int i = 0; i < repeats; ++i) {
+            SlotGrid& grid = scanned.grid;
+            const std::optional<std::pair<SlotKey, SlotKey>> pair = breedPair(grid, after);
+            if (!pair) {
+                std::cerr << "delete_bench: no pair of neighbouring breeds left\n";
+                std::exit(1);
             }
-        };
-        deleteBest = std::min(deleteBest, secondsOf([&] {
-                                  result = BreedReslotter::deleteBreed(own.genus, own.slot, ds, &c3, policy,
-                                                                       grid, progress, {}, {chosen});
-                              }));
-        if (!result.success) {
-            std::cerr << "delete_bench: the delete failed: " << result.message << "\n";
-            return 1;
+            after = pair->second.slot + 1;
+            const auto [own, linked] = *pair;
+            grid.cell(own.genus, own.slot)->links.push_back({linked.genus, linked.slot, true, false});
+            grid.cell(linked.genus, linked.slot)->links.push_back({own.genus, own.slot, true, false});
+            UninstallLinkedSlot chosen;
+            chosen.genus = linked.genus;
+            chosen.slot = linked.slot;
+            ReslotResult result;
+            const auto started = Clock::now();
+            const ProgressCallback progress = [&](const std::string& text, int, int) {
+                if (phases) {
+                    std::printf("    %-28s at %8.1f ms\n", text.c_str(),
+                                std::chrono::duration<double>(Clock::now() - started).count() * 1000.0);
+                }
+            };
+            deleteBest = std::min(deleteBest, secondsOf([&] {
+                                      result = BreedDeleter::deleteBreed(own.genus, own.slot, ds, &c3, policy,
+                                                                         grid, names, progress, {}, {chosen});
+                                  }));
+            if (!result.success) {
+                std::cerr << "delete_bench: the delete failed: " << result.message << "\n";
+                std::exit(1);
+            }
         }
-    }
+        return deleteBest;
+    };
+    const double withoutBackups = timeDeletes(false);
+    const double withBackups = timeDeletes(true);
 
     std::printf("installation: %s (copied to %s)\n", source.string().c_str(), root.string().c_str());
     std::printf("best of %d runs:\n", repeats);
     std::printf("  BreedScanner::scan           %8.1f ms\n", scanBest * 1000.0);
-    std::printf("  deleteBreed with linked slot %8.1f ms\n", deleteBest * 1000.0);
-    std::printf("  ratio delete/scan            %8.2f\n", deleteBest / scanBest);
+    std::printf("  deleteBreed with linked slot, backups off %8.1f ms   ratio to the scan %5.2f\n",
+                withoutBackups * 1000.0, withoutBackups / scanBest);
+    std::printf("  deleteBreed with linked slot, backups on  %8.1f ms   ratio to the scan %5.2f\n",
+                withBackups * 1000.0, withBackups / scanBest);
     fs::remove_all(root);
     return 0;
 }

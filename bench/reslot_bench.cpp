@@ -90,8 +90,9 @@ int main(int argc, char** argv) {
                     last = now;
                 };
                 const double took = seconds([&] {
-                    result = BreedReslotter::reslotBreed(from, Genus::Norn, *mappings, ds, &c3, policy, grid,
-                                                         phases ? progress : ProgressCallback{}, false);
+                    result =
+                        BreedReslotter::reslotBreed(from, Genus::Norn, *mappings, ds, &c3, policy, grid,
+                                                    names, phases ? progress : ProgressCallback{}, false);
                 });
                 if (!result.success) {
                     std::cerr << "reslot_bench: the reslot failed: " << result.message << "\n";

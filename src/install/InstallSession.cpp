@@ -75,7 +75,8 @@ void InstallSession::report(const std::string& text, int step) const {
 }
 
 bool InstallSession::open() {
-    if (std::string refusal = openingRefusal(request.mappings, request.policy, "install"); !refusal.empty()) {
+    if (std::string refusal = openingRefusal(request.mappings, request.policy, "install", result.warnings);
+        !refusal.empty()) {
         return refuse(std::move(refusal));
     }
     genus = request.mappings.front().toGenus;

@@ -2,6 +2,7 @@
 
 #include "game/formats/SlotCode.h"
 #include "game/model/OfficialBreeds.h"
+#include "platform/FileSystem.h"
 
 #include <map>
 #include <optional>
@@ -96,7 +97,7 @@ std::string reservedSlotError(const std::vector<PackageSlot>& slots) {
 }
 
 std::string openingRefusal(const std::vector<GenusSlotMapping>& mappings, const BackupPolicy& policy,
-                           std::string_view action) {
+                           std::string_view action, std::vector<std::string>& warnings) {
     if (mappings.empty()) {
         return "No slot mappings provided";
     }
@@ -108,9 +109,17 @@ std::string openingRefusal(const std::vector<GenusSlotMapping>& mappings, const 
     if (std::string problem = validateMappings(mappings); !problem.empty()) {
         return problem;
     }
-    if (const platform::FsResult probe = installRecordFolderWritable(policy); !probe) {
-        return "Cannot " + std::string(action) + " because the install-record folder is not writable (" +
-               probe.reason + ").";
+    const platform::FsResult probe = installRecordFolderWritable(policy);
+    if (!probe) {
+        std::string refusal = "Cannot " + std::string(action) +
+                              " because the install-record folder is not writable (" + probe.reason + ").";
+        if (!probe.leftBehind.empty()) {
+            refusal += " " + platform::leftBehindNote(probe);
+        }
+        return refusal;
+    }
+    if (!probe.leftBehind.empty()) {
+        warnings.push_back(platform::leftBehindNote(probe));
     }
     return {};
 }

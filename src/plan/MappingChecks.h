@@ -30,9 +30,10 @@ std::string validateMappings(const std::vector<GenusSlotMapping>& mappings);
 // The refusal every operation that writes slots gives before it looks at a package: no mappings,
 // a mapping from or to reserved slot FF, a conflict of validateMappings, or a record folder that
 // cannot be written ("Cannot <action> because the install-record folder is not writable (...).").
-// Empty when the operation may go on.
+// Empty when the operation may go on. A probe file of the record folder that could not be removed
+// is named in the refusal, or in `warnings` when the operation goes on.
 std::string openingRefusal(const std::vector<GenusSlotMapping>& mappings, const BackupPolicy& policy,
-                           std::string_view action);
+                           std::string_view action, std::vector<std::string>& warnings);
 
 // Refuses a mapping that would write files of its source slot into an official slot.
 std::string officialSlotError(const std::vector<GenusSlotMapping>& mappings, const BodyFileIndex& index);

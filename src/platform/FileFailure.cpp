@@ -27,6 +27,14 @@ std::string withReason(std::string_view text, const platform::FsResult& failed) 
     return out;
 }
 
+std::string whyAndLeftover(const platform::FsResult& failed) {
+    std::string out = failed.why();
+    if (!failed.leftBehind.empty()) {
+        out += ". " + platform::leftBehindNote(failed);
+    }
+    return out;
+}
+
 std::string describeFailure(const FileFailure& failure) {
     std::string line = failure.file;
     if (!failure.where.empty()) {

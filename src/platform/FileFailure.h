@@ -27,6 +27,10 @@ FileFailure fileFailure(const platform::FsResult& failed, std::string where,
 // left behind.
 std::string withReason(std::string_view text, const platform::FsResult& failed);
 
+// The clause a message puts after a file's name: the failed step's reason, followed by the note of
+// a working file it left behind.
+std::string whyAndLeftover(const platform::FsResult& failed);
+
 // The line a failure list shows: "file (where): reason", without the parentheses when `where` is empty.
 std::string describeFailure(const FileFailure& failure);
 

@@ -66,6 +66,10 @@ std::string systemErrorText(int errorNumber);
 // The folder for temporary files ($TMPDIR, else /tmp).
 fs::path temporaryDirectory();
 
+// A reslot's undo folder is "<temporaryDirectory()>/<kUndoFolderPrefix><time stamp>[-n]": the one
+// place where the program puts them and the scan looks for leftover ones.
+inline constexpr std::string_view kUndoFolderPrefix = "Quorbel-undo-";
+
 // Suffixes of the working names beside a target; see workingName.
 inline constexpr std::string_view kPartSuffix = ".qrl-part";         // a copy being written
 inline constexpr std::string_view kRemovingSuffix = ".qrl-removing"; // a file staged for removal

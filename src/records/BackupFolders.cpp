@@ -89,11 +89,17 @@ platform::FsResult installRecordFolderWritable(const BackupPolicy& policy) {
     if (platform::FsResult written = platform::createFileExclusive(probe, "probe"); !written) {
         // The folder is what cannot be written to; the system's error number stays with it.
         std::string why = "the folder cannot be written to";
-        return platform::FsResult::failure("Cannot write to " + folder.string() + ": " + written.reason, why,
-                                           folder, written.errorCode);
+        platform::FsResult refused = platform::FsResult::failure(
+            "Cannot write to " + folder.string() + ": " + written.reason, why, folder, written.errorCode);
+        refused.leftBehind = written.leftBehind;
+        return refused;
     }
-    platform::removeFile(probe); // the probe has answered; a file left behind is harmless
-    return platform::FsResult::success();
+    // The probe has answered; one that stays is harmless, but the player is told about it.
+    platform::FsResult answered = platform::FsResult::success();
+    if (!platform::removeFile(probe)) {
+        answered.leftBehind = probe;
+    }
+    return answered;
 }
 
 } // namespace quorbel

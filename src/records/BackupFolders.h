@@ -3,18 +3,12 @@
 // the install-record folder.
 
 #include "platform/FileSystem.h"
+#include "settings/BackupPolicy.h"
 
 #include <filesystem>
 #include <string>
 
 namespace quorbel {
-
-// The backup settings every install, reslot and delete receives. Install records use only
-// `folder`; backup copies are made only when `enabled` is set as well.
-struct BackupPolicy {
-    std::filesystem::path folder;
-    bool enabled = false;
-};
 
 // The local time now as "%Y-%m-%d_%H-%M-%S" (2024-05-01_13-45-07); such texts sort in time order.
 std::string currentTimestamp();
@@ -27,7 +21,8 @@ platform::FsResult createBackupFolder(const BackupPolicy& policy, std::filesyste
 
 // Succeeds when install records can be written: there is no backup folder, or its "manifests"
 // folder exists (it is created) and takes a probe file. A failure's `reason` says why: the
-// system's reason when the folder cannot be made, else "the folder cannot be written to".
+// system's reason when the folder cannot be made, else "the folder cannot be written to". A success
+// whose probe file could not be removed again names it in `leftBehind`.
 platform::FsResult installRecordFolderWritable(const BackupPolicy& policy);
 
 } // namespace quorbel

@@ -4,6 +4,7 @@
 #include "game/formats/BodyFiles.h"
 #include "game/formats/Pray.h"
 #include "game/formats/SlotCode.h"
+#include "game/model/BreedNames.h"
 #include "game/model/FileLookup.h"
 #include "game/model/OfficialBreeds.h"
 #include "plan/AppearanceChanges.h"
@@ -24,10 +25,8 @@
 #include "reslot/GenomeUpdates.h"
 #include "reslot/RecordMoves.h"
 #include "reslot/ReslotPreview.h"
-#include "reslot/ReslotRollback.h"
 #include "reslot/ReslotUndo.h"
 #include "scan/Leftovers.h"
-#include "settings/AppSettings.h"
 
 #include <exception>
 #include <map>
@@ -61,9 +60,9 @@ class Reslot {
 public:
     Reslot(std::uint8_t slot, Genus genus, const std::vector<GenusSlotMapping>& mappings,
            const GameDirectories& ds, const GameDirectories* c3, const BackupPolicy& backup, SlotGrid& grid,
-           ProgressCallback progress, bool updateSavedWorlds)
+           BreedNames& names, ProgressCallback progress, bool updateSavedWorlds)
         : slot_(slot), genus_(genus), mappings_(mappings), ds_(ds), c3_(c3), backup_(backup), grid_(grid),
-          progress_(std::move(progress)), updateSavedWorlds_(updateSavedWorlds) {}
+          names_(names), progress_(std::move(progress)), updateSavedWorlds_(updateSavedWorlds) {}
 
     ReslotResult run() {
         try {
@@ -73,6 +72,7 @@ public:
         } catch (...) {
             failAfterException("unexpected error");
         }
+        discardUndoFolder();
         return std::move(result_);
     }
 
@@ -105,6 +105,17 @@ private:
         rollBack();
     }
 
+    // The undo copies go with the reslot; a folder that cannot be removed is named to the player.
+    void discardUndoFolder() {
+        if (!undo_) {
+            return;
+        }
+        if (const platform::FsResult removed = undo_->discard(); !removed) {
+            result_.warnings.push_back("The undo folder " + undo_->folder().string() +
+                                       " could not be removed (" + removed.why() + "); it can be deleted.");
+        }
+    }
+
     bool validate();
     void prepare();
     bool backUp();
@@ -112,7 +123,17 @@ private:
     bool genomeStep();
     void renameStep();
     void agentStep();
+    // The moved records: the breed first, then each linked breed, with old and new positions.
+    struct Moved {
+        SlotKey from;
+        SlotKey to;
+        BreedInfo info;
+    };
     void commit();
+    std::vector<Moved> commitGrid();
+    void commitRecords(const std::vector<Moved>& moved);
+    void commitNames();
+    void commitWarnings();
     void rollBack();
     std::vector<std::string> strandedFiles() const;
 
@@ -169,6 +190,7 @@ private:
         }
         report("Updating slot grid...", 5);
         committing_ = true;
+        undo_->log().commit();
         commit();
         report("Complete", 6);
         result_.success = true;
@@ -198,6 +220,7 @@ private:
     const GameDirectories* c3_;
     const BackupPolicy& backup_;
     SlotGrid& grid_;
+    BreedNames& names_;
     ProgressCallback progress_;
     bool updateSavedWorlds_;
 
@@ -216,23 +239,9 @@ private:
 };
 
 bool Reslot::validate() {
-    if (mappings_.empty()) {
-        result_.message = "No slot mappings provided";
-        return false;
-    }
-    for (const GenusSlotMapping& m : mappings_) {
-        if (m.fromSlot == kReservedSlot || m.toSlot == kReservedSlot) {
-            result_.message = "This package uses reserved slot FF and cannot be installed.";
-            return false;
-        }
-    }
-    if (std::string error = validateMappings(mappings_); !error.empty()) {
-        result_.message = std::move(error);
-        return false;
-    }
-    if (const platform::FsResult probed = installRecordFolderWritable(backup_); !probed) {
-        result_.message =
-            "Cannot reslot because the install-record folder is not writable (" + probed.reason + ").";
+    if (std::string refusal = openingRefusal(mappings_, backup_, "reslot", result_.warnings);
+        !refusal.empty()) {
+        result_.message = std::move(refusal);
         return false;
     }
     const SlotGrid::Cell& cell = grid_.cell(genus_, slot_);
@@ -423,7 +432,7 @@ bool Reslot::genomeStep() {
     }
     if (!ok) {
         const std::size_t before = result_.failures.size();
-        rollbackGenomeChanges(*undo_, changedGenomes(), ds_, c3_, result_);
+        rollbackGenomeChanges(*undo_, result_);
         if (result_.failures.size() > before) {
             undo_->keepFolder();
             result_.warnings.push_back(
@@ -450,7 +459,7 @@ void Reslot::renameStep() {
         try {
             result_.filesChanged +=
                 renameFolderFiles(working_, result_, listing.art.folder, listing.breedFiles,
-                                  listing.art.label, &listing.takenNames);
+                                  listing.art.label, undo_->log(), &listing.takenNames);
         } catch (const std::exception& e) {
             result_.failures.push_back({listing.art.folder.filename().string(), listing.art.label, e.what()});
         }
@@ -504,7 +513,7 @@ void Reslot::agentStep() {
             if (rewrite.changedBlocks == 0) {
                 continue;
             }
-            if (std::string error; !undo_->keepCopy(path, error)) {
+            if (std::string error; !undo_->keepCopy(path, "My Agents", error)) {
                 fail("Could not create the temporary copy needed to undo the reslot (" + error + ").");
                 continue;
             }
@@ -512,6 +521,7 @@ void Reslot::agentStep() {
                 result_.updatedAgents.push_back(path);
                 ++result_.agentsUpdated;
             } else {
+                undo_->unchanged();
                 fail(withReason("the agent file could not be written", written));
             }
         } catch (const std::exception& e) {
@@ -521,12 +531,15 @@ void Reslot::agentStep() {
 }
 
 void Reslot::commit() {
-    // The moved records: the breed first, then each linked breed, with old and new positions.
-    struct Moved {
-        SlotKey from;
-        SlotKey to;
-        BreedInfo info;
-    };
+    const std::vector<Moved> moved = commitGrid();
+    commitRecords(moved);
+    commitNames();
+    commitWarnings();
+}
+
+// The slot grid: the breed and its linked breeds at their new positions, and every other breed's
+// genes where the rewritten genomes put them.
+std::vector<Reslot::Moved> Reslot::commitGrid() {
     auto targetOf = [&](SlotKey key) {
         const GenusSlotMapping* m = mappingFrom(working_, key.genus, key.slot);
         return m ? SlotKey{m->toGenus, m->toSlot} : key;
@@ -572,25 +585,34 @@ void Reslot::commit() {
         }
     }
 
+    return moved;
+}
+
+// The install records follow the moved breeds, with the digests of the files changed in place.
+void Reslot::commitRecords(const std::vector<Moved>& moved) {
     std::vector<std::pair<std::string, std::string>> genomeFiles;
     for (const Moved& m : moved) {
         genomeFilesByFolder(genomeFiles, m.info);
     }
-    std::set<fs::path> changedFiles;
-    for (const fs::path& p : changedGenomes()) {
-        changedFiles.insert(p.lexically_normal());
-    }
+    // Genomes with the digest of the bytes written; agents and creatures are read back.
+    ChangedFiles changedFiles;
     for (const fs::path& p : result_.updatedAgents) {
-        changedFiles.insert(p.lexically_normal());
+        changedFiles.emplace(p.lexically_normal(), std::string());
     }
     for (const fs::path& p : result_.updatedCreatures) {
-        changedFiles.insert(p.lexically_normal());
+        changedFiles.emplace(p.lexically_normal(), std::string());
+    }
+    if (updater_) {
+        for (const auto& [p, digest] : updater_->writtenDigests()) {
+            changedFiles[p.lexically_normal()] = digest;
+        }
     }
     result_.installRecordHandled =
         moveInstallRecords(backup_, working_, genomeFiles, ds_, c3_, changedFiles, result_.warnings);
+}
 
+void Reslot::commitNames() {
     // Custom names follow their slots; a target that had a stale name of its own loses it.
-    AppSettings& settings = AppSettings::instance();
     struct NameMove {
         SlotKey from;
         SlotKey to;
@@ -602,32 +624,34 @@ void Reslot::commit() {
         if (!isIdentity(m)) {
             names.push_back({{m.fromGenus, m.fromSlot},
                              {m.toGenus, m.toSlot},
-                             settings.breedName(m.fromGenus, m.fromSlot)});
+                             names_.breedName(m.fromGenus, m.fromSlot)});
             nameTargets.insert({m.toGenus, m.toSlot});
         }
     }
     bool namesChanged = false;
     for (const NameMove& n : names) {
         if (!n.name.empty() && !nameTargets.count(n.from)) {
-            settings.setBreedName(n.from.genus, n.from.slot, "");
+            names_.setBreedName(n.from.genus, n.from.slot, "");
             namesChanged = true;
         }
     }
     for (const NameMove& n : names) {
         if (!n.name.empty()) {
-            settings.setBreedName(n.to.genus, n.to.slot, n.name);
+            names_.setBreedName(n.to.genus, n.to.slot, n.name);
             namesChanged = true;
-        } else if (!settings.breedName(n.to.genus, n.to.slot).empty()) {
-            settings.setBreedName(n.to.genus, n.to.slot, "");
+        } else if (!names_.breedName(n.to.genus, n.to.slot).empty()) {
+            names_.setBreedName(n.to.genus, n.to.slot, "");
             namesChanged = true;
         }
     }
     if (namesChanged) {
-        if (const platform::FsResult saved = settings.save(); !saved) {
+        if (const platform::FsResult saved = names_.save(); !saved) {
             result_.warnings.push_back("The custom breed names could not be saved (" + saved.reason + ").");
         }
     }
+}
 
+void Reslot::commitWarnings() {
     for (const auto& [key, regions] : spriteGaps_) {
         std::string list;
         for (BodyRegion region : regions) {
@@ -677,9 +701,9 @@ std::vector<std::string> Reslot::strandedFiles() const {
 
 void Reslot::rollBack() {
     const std::size_t failed = result_.failures.size();
-    rollbackReslot(*undo_, result_.renamedFiles, changedGenomes(), result_.updatedAgents,
-                   result_.updatedCreatures, result_.updatedWorldGenomes, ds_, c3_, result_.failures);
-    const std::size_t lost = result_.failures.size() - failed;
+    const std::vector<FileFailure> undone = undo_->log().rollback();
+    result_.failures.insert(result_.failures.end(), undone.begin(), undone.end());
+    const std::size_t lost = undone.size();
     result_.success = false;
     result_.message = failed == 1 ? std::string("1 file could not be moved.")
                                   : std::to_string(failed) + " files could not be moved.";
@@ -721,9 +745,9 @@ void Reslot::rollBack() {
 ReslotResult BreedReslotter::reslotBreed(std::uint8_t slot, Genus genus,
                                          const std::vector<GenusSlotMapping>& mappings,
                                          const GameDirectories& ds, const GameDirectories* c3,
-                                         const BackupPolicy& backup, SlotGrid& grid,
+                                         const BackupPolicy& backup, SlotGrid& grid, BreedNames& names,
                                          ProgressCallback progress, bool updateSavedWorlds) {
-    Reslot reslot(slot, genus, mappings, ds, c3, backup, grid, std::move(progress), updateSavedWorlds);
+    Reslot reslot(slot, genus, mappings, ds, c3, backup, grid, names, std::move(progress), updateSavedWorlds);
     return reslot.run();
 }
 

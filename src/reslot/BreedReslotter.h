@@ -8,7 +8,6 @@
 #include "game/formats/Progress.h"
 #include "game/formats/Types.h"
 #include "game/model/SlotGrid.h"
-#include "reslot/DeletePreview.h"
 #include "reslot/ReslotResult.h"
 
 #include <cstdint>
@@ -16,27 +15,19 @@
 
 namespace quorbel {
 
+class BreedNames;
 struct BackupPolicy;
 struct GameDirectories;
 
 class BreedReslotter {
 public:
     // (slot, genus) name the breed's cell; the first mapping is the move of that cell. `c3` is
-    // null when no linked C3 installation is touched. Progress reports have total 6. Never throws.
+    // null when no linked C3 installation is touched. Custom names follow their slots in `names`,
+    // which is saved when they changed. Progress reports have total 6. Never throws.
     static ReslotResult reslotBreed(std::uint8_t slot, Genus genus,
                                     const std::vector<GenusSlotMapping>& mappings, const GameDirectories& ds,
                                     const GameDirectories* c3, const BackupPolicy& backup, SlotGrid& grid,
-                                    ProgressCallback progress, bool updateSavedWorlds);
-
-    // Deletes the third-party breed of (genus, slot) with the chosen linked slots and extra files:
-    // backed up, staged under working names, overwritten files put back and the install records
-    // updated before the staged files are removed; until then any failure puts everything back.
-    // Progress reports have total 5. Never throws.
-    static ReslotResult deleteBreed(Genus genus, std::uint8_t slot, const GameDirectories& ds,
-                                    const GameDirectories* c3, const BackupPolicy& backupPolicy,
-                                    SlotGrid& grid, ProgressCallback progress,
-                                    const std::vector<UninstallExtra>& extras,
-                                    const std::vector<UninstallLinkedSlot>& linkedSlots);
+                                    BreedNames& names, ProgressCallback progress, bool updateSavedWorlds);
 };
 
 } // namespace quorbel

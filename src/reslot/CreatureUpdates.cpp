@@ -114,7 +114,7 @@ std::uint64_t updateExportedCreatures(const fs::path& folder, const std::vector<
                 continue;
             }
         }
-        if (std::string error; !undo.keepCopy(path, error)) {
+        if (std::string error; !undo.keepCopy(path, "My Creatures", error)) {
             warnings.push_back(name + " was not updated because a backup could not be created (" + error +
                                ").");
             continue;
@@ -123,6 +123,7 @@ std::uint64_t updateExportedCreatures(const fs::path& folder, const std::vector<
             changed.push_back(path);
             ++count;
         } else {
+            undo.unchanged();
             warnings.push_back(name + " could not be updated and still uses the old slot.");
         }
     }
@@ -183,12 +184,16 @@ std::uint64_t updateWorldGenomes(const fs::path& worlds, const std::string& gene
                     continue;
                 }
             }
-            if (std::string error; !undo.keepCopy(path, error)) {
+            if (std::string error; !undo.keepCopy(
+                    path, "Worlds/" + path.parent_path().parent_path().filename().string(), error)) {
                 warnings.push_back(world + ": " + name +
                                    " was not updated because a backup could not be created (" + error + ").");
                 continue;
             }
             const GenomeRewriteResult rewritten = rewriteGenomeFile(path, mappings);
+            if (!rewritten.ok || rewritten.changedGenes == 0) {
+                undo.unchanged();
+            }
             if (!rewritten.ok) {
                 warnings.push_back(world + ": " + name + " could not be updated (" + rewritten.error + ").");
             } else if (rewritten.changedGenes > 0) {

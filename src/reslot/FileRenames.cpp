@@ -3,8 +3,10 @@
 #include "plan/SlotRewrite.h"
 #include "platform/AsciiCase.h"
 #include "platform/FileSystem.h"
+#include "platform/UndoLog.h"
 #include "reslot/ReslotFiles.h"
 
+#include <memory>
 #include <set>
 #include <system_error>
 
@@ -18,14 +20,58 @@ struct PlanEntry {
     std::string oldName;
     std::string newName;
     fs::path temp;
-    bool stuck = false;
+    // Set by the undo of the second pass when the file could not leave its new name: the undo of
+    // the first pass then leaves it alone.
+    std::shared_ptr<bool> stuck = std::make_shared<bool>(false);
 };
+
+// The undo of the first pass: the file returns from its working name to its old name, unless
+// something else has taken that name meanwhile.
+void recordRenameBack(UndoLog& log, const fs::path& folder, const std::string& label,
+                      const PlanEntry& entry) {
+    log.record([folder, label, entry](std::vector<FileFailure>& failures) {
+        if (*entry.stuck) {
+            return;
+        }
+        const std::string tempName = entry.temp.filename().string();
+        if (reslot::nameTakenIgnoringCase(folder, entry.oldName)) {
+            failures.push_back({entry.oldName, label,
+                                "could not be restored because the destination is occupied. This breed's "
+                                "copy remains as " +
+                                    tempName});
+            return;
+        }
+        if (const platform::FsResult r = platform::renameNoReplace(entry.temp, folder / entry.oldName); !r) {
+            failures.push_back({entry.oldName, label,
+                                "Could not restore the original filename (" + r.why() + "). Rename '" +
+                                    tempName + "' manually."});
+        }
+    });
+}
+
+// The undo of the second pass: the file steps aside from its new name to its working name again.
+void recordStepAside(UndoLog& log, const fs::path& folder, const std::string& label, const PlanEntry& entry) {
+    log.record([folder, label, entry](std::vector<FileFailure>& failures) {
+        if (const platform::FsResult r = platform::renameNoReplace(folder / entry.newName, entry.temp); !r) {
+            *entry.stuck = true;
+            failures.push_back({entry.oldName, label,
+                                "could not be moved back (" + r.why() + "). Rename '" + entry.newName +
+                                    "' to " + entry.oldName + " manually."});
+        }
+    });
+}
 
 } // namespace
 
-std::uint64_t renameFolderFiles(const std::vector<GenusSlotMapping>& mappings, ReslotResult& result,
-                                const fs::path& folder, const std::vector<std::string>& files,
-                                const std::string& label, const std::set<std::string>* taken) {
+namespace {
+
+// The plan of one folder: each listed file that is there and changes its name, with the working
+// name it steps aside to. Empty, with the problem among the result's failures, when the folder
+// cannot be read or a new name belongs to someone else; empty without a failure when nothing
+// is to be renamed.
+std::vector<PlanEntry> planRenames(const std::vector<GenusSlotMapping>& mappings, ReslotResult& result,
+                                   const fs::path& folder, const std::vector<std::string>& files,
+                                   const std::string& label, const std::set<std::string>* taken) {
     auto fail = [&](const std::string& file, const std::string& reason) {
         result.failures.push_back({file, label, reason});
     };
@@ -34,7 +80,7 @@ std::uint64_t renameFolderFiles(const std::vector<GenusSlotMapping>& mappings, R
         if (!looked) {
             fail(folder.filename().string(), looked.why());
         }
-        return 0;
+        return {};
     }
 
     struct Listed {
@@ -51,7 +97,7 @@ std::uint64_t renameFolderFiles(const std::vector<GenusSlotMapping>& mappings, R
         const bool there = platform::entryExists(folder / name, looked);
         if (!looked) {
             fail(name, looked.why());
-            return 0;
+            return {};
         }
         if (there) {
             own.insert(toLowerAscii(name));
@@ -59,7 +105,7 @@ std::uint64_t renameFolderFiles(const std::vector<GenusSlotMapping>& mappings, R
         }
     }
     if (listed.empty()) {
-        return 0;
+        return {};
     }
 
     // The games see names that differ only in case as one file, so a collision is judged that way.
@@ -68,11 +114,10 @@ std::uint64_t renameFolderFiles(const std::vector<GenusSlotMapping>& mappings, R
         taken ? std::set<std::string>() : reslot::lowerNamesIn(folder, &listedOk);
     if (!listedOk) {
         fail(folder.filename().string(), "the folder could not be read");
-        return 0;
+        return {};
     }
     const std::set<std::string>& present = taken ? *taken : listedNow;
     std::vector<PlanEntry> plan;
-    std::set<std::string> reservedTemps;
     bool blocked = false;
     for (const Listed& item : listed) {
         const std::string lowerNew = toLowerAscii(item.newName);
@@ -86,74 +131,47 @@ std::uint64_t renameFolderFiles(const std::vector<GenusSlotMapping>& mappings, R
             {item.oldName, item.newName, reslot::freeWorkingName(folder / item.oldName, ".qrl-moving")});
     }
     if (blocked) {
-        return 0;
+        return {};
     }
+    return plan;
+}
 
-    // First pass: every file to its working name.
-    std::size_t aside = 0;
-    bool firstFailed = false;
-    std::vector<bool> moved(plan.size(), false);
-    for (std::size_t i = 0; i < plan.size(); ++i) {
-        const platform::FsResult r = platform::renameNoReplace(folder / plan[i].oldName, plan[i].temp);
-        if (r) {
-            moved[i] = true;
-            ++aside;
-        } else {
-            fail(plan[i].oldName, r.reason);
-            firstFailed = true;
-        }
-    }
-    if (firstFailed) {
-        for (std::size_t i = plan.size(); i-- > 0;) {
-            if (moved[i] && !platform::renameNoReplace(plan[i].temp, folder / plan[i].oldName)) {
-                fail(plan[i].oldName,
-                     "Rename '" + plan[i].temp.filename().string() + "' to the original filename manually.");
-            }
-        }
+} // namespace
+
+std::uint64_t renameFolderFiles(const std::vector<GenusSlotMapping>& mappings, ReslotResult& result,
+                                const fs::path& folder, const std::vector<std::string>& files,
+                                const std::string& label, UndoLog& log, const std::set<std::string>* taken) {
+    const std::vector<PlanEntry> plan = planRenames(mappings, result, folder, files, label, taken);
+    if (plan.empty()) {
         return 0;
+    }
+    auto fail = [&](const std::string& file, const std::string& reason) {
+        result.failures.push_back({file, label, reason});
+    };
+    // First pass: every file to its working name; second pass: each to its new name. Each rename
+    // is recorded in the log before it is made, so that the log's rollback walks both passes back:
+    // the files that took their new names step aside again, then every file returns to its old name.
+    for (const PlanEntry& entry : plan) {
+        recordRenameBack(log, folder, label, entry);
+        if (const platform::FsResult r = platform::renameNoReplace(folder / entry.oldName, entry.temp); !r) {
+            log.dropLast();
+            fail(entry.oldName, r.reason);
+            return 0;
+        }
     }
     // On disk: every planned file under its working name; none of the new names is taken.
-
-    std::size_t placed = 0;
-    for (; placed < plan.size(); ++placed) {
-        const platform::FsResult r =
-            platform::renameNoReplace(plan[placed].temp, folder / plan[placed].newName);
-        if (!r) {
-            fail(plan[placed].oldName, r.reason);
-            break;
+    for (const PlanEntry& entry : plan) {
+        recordStepAside(log, folder, label, entry);
+        if (const platform::FsResult r = platform::renameNoReplace(entry.temp, folder / entry.newName); !r) {
+            log.dropLast();
+            fail(entry.oldName, r.reason);
+            return 0;
         }
     }
-    if (placed == plan.size()) {
-        for (const PlanEntry& entry : plan) {
-            result.renamedFiles.push_back({entry.oldName, entry.newName, label});
-        }
-        return plan.size();
+    for (const PlanEntry& entry : plan) {
+        result.renamedFiles.push_back({entry.oldName, entry.newName, label});
     }
-
-    // The second pass stopped: the files that took their new names step aside again, then every
-    // file returns to its old name unless something else has taken it meanwhile.
-    for (std::size_t i = placed; i-- > 0;) {
-        if (!platform::renameNoReplace(folder / plan[i].newName, plan[i].temp)) {
-            fail(plan[i].oldName, "Rename '" + plan[i].newName + "' to the original filename manually.");
-            plan[i].stuck = true;
-        }
-    }
-    for (std::size_t i = plan.size(); i-- > 0;) {
-        if (plan[i].stuck) {
-            continue;
-        }
-        const std::string tempName = plan[i].temp.filename().string();
-        if (reslot::nameTakenIgnoringCase(folder, plan[i].oldName)) {
-            fail(plan[i].oldName,
-                 "could not be restored because the destination is occupied. This breed's copy remains as " +
-                     tempName);
-            continue;
-        }
-        if (!platform::renameNoReplace(plan[i].temp, folder / plan[i].oldName)) {
-            fail(plan[i].oldName, "Rename '" + tempName + "' to the original filename manually.");
-        }
-    }
-    return 0;
+    return plan.size();
 }
 
 } // namespace quorbel

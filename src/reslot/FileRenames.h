@@ -2,7 +2,8 @@
 // Renaming one art folder's breed files from their old-slot names to their new-slot names. Every
 // file steps aside to a ".qrl-moving" name first and only then takes its new name, so names that
 // cross in a swap or a chain never meet; a file that does not belong to the breed is never
-// overwritten, and a folder in which anything failed is put back as it was.
+// overwritten. Each rename is recorded in the caller's undo log before it is made: the log's
+// rollback puts the folder back as it was.
 
 #include "game/formats/Types.h"
 #include "reslot/ReslotResult.h"
@@ -15,13 +16,17 @@
 
 namespace quorbel {
 
+class UndoLog;
+
 // Renames the listed files; each problem is a failure of `result` (where = `label`), and every
 // rename of a folder that completed is appended to result.renamedFiles. Returns the number of
-// files renamed: all planned ones, or 0 when the folder was left (or put back) as it was.
+// files renamed: all planned ones, or 0 when a step failed (the renames made so far stay in `log`
+// for the caller's rollback) or nothing was to be renamed.
 // `taken`, when given, holds the lower-cased names of the folder's files of the target slots as
 // listed before (the folder is then not listed again).
 std::uint64_t renameFolderFiles(const std::vector<GenusSlotMapping>& mappings, ReslotResult& result,
                                 const std::filesystem::path& folder, const std::vector<std::string>& files,
-                                const std::string& label, const std::set<std::string>* taken = nullptr);
+                                const std::string& label, UndoLog& log,
+                                const std::set<std::string>* taken = nullptr);
 
 } // namespace quorbel

@@ -7,7 +7,6 @@
 #include "platform/AsciiCase.h"
 #include "platform/FileSystem.h"
 #include "records/SlotBackup.h"
-#include "reslot/ReslotRollback.h"
 #include "reslot/ReslotUndo.h"
 
 #include <system_error>
@@ -37,13 +36,16 @@ bool GenomeSlotUpdater::updateGenome(const fs::path& given, const std::string& l
     if (!handled_.insert(path).second) {
         return true;
     }
-    if (std::string error; !undo_.keepCopy(path, error)) {
+    if (std::string error; !undo_.keepCopy(path, "Genetics", error)) {
         result_.success = false;
         result_.message = "Could not update " + label + " genome " + path.filename().string() +
                           ": backup failed (" + error + ").";
         return false;
     }
     const GenomeRewriteResult rewritten = rewriteGenomeFile(path, mappings_);
+    if (!rewritten.ok || rewritten.changedGenes == 0) {
+        undo_.unchanged();
+    }
     if (!rewritten.ok) {
         result_.success = false;
         result_.message = "Failed to modify " + label + " genome: " + rewritten.error;
@@ -51,6 +53,7 @@ bool GenomeSlotUpdater::updateGenome(const fs::path& given, const std::string& l
     }
     if (rewritten.changedGenes > 0) {
         changed_.insert(path);
+        digests_[path] = rewritten.writtenSha1;
         ++result_.genomesChanged;
     }
     return true;
@@ -79,12 +82,11 @@ bool GenomeSlotUpdater::updateBreedGenomes(const BreedInfo& breed) {
     return true;
 }
 
-void rollbackGenomeChanges(ReslotUndo& undo, const std::set<fs::path>& changed, const GameDirectories& ds,
-                           const GameDirectories* c3, ReslotResult& result) {
-    const std::size_t before = result.failures.size();
-    rollbackReslot(undo, {}, changed, {}, {}, {}, ds, c3, result.failures);
+void rollbackGenomeChanges(ReslotUndo& undo, ReslotResult& result) {
+    const std::vector<FileFailure> undone = undo.log().rollback();
+    result.failures.insert(result.failures.end(), undone.begin(), undone.end());
     result.genomesChanged = 0;
-    const std::size_t lost = result.failures.size() - before;
+    const std::size_t lost = undone.size();
     if (lost > 0) {
         result.message += " Could not restore " + std::to_string(lost) +
                           (lost == 1 ? " genome" : " genomes") + " during the undo.";

@@ -9,6 +9,7 @@
 #include "reslot/ReslotResult.h"
 
 #include <filesystem>
+#include <map>
 #include <set>
 #include <string>
 #include <utility>
@@ -34,6 +35,8 @@ public:
 
     // Genomes whose content changed, by the path they were found under.
     const std::set<std::filesystem::path>& changedPaths() const { return changed_; }
+    // The digest of the bytes written to each changed genome, by the same path.
+    const std::map<std::filesystem::path, std::string>& writtenDigests() const { return digests_; }
 
 private:
     const GameDirectories& ds_;
@@ -43,12 +46,13 @@ private:
     const std::vector<GenusSlotMapping>& mappings_;
     std::set<std::filesystem::path> handled_; // resolved, lexically normal
     std::set<std::filesystem::path> changed_;
+    std::map<std::filesystem::path, std::string> digests_;
 };
 
-// Puts the changed genomes back from the undo store (failures go to result.failures) and sets
-// genomesChanged to 0. The message gains a sentence when some genome could not be put back.
-void rollbackGenomeChanges(ReslotUndo& undo, const std::set<std::filesystem::path>& changed,
-                           const GameDirectories& ds, const GameDirectories* c3, ReslotResult& result);
+// Rolls the undo log back, which puts the changed genomes back from the undo store (failures go to
+// result.failures), and sets genomesChanged to 0. The message gains a sentence when some genome
+// could not be put back.
+void rollbackGenomeChanges(ReslotUndo& undo, ReslotResult& result);
 
 // Copies the genomes that exist, each with its ".gno", into backupFolder / subFolder; tries every
 // one and gives the first failure. Nothing to do without a backup folder.

@@ -4,6 +4,7 @@
 #include "game/formats/SlotCode.h"
 #include "game/model/FileLookup.h"
 #include "plan/SlotRewrite.h"
+#include "platform/FileFailure.h"
 #include "platform/FileSystem.h"
 #include "records/BackupFolders.h"
 #include "records/InstallRecord.h"
@@ -28,14 +29,14 @@ bool isArtCategory(const std::string& category) {
 platform::FsResult copyNoReplace(const fs::path& from, const fs::path& to) {
     const fs::path working = reslot::freeWorkingName(to, ".qrl-part");
     if (platform::FsResult copied = platform::copyFile(from, working); !copied) {
-        if (platform::entryMayExist(working)) {
-            platform::removeFile(working);
+        if (platform::entryMayExist(working) && !platform::removeFile(working)) {
+            copied.leftBehind = working;
         }
         return copied;
     }
     platform::FsResult placed = platform::renameNoReplace(working, to);
-    if (!placed) {
-        platform::removeFile(working);
+    if (!placed && !platform::removeFile(working)) {
+        placed.leftBehind = working;
     }
     return placed;
 }
@@ -49,7 +50,7 @@ struct Gathered {
 
 void updateEntries(InstallRecord& record, const BackupPolicy& policy,
                    const std::vector<GenusSlotMapping>& mappings, const GameDirectories& ds,
-                   const GameDirectories* c3, const std::set<fs::path>& changedFiles,
+                   const GameDirectories* c3, const ChangedFiles& changedFiles,
                    std::vector<std::string>& warnings) {
     for (InstallRecordEntry& entry : record.files) {
         const fs::path folder = folderForRecordKey(entry.category, ds, c3);
@@ -74,7 +75,7 @@ void updateEntries(InstallRecord& record, const BackupPolicy& policy,
                                 entry.backupName.clear();
                             } else {
                                 warnings.push_back("Could not restore " + entry.backupName + " in " +
-                                                   entry.category + " (" + r.reason +
+                                                   entry.category + " (" + whyAndLeftover(r) +
                                                    "). It will be restored when the breed is uninstalled.");
                             }
                         }
@@ -86,8 +87,8 @@ void updateEntries(InstallRecord& record, const BackupPolicy& policy,
                             entry.backupName.clear();
                         } else {
                             warnings.push_back("Could not restore " + entry.backupName + " in " +
-                                               entry.category + " (" + r.reason + "). Copy " + newName +
-                                               " to " + entry.backupName + " to restore it.");
+                                               entry.category + " (" + whyAndLeftover(r) + "). Copy " +
+                                               newName + " to " + entry.backupName + " to restore it.");
                         }
                     }
                 }
@@ -97,8 +98,9 @@ void updateEntries(InstallRecord& record, const BackupPolicy& policy,
         if (!folder.empty()) {
             // The rewritten files were found ignoring case; so is the entry's file.
             const fs::path path = existingPathIgnoringCase(folder / entry.name).lexically_normal();
-            if (changedFiles.count(path)) {
-                if (std::string digest = fileSha1(path); !digest.empty()) {
+            if (const auto changed = changedFiles.find(path); changed != changedFiles.end()) {
+                if (std::string digest = changed->second.empty() ? fileSha1(path) : changed->second;
+                    !digest.empty()) {
                     entry.sha1 = std::move(digest);
                 }
             }
@@ -108,13 +110,11 @@ void updateEntries(InstallRecord& record, const BackupPolicy& policy,
 
 } // namespace
 
-bool moveInstallRecords(const BackupPolicy& policy, const std::vector<GenusSlotMapping>& mappings,
-                        const std::vector<std::pair<std::string, std::string>>& genomeFiles,
-                        const GameDirectories& ds, const GameDirectories* c3,
-                        const std::set<fs::path>& changedFiles, std::vector<std::string>& warnings) {
-    if (policy.folder.empty()) {
-        return false;
-    }
+namespace {
+
+// The records of the mappings' source slots, as read.
+std::vector<Gathered> gatherRecords(const BackupPolicy& policy, const std::vector<GenusSlotMapping>& mappings,
+                                    std::vector<std::string>& warnings) {
     std::vector<Gathered> gathered;
     for (const GenusSlotMapping& m : mappings) {
         InstallRecord record = readInstallRecord(policy, m.fromGenus, m.fromSlot);
@@ -130,37 +130,52 @@ bool moveInstallRecords(const BackupPolicy& policy, const std::vector<GenusSlotM
         gathered.push_back({m, record, record});
     }
 
-    if (gathered.empty()) {
-        if (mappings.empty() || genomeFiles.empty()) {
-            return false;
-        }
-        const GenusSlotMapping& first = mappings.front();
-        InstallRecord fresh;
-        fresh.loaded = true;
-        fresh.installed = currentTimestamp();
-        fresh.hasPrimary = true;
-        fresh.primaryGenus = first.toGenus;
-        fresh.primarySlot = first.toSlot;
-        for (const auto& [key, name] : genomeFiles) {
-            const fs::path folder = folderForRecordKey(key, ds, c3);
-            if (folder.empty()) {
-                continue;
-            }
-            if (std::string digest = fileSha1(existingPathIgnoringCase(folder / name)); !digest.empty()) {
-                InstallRecordEntry entry;
-                entry.category = key;
-                entry.name = name;
-                entry.sha1 = std::move(digest);
-                fresh.files.push_back(std::move(entry));
-            }
-        }
-        if (!fresh.files.empty() && !writeInstallRecord(fresh, policy, first.toGenus, first.toSlot)) {
-            warnings.push_back("The install record for " + slotLabel({first.toGenus, first.toSlot}) +
-                               " could not be saved. A later scan may show the breed under its old slot.");
-        }
-        return false;
-    }
+    return gathered;
+}
 
+// A breed without a record gets a fresh one at its first target, listing its genomes.
+void writeFreshRecord(const BackupPolicy& policy, const std::vector<GenusSlotMapping>& mappings,
+                      const std::vector<std::pair<std::string, std::string>>& genomeFiles,
+                      const GameDirectories& ds, const GameDirectories* c3, const ChangedFiles& changedFiles,
+                      std::vector<std::string>& warnings) {
+    if (mappings.empty() || genomeFiles.empty()) {
+        return;
+    }
+    const GenusSlotMapping& first = mappings.front();
+    InstallRecord fresh;
+    fresh.loaded = true;
+    fresh.installed = currentTimestamp();
+    fresh.hasPrimary = true;
+    fresh.primaryGenus = first.toGenus;
+    fresh.primarySlot = first.toSlot;
+    for (const auto& [key, name] : genomeFiles) {
+        const fs::path folder = folderForRecordKey(key, ds, c3);
+        if (folder.empty()) {
+            continue;
+        }
+        const fs::path path = existingPathIgnoringCase(folder / name).lexically_normal();
+        const auto changed = changedFiles.find(path);
+        std::string digest =
+            changed != changedFiles.end() && !changed->second.empty() ? changed->second : fileSha1(path);
+        if (!digest.empty()) {
+            InstallRecordEntry entry;
+            entry.category = key;
+            entry.name = name;
+            entry.sha1 = std::move(digest);
+            fresh.files.push_back(std::move(entry));
+        }
+    }
+    if (!fresh.files.empty() && !writeInstallRecord(fresh, policy, first.toGenus, first.toSlot)) {
+        warnings.push_back("The install record for " + slotLabel({first.toGenus, first.toSlot}) +
+                           " could not be saved. A later scan may show the breed under its old slot.");
+    }
+}
+
+// Moves the gathered records to their targets, none written over a record that has yet to move.
+void writeMovedRecords(std::vector<Gathered>& gathered, const BackupPolicy& policy,
+                       const std::vector<GenusSlotMapping>& mappings, const GameDirectories& ds,
+                       const GameDirectories* c3, const ChangedFiles& changedFiles,
+                       std::vector<std::string>& warnings) {
     SlotSet targets;
     std::map<SlotKey, std::size_t> bySource;
     for (std::size_t i = 0; i < gathered.size(); ++i) {
@@ -277,6 +292,23 @@ bool moveInstallRecords(const BackupPolicy& policy, const std::vector<GenusSlotM
             }
         }
     }
+}
+
+} // namespace
+
+bool moveInstallRecords(const BackupPolicy& policy, const std::vector<GenusSlotMapping>& mappings,
+                        const std::vector<std::pair<std::string, std::string>>& genomeFiles,
+                        const GameDirectories& ds, const GameDirectories* c3,
+                        const ChangedFiles& changedFiles, std::vector<std::string>& warnings) {
+    if (policy.folder.empty()) {
+        return false;
+    }
+    std::vector<Gathered> gathered = gatherRecords(policy, mappings, warnings);
+    if (gathered.empty()) {
+        writeFreshRecord(policy, mappings, genomeFiles, ds, c3, changedFiles, warnings);
+        return false;
+    }
+    writeMovedRecords(gathered, policy, mappings, ds, c3, changedFiles, warnings);
     return true;
 }
 

@@ -6,6 +6,7 @@
 #include "game/formats/Types.h"
 
 #include <filesystem>
+#include <map>
 #include <set>
 #include <string>
 #include <utility>
@@ -16,6 +17,11 @@ namespace quorbel {
 struct BackupPolicy;
 struct GameDirectories;
 
+// The files a reslot changed in place, by lexically normal path, each with the digest of the bytes
+// it wrote; an empty digest (a file written by a layer that does not hand its bytes back) is read
+// from the file.
+using ChangedFiles = std::map<std::filesystem::path, std::string>;
+
 // False without a backup folder and when the breed had no record (a fresh one listing its genomes
 // is written at the first target); true otherwise. Problems are warnings; nothing is undone.
 // Records are written so that none is overwritten before its own move was written: in a chain
@@ -24,7 +30,6 @@ struct GameDirectories;
 bool moveInstallRecords(const BackupPolicy& policy, const std::vector<GenusSlotMapping>& mappings,
                         const std::vector<std::pair<std::string, std::string>>& genomeFiles,
                         const GameDirectories& ds, const GameDirectories* c3,
-                        const std::set<std::filesystem::path>& changedFiles,
-                        std::vector<std::string>& warnings);
+                        const ChangedFiles& changedFiles, std::vector<std::string>& warnings);
 
 } // namespace quorbel

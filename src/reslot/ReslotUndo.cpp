@@ -12,9 +12,25 @@ namespace quorbel {
 namespace fs = std::filesystem;
 
 ReslotUndo::~ReslotUndo() {
-    if (!folder_.empty() && !keep_) {
+    if (!log_.empty()) {
+        try {
+            log_.rollback();
+        } catch (...) {
+            // No memory left even for the failure list: the undos have run as far as they could.
+        }
+    }
+    if (!folder_.empty() && !keep_ && !discarded_) {
         platform::removeAll(folder_); // a folder that stays behind is only clutter in the temp folder
     }
+}
+
+platform::FsResult ReslotUndo::discard() {
+    if (folder_.empty() || keep_ || discarded_) {
+        return platform::FsResult::success();
+    }
+    discarded_ = true;
+    copies_.clear();
+    return platform::removeAll(folder_);
 }
 
 bool ReslotUndo::makeFolder(std::string& error) {
@@ -29,7 +45,7 @@ bool ReslotUndo::makeFolder(std::string& error) {
         error = "there is nowhere to put a copy of it: " + platform::systemErrorText(ENOTDIR);
         return false;
     }
-    const std::string base = "Quorbel-undo-" + currentTimestamp();
+    const std::string base = std::string(platform::kUndoFolderPrefix) + currentTimestamp();
     fs::path candidate = temp / base;
     for (int n = 2; n < 1000; ++n) {
         const platform::FsResult made = platform::createDirectory(candidate);
@@ -73,6 +89,28 @@ bool ReslotUndo::keepCopy(const fs::path& file, std::string& error) {
     return true;
 }
 
+bool ReslotUndo::keepCopy(const fs::path& file, const std::string& label, std::string& error) {
+    recordedLast_ = false;
+    const fs::path key = file.lexically_normal();
+    const bool before = copies_.count(key) != 0;
+    if (!keepCopy(file, error)) {
+        return false;
+    }
+    if (!before && copies_.count(key)) {
+        log_.record(
+            [this, file, label](std::vector<FileFailure>& failures) { restoreCopy(failures, file, label); });
+        recordedLast_ = true;
+    }
+    return true;
+}
+
+void ReslotUndo::unchanged() {
+    if (recordedLast_) {
+        log_.dropLast();
+        recordedLast_ = false;
+    }
+}
+
 void ReslotUndo::restoreCopy(std::vector<FileFailure>& failures, const fs::path& file,
                              const std::string& label) {
     auto fail = [&](const std::string& reason) {
@@ -84,17 +122,19 @@ void ReslotUndo::restoreCopy(std::vector<FileFailure>& failures, const fs::path&
         return;
     }
     const fs::path working = reslot::freeWorkingName(file, ".qrl-undo");
-    if (const platform::FsResult copied = platform::copyFile(found->second, working); !copied) {
+    if (platform::FsResult copied = platform::copyFile(found->second, working); !copied) {
         // The name was free before the copy, so whatever a failed copy left there is ours.
-        if (platform::entryMayExist(working)) {
-            platform::removeFile(working);
+        if (platform::entryMayExist(working) && !platform::removeFile(working)) {
+            copied.leftBehind = working;
         }
-        fail(copied.reason);
+        fail(whyAndLeftover(copied));
         return;
     }
-    if (const platform::FsResult moved = platform::moveFileReplacing(working, file); !moved) {
-        platform::removeFile(working);
-        fail(moved.reason);
+    if (platform::FsResult moved = platform::moveFileReplacing(working, file); !moved) {
+        if (!platform::removeFile(working)) {
+            moved.leftBehind = working;
+        }
+        fail(whyAndLeftover(moved));
     }
 }
 

@@ -1,9 +1,13 @@
 #pragma once
-// The undo store of one reslot: before a genome, agent, exported creature or world genome is
-// changed in place, a copy of it goes into a folder of its own in the system temporary folder, so
-// that a reslot that fails half-way can put every changed file back. The folder lives only as
-// long as the store (unless kept, see keepFolder).
+// The undo of one reslot: its undo log, which holds every step that puts a change back, and the
+// copy store behind it. Before a genome, agent, exported creature or world genome is changed in
+// place, a copy of it goes into a folder of its own in the system temporary folder and the log
+// records "put the copy back", so that a reslot that fails half-way can put every changed file
+// back through the log's rollback. The folder lives only as long as the store (unless kept, see
+// keepFolder).
 
+#include "platform/FileSystem.h"
+#include "platform/UndoLog.h"
 #include "reslot/ReslotResult.h"
 
 #include <cstdint>
@@ -19,18 +23,32 @@ public:
     ReslotUndo() = default;
     ReslotUndo(const ReslotUndo&) = delete;
     ReslotUndo& operator=(const ReslotUndo&) = delete;
-    // Removes the undo folder with its copies, unless keepFolder was called.
+    // Rolls back what the log still holds (an exit that neither committed nor rolled back), then
+    // removes the undo folder with its copies, unless keepFolder was called.
     ~ReslotUndo();
 
     // Makes sure the store holds `file` as it is now (once per file: a later call copies nothing).
     // True when a copy exists afterwards or the file is not there; false with `error` set when no
     // copy could be made.
     bool keepCopy(const std::filesystem::path& file, std::string& error);
+    // keepCopy, and on the first copy of `file` the log records how to put it back (restoreCopy
+    // under `label`): to be called right before the file is changed.
+    bool keepCopy(const std::filesystem::path& file, const std::string& label, std::string& error);
+    // The change after the last keepCopy failed and left the file as it was (the file layer's
+    // writes are all or nothing), or changed nothing: its undo is dropped.
+    void unchanged();
+
+    // Every undo step of the reslot, renames included.
+    UndoLog& log() { return log_; }
 
     // Puts the kept copy back over `file` through a working name beside it; a failure appends one
     // entry (the file's name, `label`, "could not be changed back: ...").
     void restoreCopy(std::vector<FileFailure>& failures, const std::filesystem::path& file,
                      const std::string& label);
+
+    // Removes the undo folder with its copies now, unless keepFolder was called (success then).
+    // The store keeps no copies afterwards.
+    platform::FsResult discard();
 
     // Leaves the folder on disk when the store goes: after an undo that failed, its copies may be
     // the only originals left.
@@ -47,6 +65,9 @@ private:
     std::map<std::filesystem::path, std::filesystem::path> copies_;
     std::uint64_t nextNumber_ = 1;
     bool keep_ = false;
+    bool discarded_ = false;
+    bool recordedLast_ = false; // the last keepCopy recorded an undo
+    UndoLog log_;
 };
 
 } // namespace quorbel

@@ -14,9 +14,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// The prefix of the undo folders a reslot makes in the temporary folder.
-constexpr std::string_view kUndoFolderPrefix = "Quorbel-undo-";
-
 void scanFolder(const fs::path& folder, const std::string& label, std::vector<LeftoverFile>& out) {
     if (folder.empty()) {
         return;
@@ -84,7 +81,8 @@ std::vector<fs::path> findLeftoverUndoFolders(const fs::path& temporaryFolder) {
     for (fs::directory_iterator it(temporaryFolder, ec); !ec && it != fs::directory_iterator();
          it.increment(ec)) {
         std::error_code typeError;
-        if (it->path().filename().string().starts_with(kUndoFolderPrefix) && it->is_directory(typeError)) {
+        if (it->path().filename().string().starts_with(platform::kUndoFolderPrefix) &&
+            it->is_directory(typeError)) {
             out.push_back(it->path());
         }
     }

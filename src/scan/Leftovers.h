@@ -27,11 +27,12 @@ struct LeftoverFile {
 // Every leftover working file in the game folders the games read breeds from.
 std::vector<LeftoverFile> findLeftoverFiles(const GameDirectories& ds, const GameDirectories* c3);
 
-// Undo folders of reslots that never finished, in `temporaryFolder`.
+// Undo folders of reslots that never finished: the folders in `temporaryFolder` (where the reslot
+// puts them, platform::temporaryDirectory()) whose names begin with platform::kUndoFolderPrefix.
 std::vector<std::filesystem::path> findLeftoverUndoFolders(const std::filesystem::path& temporaryFolder);
 
 // The warnings for both kinds, one per file or folder; an empty `temporaryFolder` looks for no
-// undo folders (the scan does not: the temporary folder is shared with other programs' runs).
+// undo folders.
 std::vector<std::string> leftoverWarnings(const GameDirectories& ds, const GameDirectories* c3,
                                           const std::filesystem::path& temporaryFolder);
 

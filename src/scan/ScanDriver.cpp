@@ -104,7 +104,7 @@ void appendFiles(std::vector<ScanFile>& list, const std::vector<fs::path>& paths
 void runSetup(ScanContext& scan) {
     scan.report("Scanning game folders...", 0);
     warnMissingFolders(scan);
-    for (std::string& warning : leftoverWarnings(scan.ds, scan.c3, {})) {
+    for (std::string& warning : leftoverWarnings(scan.ds, scan.c3, platform::temporaryDirectory())) {
         scan.warnings().push_back(std::move(warning));
     }
     buildDirectoryIndexes(scan.ds, scan.c3, scan.dsIndex, scan.c3Index, &scan.warnings(), scan.pool);

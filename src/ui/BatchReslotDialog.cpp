@@ -38,11 +38,7 @@ namespace {
 
 // Read afresh for each use: the settings may change between breeds of one batch.
 BackupPolicy currentBackupPolicy() {
-    const AppSettings& settings = AppSettings::instance();
-    BackupPolicy policy;
-    policy.folder = settings.backupDirectory;
-    policy.enabled = settings.backupEnabled && !policy.folder.empty();
-    return policy;
+    return backupPolicyOf(AppSettings::instance());
 }
 
 const BreedInfo* thirdPartyBreed(const SlotGrid& grid, Genus genus, std::uint8_t slot) {
@@ -370,9 +366,9 @@ void BatchReslotDialog::Execute() {
             progress.Update(static_cast<int>(position),
                             wxString::Format("Reslotting %s (%zu of %zu)...",
                                              toGui(breedLabel(grid, genus, move.slot)), position + 1, total));
-            const ReslotResult result =
-                BreedReslotter::reslotBreed(move.slot, genus, move.mappings, window.dsDirs, c3,
-                                            currentBackupPolicy(), grid, {}, updateSavedWorlds);
+            const ReslotResult result = BreedReslotter::reslotBreed(
+                move.slot, genus, move.mappings, window.dsDirs, c3, currentBackupPolicy(), grid,
+                AppSettings::instance(), {}, updateSavedWorlds);
             for (const FileFailure& file : result.failures) {
                 failures.push_back(slotLabel + ": could not move " + moveFailureText(file, move.mappings));
             }

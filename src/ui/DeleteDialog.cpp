@@ -1,5 +1,6 @@
 #include "ui/DeleteDialog.h"
 
+#include "delete/BreedDeleter.h"
 #include "game/config/GameConfig.h"
 #include "game/formats/Digest.h"
 #include "game/formats/PrayTags.h"
@@ -10,8 +11,6 @@
 #include "platform/AsciiCase.h"
 #include "records/BackupFolders.h"
 #include "records/SlotFileQueries.h"
-#include "reslot/BreedReslotter.h"
-#include "reslot/DeletePreview.h"
 #include "scan/BreedScanner.h"
 #include "settings/AppSettings.h"
 #include "ui/AffectedCreatures.h"
@@ -51,11 +50,7 @@ wxString slotCaption(SlotKey key) {
 }
 
 BackupPolicy backupPolicy() {
-    const AppSettings& settings = AppSettings::instance();
-    BackupPolicy policy;
-    policy.folder = settings.backupDirectory;
-    policy.enabled = backupsOn();
-    return policy;
+    return backupPolicyOf(AppSettings::instance());
 }
 
 bool isAgentOnly(const BreedInfo& breed) {
@@ -95,8 +90,7 @@ wxColour noteColour(const wxColour& light) {
 }
 
 bool backupsOn() {
-    const AppSettings& settings = AppSettings::instance();
-    return settings.backupEnabled && !settings.backupDirectory.empty();
+    return backupPolicyOf(AppSettings::instance()).enabled;
 }
 
 std::optional<SlotKey> deleteTarget(const SlotGrid& grid, Genus genus, std::uint8_t slot) {
@@ -546,8 +540,9 @@ int runDeleteCommand(wxWindow* parent, MainWindow& window, Genus genus, std::uin
         return wxID_CANCEL;
     }
 
-    const ReslotResult result = BreedReslotter::deleteBreed(target.genus, target.slot, window.dsDirs, c3,
-                                                            policy, window.slotGrid, {}, extras, linkedSlots);
+    const ReslotResult result =
+        BreedDeleter::deleteBreed(target.genus, target.slot, window.dsDirs, c3, policy, window.slotGrid,
+                                  AppSettings::instance(), {}, extras, linkedSlots);
     if (!result.success) {
         wxMessageBox(deleteFailureText(result), "Error", wxOK | wxICON_ERROR);
         window.RefreshViews();

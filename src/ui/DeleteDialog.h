@@ -3,10 +3,10 @@
 // was chosen), a "Confirm Delete" dialog with what the delete would remove, the linked slots and
 // extra files to take along, the creatures check, the delete itself and its report.
 
+#include "delete/DeletePreview.h"
 #include "game/config/GameConfig.h"
 #include "game/formats/SlotKey.h"
 #include "game/model/SlotGrid.h"
-#include "reslot/DeletePreview.h"
 #include "reslot/ReslotResult.h"
 #include "ui/ReportText.h"
 

@@ -664,7 +664,7 @@ void InstallDialog::OnOK(wxCommandEvent&) {
     }
 
     AppSettings& settings = AppSettings::instance();
-    const BackupPolicy policy{settings.backupDirectory, settings.backupEnabled};
+    const BackupPolicy policy = backupPolicyOf(settings);
     const GameDirectories& ds = mainFrame->dsDirs;
     const EggAgentOwner owner =
         isAgentFile ? findEggAgentOwner(sourcePath, ds, mainFrame->slotGrid, mappings, policy)
@@ -673,7 +673,7 @@ void InstallDialog::OnOK(wxCommandEvent&) {
         const wxString ownerGenus = genusLabel(owner.genus);
         const wxString ownerSlot = toGui(slotCodeLabel(owner.slot));
         if (owner.owned && owner.allOwnersAreTargets) {
-            const wxString backupNote = !settings.backupDirectory.empty() && settings.backupEnabled
+            const wxString backupNote = policy.enabled
                                             ? "The existing file will be backed up."
                                             : "Backups are off. The existing file can't be restored.";
             const wxString question = wxString::Format(

@@ -49,10 +49,7 @@ wxString slotCaption(Genus genus, std::uint8_t slot) {
 }
 
 BackupPolicy backupPolicy() {
-    BackupPolicy policy;
-    policy.folder = AppSettings::instance().backupDirectory;
-    policy.enabled = backupsOn();
-    return policy;
+    return backupPolicyOf(AppSettings::instance());
 }
 
 void addCountLine(wxString& text, std::size_t count, const char* one, const char* many) {
@@ -549,7 +546,7 @@ void ReslotDialog::Execute() {
         wxBusyCursor busy;
         wxBusyInfo info(wxBusyInfoFlags().Parent(this).Text("Reslotting breed..."));
         result = BreedReslotter::reslotBreed(slot, genus, mappings, window.dsDirs, c3, policy,
-                                             window.slotGrid, {}, updateSavedWorlds);
+                                             window.slotGrid, AppSettings::instance(), {}, updateSavedWorlds);
     }
     if (!result.success) {
         wxMessageBox(reslotFailureText(result), "Error", wxOK | wxICON_ERROR);

@@ -78,6 +78,7 @@ protected:
         progress_.clear();
         return BreedReslotter::reslotBreed(
             slot, Genus::Norn, mappings, fx_.game.ds(), fx_.game.c3(), fx_.policy, fx_.grid,
+            AppSettings::instance(),
             [&](const std::string& text, int step, int total) {
                 progress_.push_back({text, step, total});
             },
@@ -195,8 +196,9 @@ TEST(BreedReslotterC3, BothGamesMoveAndADsAgentIsNeverLookedForInC3) {
     const auto c3Agent = PrayBuilder().plain("FILE", "a0028.c16", "C3's own").bytes();
     const fs::path c3AgentPath = fx.game.addFile(Game::C3, GameFolder::Agents, "mover.agents", c3Agent);
 
-    const ReslotResult result = BreedReslotter::reslotBreed(40, Genus::Norn, {shift(40, 41)}, fx.game.ds(),
-                                                            fx.game.c3(), fx.policy, fx.grid, {}, false);
+    const ReslotResult result =
+        BreedReslotter::reslotBreed(40, Genus::Norn, {shift(40, 41)}, fx.game.ds(), fx.game.c3(), fx.policy,
+                                    fx.grid, AppSettings::instance(), {}, false);
     ASSERT_TRUE(result.success) << result.message;
     EXPECT_EQ(result.genomesChanged, 2u);
     EXPECT_EQ(result.agentsUpdated, 0u);
@@ -310,8 +312,9 @@ TEST_F(BreedReslotterTest, AgentsThatCannotBeRewrittenWholeAreNeverWritten) {
         test::ReslotFixture fx;
         fx.addBreed(Genus::Norn, 40, "mover").agents.push_back({"mover.agents", "", true, true});
         const fs::path agent = fx.game.addFile(Game::Ds, GameFolder::Agents, "mover.agents", c.bytes);
-        const ReslotResult result = BreedReslotter::reslotBreed(
-            40, Genus::Norn, {shift(40, 41)}, fx.game.ds(), nullptr, fx.policy, fx.grid, {}, false);
+        const ReslotResult result =
+            BreedReslotter::reslotBreed(40, Genus::Norn, {shift(40, 41)}, fx.game.ds(), nullptr, fx.policy,
+                                        fx.grid, AppSettings::instance(), {}, false);
         EXPECT_FALSE(result.success) << c.name;
         ASSERT_EQ(result.failures.size(), 1u) << c.name;
         EXPECT_NE(result.failures[0].reason.find(c.reason), std::string::npos) << result.failures[0].reason;
@@ -412,8 +415,9 @@ void faultLoop(bool backups) {
             recordsBefore = fx->records();
         },
         [&] {
-            result = BreedReslotter::reslotBreed(40, Genus::Norn, {shift(40, 42), shift(41, 43)},
-                                                 fx->game.ds(), nullptr, fx->policy, fx->grid, {}, true);
+            result =
+                BreedReslotter::reslotBreed(40, Genus::Norn, {shift(40, 42), shift(41, 43)}, fx->game.ds(),
+                                            nullptr, fx->policy, fx->grid, AppSettings::instance(), {}, true);
             return result.success;
         },
         [&](int step) {
@@ -473,7 +477,7 @@ TEST(BreedReslotterFaults, AnUndoThatFailsKeepsTheOriginalsAndSaysWhere) {
         },
         [&] {
             result = BreedReslotter::reslotBreed(40, Genus::Norn, {shift(40, 42)}, fx->game.ds(), nullptr,
-                                                 fx->policy, fx->grid, {}, false);
+                                                 fx->policy, fx->grid, AppSettings::instance(), {}, false);
             return result.success;
         },
         [&](int step) {

@@ -65,14 +65,23 @@ protected:
     }
 
     bool run() {
-        result_ =
-            BreedReslotter::reslotBreed(40, Genus::Norn, {{Genus::Norn, 40, Genus::Norn, 41, {}}},
-                                        fx_->game.ds(), fx_->game.c3(), fx_->policy, fx_->grid, {}, false);
+        result_ = BreedReslotter::reslotBreed(40, Genus::Norn, {{Genus::Norn, 40, Genus::Norn, 41, {}}},
+                                              fx_->game.ds(), fx_->game.c3(), fx_->policy, fx_->grid,
+                                              AppSettings::instance(), {}, false);
         return result_.success;
     }
 
     void verify(const test::FaultPair& pair) {
         SCOPED_TRACE(pair.label() + ": " + result_.message);
+        const std::string said = resultText(result_);
+        // The undo folder and the record folder's probe file are named whenever they stay.
+        for (const fs::directory_entry& entry : fs::directory_iterator(fx_->tmp())) {
+            EXPECT_NE(said.find(entry.path().filename().string()), std::string::npos)
+                << entry.path() << " left unnamed";
+        }
+        if (const fs::path probe = fx_->game.backupDir() / "manifests" / ".write-test"; fs::exists(probe)) {
+            EXPECT_NE(said.find(probe.string()), std::string::npos) << "the probe file left unnamed";
+        }
         if (result_.success) {
             // A step after the files all moved (the records, the names): the reslot stands and
             // a warning says what did not follow.
@@ -83,7 +92,6 @@ protected:
         Snapshot everywhere = after;
         everywhere.merge(test::snapshotOf(fx_->tmp()));
         const std::set<std::string> kept = contents(everywhere);
-        const std::string said = resultText(result_);
         for (const auto& [name, content] : before_) {
             if (content == "<dir>") {
                 continue;

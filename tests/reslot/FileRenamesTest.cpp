@@ -2,6 +2,7 @@
 
 #include "ReslotFixture.h"
 #include "platform/FaultSeam.h"
+#include "platform/UndoLog.h"
 #include "support/FaultLoop.h"
 #include "support/TempDir.h"
 
@@ -22,7 +23,10 @@ class FileRenamesTest : public ::testing::Test {
 protected:
     fs::path folder() const { return dir_.path() / "Images"; }
     void put(const std::string& name) const { dir_.write("Images/" + name, "content of " + name); }
+    void put(const std::string& name, const std::string& text) const { dir_.write("Images/" + name, text); }
     TempDir dir_;
+    ReslotResult result_;
+    UndoLog log_;
 };
 
 TEST_F(FileRenamesTest, SwapPassesThroughWorkingNames) {
@@ -32,7 +36,7 @@ TEST_F(FileRenamesTest, SwapPassesThroughWorkingNames) {
     put("a00f.c16.qrl-moving"); // left over from an earlier run: never touched
     ReslotResult result;
     const auto n = renameFolderFiles({shift(5, 6), shift(6, 5)}, result, folder(), {"a00f.c16", "a00g.c16"},
-                                     "DS/Images");
+                                     "DS/Images", log_);
     EXPECT_EQ(n, 2u);
     EXPECT_TRUE(result.failures.empty());
     EXPECT_EQ(readText(folder() / "a00g.c16"), "content of a00f.c16");
@@ -52,8 +56,10 @@ TEST_F(FileRenamesTest, AForeignFileInTheWayBlocksTheWholeFolder) {
         dir.write(std::string("Images/") + foreign, "someone else's");
         const test::Snapshot before = test::snapshotOf(images);
         ReslotResult result;
-        EXPECT_EQ(renameFolderFiles({shift(5, 6)}, result, images, {"a00f.c16", "b00f.c16"}, "DS/Images"),
-                  0u);
+        UndoLog log;
+        EXPECT_EQ(
+            renameFolderFiles({shift(5, 6)}, result, images, {"a00f.c16", "b00f.c16"}, "DS/Images", log), 0u);
+        EXPECT_TRUE(log.empty());
         EXPECT_EQ(test::snapshotOf(images), before) << foreign;
         ASSERT_EQ(result.failures.size(), 1u);
         EXPECT_EQ(result.failures[0],
@@ -69,10 +75,11 @@ TEST_F(FileRenamesTest, QuietCases) {
     ReslotResult result;
     // a00e.c16 vanished before the call, a00h.c16 keeps its name; the missing folder renames nothing.
     EXPECT_EQ(renameFolderFiles({shift(5, 6), shift(7, 7)}, result, folder(),
-                                {"a00e.c16", "a00f.c16", "a00h.c16"}, "DS/Images"),
+                                {"a00e.c16", "a00f.c16", "a00h.c16"}, "DS/Images", log_),
               1u);
-    EXPECT_EQ(renameFolderFiles({shift(5, 6)}, result, dir_.path() / "missing", {"a00f.c16"}, "DS/Images"),
-              0u);
+    EXPECT_EQ(
+        renameFolderFiles({shift(5, 6)}, result, dir_.path() / "missing", {"a00f.c16"}, "DS/Images", log_),
+        0u);
     EXPECT_TRUE(result.failures.empty());
     EXPECT_EQ(test::listTree(folder()), (std::vector<std::string>{"a00g.c16", "a00h.c16"}));
 }
@@ -93,8 +100,14 @@ TEST_F(FileRenamesTest, EveryFailedStepLeavesTheFolderAsItWas) {
             result = {};
         },
         [&] {
+            UndoLog log;
             renamed = renameFolderFiles({shift(5, 6), shift(6, 7), shift(8, 9)}, result, folder(), names,
-                                        "DS/Images");
+                                        "DS/Images", log);
+            if (renamed == 0) {
+                const std::vector<FileFailure> undone = log.rollback();
+                result.failures.insert(result.failures.end(), undone.begin(), undone.end());
+            }
+            log.commit();
             return renamed != 0;
         },
         [&](int step) {
@@ -105,6 +118,47 @@ TEST_F(FileRenamesTest, EveryFailedStepLeavesTheFolderAsItWas) {
         });
     EXPECT_EQ(loop.steps, 6); // three files, two moves each
     EXPECT_EQ(loop.reportedSuccessDespiteFault, 0);
+}
+
+// The log's rollback walks both passes back: in a chain the names cross again without meeting,
+// and a leftover working name of an earlier run is never touched.
+TEST_F(FileRenamesTest, TheRollbackBringsCrossingNamesBack) {
+    put("a00f.c16", "f");
+    put("a00g.c16", "g");
+    put("a00h.c16.qrl-moving", "left over");
+    ASSERT_EQ(renameFolderFiles({shift(5, 6), shift(6, 7)}, result_, folder(), {"a00f.c16", "a00g.c16"},
+                                "DS/Images", log_),
+              2u);
+    EXPECT_EQ(readText(folder() / "a00h.c16"), "g");
+    EXPECT_TRUE(log_.rollback().empty());
+    EXPECT_EQ(readText(folder() / "a00f.c16"), "f");
+    EXPECT_EQ(readText(folder() / "a00g.c16"), "g");
+    EXPECT_EQ(test::listTree(folder()),
+              (std::vector<std::string>{"a00f.c16", "a00g.c16", "a00h.c16.qrl-moving"}));
+}
+
+// A file gone from its new name, and an old name taken meanwhile (in another case: the same name
+// to the games), are reported with what to do; the rest comes back.
+TEST_F(FileRenamesTest, TheRollbackReportsMissingAndBlockedFilesAndPutsTheRestBack) {
+    put("a00f.c16", "a");
+    put("b00f.c16", "b");
+    put("c00f.c16", "c");
+    ASSERT_EQ(renameFolderFiles({shift(5, 6)}, result_, folder(), {"a00f.c16", "b00f.c16", "c00f.c16"},
+                                "DS/Images", log_),
+              3u);
+    fs::remove(folder() / "c00g.c16");
+    put("B00F.C16", "someone took the old name");
+    const std::vector<FileFailure> failures = log_.rollback();
+    EXPECT_EQ(readText(folder() / "a00f.c16"), "a");
+    EXPECT_EQ(readText(folder() / "b00f.c16.qrl-moving"), "b");
+    EXPECT_EQ(readText(folder() / "B00F.C16"), "someone took the old name");
+    ASSERT_EQ(failures.size(), 2u);
+    EXPECT_EQ(failures[0].file, "c00f.c16");
+    EXPECT_EQ(failures[0].reason.rfind("could not be moved back (", 0), 0u) << failures[0].reason;
+    EXPECT_NE(failures[0].reason.find("Rename 'c00g.c16' to c00f.c16 manually."), std::string::npos);
+    EXPECT_EQ(failures[1], (FileFailure{"b00f.c16", "DS/Images",
+                                        "could not be restored because the destination is occupied. This "
+                                        "breed's copy remains as b00f.c16.qrl-moving"}));
 }
 
 } // namespace

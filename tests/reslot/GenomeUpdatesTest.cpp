@@ -100,7 +100,7 @@ TEST_F(GenomeSlotUpdaterTest, FailuresStopWithTheirMessagesAndTheRollbackReports
     }
     EXPECT_EQ(result_.message.rfind("Failed to modify additional genome: ", 0), 0u) << result_.message;
 
-    rollbackGenomeChanges(undo_, updater.changedPaths(), fx_.game.ds(), nullptr, result_);
+    rollbackGenomeChanges(undo_, result_);
     EXPECT_EQ(test::readBytes(first), original);
     EXPECT_EQ(result_.genomesChanged, 0u);
     EXPECT_TRUE(result_.failures.empty());
@@ -110,7 +110,9 @@ TEST_F(GenomeSlotUpdaterTest, FailuresStopWithTheirMessagesAndTheRollbackReports
     ReslotResult other;
     other.message = "Failed to modify DS genome: x";
     ReslotUndo empty;
-    rollbackGenomeChanges(empty, {first}, fx_.game.ds(), nullptr, other);
+    empty.log().record(
+        [&](std::vector<FileFailure>& failures) { empty.restoreCopy(failures, first, "Genetics"); });
+    rollbackGenomeChanges(empty, other);
     EXPECT_EQ(other.message, "Failed to modify DS genome: x Could not restore 1 genome during the undo.");
     EXPECT_EQ(other.failures.size(), 1u);
 }

@@ -44,7 +44,7 @@ protected:
     }
     bool move(const std::vector<GenusSlotMapping>& mappings,
               const std::vector<std::pair<std::string, std::string>>& genomes = {},
-              const std::set<fs::path>& changed = {}) {
+              const ChangedFiles& changed = {}) {
         return moveInstallRecords(fx_.policy, mappings, genomes, fx_.game.ds(), fx_.game.c3(), changed,
                                   warnings_);
     }
@@ -120,8 +120,9 @@ TEST_F(RecordMovesTest, OverwrittenFilesComeBackAtTheOldSlotWhenItIsFree) {
     };
     fx_.game.addFile(Game::Ds, GameFolder::Images, "c00g.c16", "identical");
     store(record, 5);
-    EXPECT_TRUE(move({shift(5, 6)}, {},
-                     {(fx_.game.folder(Game::Ds, GameFolder::Genetics) / "norn.gen").lexically_normal()}));
+    EXPECT_TRUE(
+        move({shift(5, 6)}, {},
+             {{(fx_.game.folder(Game::Ds, GameFolder::Genetics) / "norn.gen").lexically_normal(), ""}}));
     EXPECT_TRUE(warnings_.empty());
     EXPECT_EQ(test::readText(images / "a00f.c16"), "the original a00f");
     EXPECT_EQ(test::readText(images / "c00f.c16"), "identical");
@@ -132,6 +133,22 @@ TEST_F(RecordMovesTest, OverwrittenFilesComeBackAtTheOldSlotWhenItIsFree) {
     EXPECT_EQ(moved.files[2], (InstallRecordEntry{"Images", "c00g.c16", "s3", false, "", "", ""}));
     EXPECT_EQ(moved.files[3].sha1, fileSha1(genome));
     EXPECT_EQ(moved.files[4].name, "readme.txt");
+}
+
+// A genome the reslot rewrote is recorded with the digest of the bytes it wrote, in a moved
+// record and in a fresh one alike; the file is not read back for it.
+TEST_F(RecordMovesTest, ARewrittenGenomeIsRecordedWithTheDigestOfTheBytesWritten) {
+    const fs::path genome =
+        fx_.game.addGenome(Game::Ds, "norn.gen", test::GenomeBuilder::forBreed(Genus::Norn, 6));
+    const ChangedFiles changed{{genome.lexically_normal(), "digest of the bytes written"}};
+    InstallRecord record = recordFrom("A", 5);
+    record.files = {{"Genetics", "norn.gen", "before", false, "", "", ""}};
+    store(record, 5);
+    EXPECT_TRUE(move({shift(5, 6)}, {}, changed));
+    EXPECT_EQ(readInstallRecord(fx_.policy, Genus::Norn, 6).files.at(0).sha1, "digest of the bytes written");
+
+    EXPECT_FALSE(move({shift(7, 8)}, {{"Genetics", "norn.gen"}}, changed)); // no record at 7: a fresh one
+    EXPECT_EQ(readInstallRecord(fx_.policy, Genus::Norn, 8).files.at(0).sha1, "digest of the bytes written");
 }
 
 TEST_F(RecordMovesTest, ARecordUnderAnotherKeyStays) {

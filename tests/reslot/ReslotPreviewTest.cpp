@@ -3,6 +3,7 @@
 #include "reslot/ReslotPreview.h"
 
 #include "ReslotFixture.h"
+#include "game/model/BreedNames.h"
 #include "reslot/BreedReslotter.h"
 #include "support/PrayBuilder.h"
 
@@ -45,8 +46,9 @@ TEST_P(ReslotPreviewTest, ListsExactlyTheRenamesTheReslotMakes) {
     EXPECT_EQ(preview.agents, 1u);
 
     const test::Snapshot before = fx.games();
+    BreedNameMap names;
     const ReslotResult result = BreedReslotter::reslotBreed(40, Genus::Norn, mappings, fx.game.ds(), nullptr,
-                                                            fx.policy, fx.grid, {}, false);
+                                                            fx.policy, fx.grid, names, {}, false);
     ASSERT_TRUE(result.success) << result.message;
     const test::Snapshot after = fx.games();
     const auto artPath = [&](const std::string& label, const std::string& name) {

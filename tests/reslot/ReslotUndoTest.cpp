@@ -172,5 +172,33 @@ TEST_F(ReslotUndoTest, KeptFolderOutlivesTheStore) {
     EXPECT_EQ(readText(folder / "1-norn.gen"), "before");
 }
 
+// A copy kept for a change records its put-back in the log, once per file; a change that failed
+// drops it; the rollback puts the changed files back and reports under each file's label.
+TEST_F(ReslotUndoTest, KeptCopiesComeBackThroughTheLog) {
+    const fs::path genome = game("norn.gen", "original");
+    const fs::path agent = game("norn.agents", "agent original");
+    const fs::path world = game("w.gen", "world original");
+    ReslotUndo undo;
+    std::string error;
+    ASSERT_TRUE(undo.keepCopy(genome, "Genetics", error));
+    ASSERT_TRUE(undo.keepCopy(genome, "Genetics", error)); // already kept: nothing more to undo
+    std::ofstream(genome) << "rewritten";
+    ASSERT_TRUE(undo.keepCopy(agent, "My Agents", error));
+    undo.unchanged(); // its write failed and left it as it was
+    ASSERT_TRUE(undo.keepCopy(world, "Worlds/Albia", error));
+    std::ofstream(world) << "world rewritten";
+    EXPECT_EQ(undo.log().size(), 2u);
+    ASSERT_TRUE(fs::remove(undo.folder() / "3-w.gen")); // the copy is lost: the put-back fails
+
+    const std::vector<FileFailure> failures = undo.log().rollback();
+    EXPECT_EQ(readText(genome), "original");
+    EXPECT_EQ(readText(agent), "agent original");
+    EXPECT_EQ(readText(world), "world rewritten");
+    ASSERT_EQ(failures.size(), 1u);
+    EXPECT_EQ(failures[0].file, "w.gen");
+    EXPECT_EQ(failures[0].where, "Worlds/Albia");
+    EXPECT_EQ(failures[0].reason.rfind("could not be changed back: ", 0), 0u) << failures[0].reason;
+}
+
 } // namespace
 } // namespace quorbel

@@ -1,7 +1,9 @@
 #include "scan/ScanWarnings.h"
 #include "game/model/BreedNames.h"
 #include "scan/BreedScanner.h"
+#include "support/BreedFiles.h"
 #include "support/FakeInstallation.h"
+#include "support/ScopedEnv.h"
 #include "support/TempDir.h"
 
 #include <gmock/gmock.h>
@@ -79,6 +81,37 @@ TEST(MissingFolders, EachConfiguredFolderThatIsMissingIsNamed) {
                                            " does not exist. Breeds in it are missing from the scan.",
                                        "The C3 Resource Files folder " + c3.resourceFiles.string() +
                                            " does not exist. Breeds in it are missing from the scan."));
+}
+
+// The scan looks for undo folders where a reslot makes them, the temporary folder, and reports
+// only the folders there that carry the undo folders' prefix.
+TEST(LeftoverWarnings, TheScanNamesEachUndoFolderLeftInTheTemporaryFolder) {
+    test::TempDir dir;
+    const std::filesystem::path tmp = dir.path() / "tmp";
+    std::filesystem::create_directories(tmp / "Quorbel-undo-2024-01-01_00-00-00");
+    std::filesystem::create_directories(tmp / "Quorbel-undo-2024-01-01_00-00-00-2");
+    std::filesystem::create_directories(tmp / "someone-else");
+    test::writeNamedFiles(tmp, {"Quorbel-undo-not-a-folder"});
+    const test::ScopedEnv temp("TMPDIR", tmp.string());
+    FakeInstallation game(dir.path() / "games", false);
+    // An undo folder's name inside a game folder is nobody's undo folder.
+    std::filesystem::create_directories(game.ds().genetics / "Quorbel-undo-2024-01-01_00-00-00");
+
+    BreedNameMap names;
+    const BreedScanResult result = BreedScanner::scan(game.ds(), nullptr, {}, {}, names);
+    std::vector<std::string> undoWarnings;
+    for (const std::string& warning : result.warnings) {
+        if (warning.find("undo folder") != std::string::npos) {
+            undoWarnings.push_back(warning);
+        }
+    }
+    auto warningFor = [&](const char* name) {
+        return "An interrupted reslot left its undo folder " + (tmp / name).string() +
+               ". It holds the original copies of the files it changed; put back any that the game "
+               "folders miss, then delete it.";
+    };
+    EXPECT_THAT(undoWarnings, ::testing::ElementsAre(warningFor("Quorbel-undo-2024-01-01_00-00-00"),
+                                                     warningFor("Quorbel-undo-2024-01-01_00-00-00-2")));
 }
 
 } // namespace

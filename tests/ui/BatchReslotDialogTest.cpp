@@ -7,6 +7,7 @@
 #include "platform/FaultSeam.h"
 #include "reslot/BreedReslotter.h"
 #include "reslot/ReslotFixture.h"
+#include "settings/AppSettings.h"
 #include "support/DialogAnswers.h"
 #include "support/FaultLoop.h"
 #include "ui/Theme.h"
@@ -443,8 +444,9 @@ TEST_F(BatchReslotTest, ABatchChangesTheFilesAsSingleReslotsWould) {
     ASSERT_TRUE(plan.ok) << plan.message;
     ASSERT_EQ(plan.moves.size(), 3u);
     for (const BatchMove& move : plan.moves) {
-        const ReslotResult result = BreedReslotter::reslotBreed(
-            move.slot, Genus::Norn, move.mappings, fx->game.ds(), nullptr, fx->policy, fx->grid, {}, false);
+        const ReslotResult result =
+            BreedReslotter::reslotBreed(move.slot, Genus::Norn, move.mappings, fx->game.ds(), nullptr,
+                                        fx->policy, fx->grid, AppSettings::instance(), {}, false);
         ASSERT_TRUE(result.success) << result.message;
     }
     Snapshot singles = gameFiles();

@@ -1,7 +1,7 @@
 #include "ui/DeleteDialog.h"
 #include "OperationFixture.h"
+#include "delete/DeletePreview.h"
 #include "platform/FaultSeam.h"
-#include "reslot/DeletePreview.h"
 #include "support/FaultLoop.h"
 #include "support/GenomeBuilder.h"
 #include "support/PrayBuilder.h"
@@ -207,7 +207,8 @@ TEST_F(DeleteDialog, BackupNoteInBothStates) {
         const char* note;
     } cases[] = {
         {true, true, "A backup will be created before deletion."},
-        {true, false, "Backups are off. You can't restore files deleted here."},
+        // Enabled without a chosen folder: the default backup folder is used.
+        {true, false, "A backup will be created before deletion."},
         {false, true, "Backups are off. You can't restore files deleted here."},
     };
     for (const auto& c : cases) {
@@ -217,8 +218,7 @@ TEST_F(DeleteDialog, BackupNoteInBothStates) {
             wxStaticText* note = textStartingWith(dialog, c.note);
             EXPECT_NE(note, nullptr) << c.note;
             if (note != nullptr) {
-                EXPECT_EQ(note->GetForegroundColour() == noteColour(*wxRED), !(c.enabled && c.folder))
-                    << c.note;
+                EXPECT_EQ(note->GetForegroundColour() == noteColour(*wxRED), !c.enabled) << c.note;
             }
             // Without a record: the note that other package files stay.
             EXPECT_NE(textStartingWith(dialog, "No install record was found."), nullptr);

@@ -119,7 +119,8 @@ GameFolders loadGameFolders(const GameFolderChoice& choice) {
 
     defaultWorldsFolder(result.dsDirs, dsFolder);
     defaultWorldsFolder(result.c3Dirs, c3Folder);
-    result.backupDirectory = choice.backupDirectory.empty() ? dsFolder / "Backups" : choice.backupDirectory;
+    result.backupDirectory =
+        choice.backupDirectory.empty() ? defaultBackupDirectory(dsFolder) : choice.backupDirectory;
 
     const auto documentsFor = [&choice](const fs::path& installFolder) {
         return choice.documentsFolderFor ? choice.documentsFolderFor(installFolder)
@@ -130,6 +131,10 @@ GameFolders loadGameFolders(const GameFolderChoice& choice) {
         result.c3Split = detectSplitInstall(c3Folder, "Creatures 3", result.c3Dirs, documentsFor(c3Folder));
     }
     return result;
+}
+
+fs::path defaultBackupDirectory(const fs::path& dsFolder) {
+    return dsFolder.empty() ? fs::path() : dsFolder / "Backups";
 }
 
 } // namespace quorbel

@@ -44,4 +44,8 @@ struct GameFolders {
 // nothing on disk and never throws.
 GameFolders loadGameFolders(const GameFolderChoice& choice);
 
+// The backup folder when none was chosen: the Docking Station folder's "Backups"; empty without a
+// Docking Station folder.
+std::filesystem::path defaultBackupDirectory(const std::filesystem::path& dsFolder);
+
 } // namespace quorbel

@@ -1,5 +1,7 @@
 #include "game/formats/Genome.h"
 
+#include "game/formats/Digest.h"
+
 #include "game/formats/FileRead.h"
 #include "platform/AsciiCase.h"
 #include "platform/FileSystem.h"
@@ -183,7 +185,9 @@ GenomeRewriteResult rewriteGenomeFile(const fs::path& path, const std::vector<Ge
             result.error += ". " + platform::leftBehindNote(written);
         }
         result.failure = std::move(written);
+        return result;
     }
+    result.writtenSha1 = sha1Hex(bytes);
     return result;
 }
 

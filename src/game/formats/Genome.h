@@ -41,6 +41,7 @@ struct GenomeRewriteResult {
     std::string error; // names the genome, the system's reason and any working file left behind
     unsigned changedGenes = 0;
     platform::FsResult failure; // the file layer's result of a write that failed
+    std::string writtenSha1;    // digest of the bytes written; empty when nothing was written
 };
 
 // Parses genome bytes (a file's or a PRAY block's). Genes that do not fit in memory make the

@@ -21,8 +21,8 @@ public:
     std::string breedName(Genus genus, std::uint8_t slot) const;
     // Sets (non-empty) or erases (empty) the custom name of a slot; official slots are left alone.
     void setBreedName(Genus genus, std::uint8_t slot, const std::string& name);
-    // Keeps the custom names where the store keeps them between runs; a store in memory has
-    // nothing to do. A failure carries the file layer's result.
+    // Keeps the custom names past this run, where the store keeps them at all; an operation that
+    // changed names calls it once. A store in memory has nothing to do.
     virtual platform::FsResult save() { return platform::FsResult::success(); }
 
 protected:

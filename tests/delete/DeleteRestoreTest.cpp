@@ -1,4 +1,4 @@
-#include "reslot/DeleteRestore.h"
+#include "delete/DeleteRestore.h"
 
 #include "DeleteFixture.h"
 #include "game/config/GameConfig.h"
@@ -73,7 +73,7 @@ TEST_F(RestoreTest, PutsBackOnlyWhatIsStillTheBreedsAndNobodyElseNeeds) {
     ASSERT_EQ(staged.entries().size(), 1u);
     EXPECT_EQ(readText(staged.entries()[0].staged), "breed");
     EXPECT_TRUE(done.created.empty());
-    undoMoves(staged);
+    staged.rollback();
     EXPECT_EQ(readText(dir / "Sounds/mine.wav"), "breed");
 }
 

@@ -1,4 +1,4 @@
-#include "reslot/DeleteStaging.h"
+#include "delete/DeleteStaging.h"
 
 #include "game/config/GameConfig.h"
 #include "game/formats/Digest.h"
@@ -25,15 +25,30 @@ bool entryExists(const fs::path& path) {
 
 } // namespace
 
-StagedRemovals::~StagedRemovals() {
-    // An exit that neither committed nor rolled back: put the files back, as far as possible.
-    for (auto it = entries_.rbegin(); it != entries_.rend(); ++it) {
-        platform::moveFileReplacing(it->staged, it->original);
-    }
+void StagedRemovals::record(const fs::path& original, const fs::path& staged) {
+    entries_.push_back({original, staged});
+    log_.record([this, original, staged](std::vector<FileFailure>&) {
+        if (!platform::moveFileReplacing(staged, original)) {
+            unstaged_.push_back({original, staged});
+        }
+    });
 }
 
-void StagedRemovals::add(fs::path original, fs::path staged) {
-    entries_.push_back({std::move(original), std::move(staged)});
+void StagedRemovals::dropLast() {
+    log_.dropLast();
+    entries_.pop_back();
+}
+
+void StagedRemovals::clear() {
+    log_.commit();
+    entries_.clear();
+}
+
+std::vector<StagedRemovals::Entry> StagedRemovals::rollback() {
+    unstaged_.clear();
+    log_.rollback();
+    entries_.clear();
+    return std::move(unstaged_);
 }
 
 StageOutcome stageForRemoval(StagedRemovals& staged, const fs::path& file, std::string& error) {
@@ -59,12 +74,13 @@ StageOutcome stageForRemoval(StagedRemovals& staged, const fs::path& file, std::
             error = free.reason;
             return StageOutcome::Failed;
         }
+        // Listed before the rename, so that an undo finds the file under its working name.
+        staged.record(file, workingName);
         const platform::FsResult moved = platform::renameNoReplace(file, workingName);
         if (moved) {
-            // The file is now under its working name and listed, so an undo finds it.
-            staged.add(file, workingName);
             return StageOutcome::Staged;
         }
+        staged.dropLast();
         if (!entryExists(workingName) || !entryExists(file)) {
             error = moved.reason;
             return StageOutcome::Failed;
@@ -157,22 +173,6 @@ std::uint64_t deleteGenomesForSlots(const fs::path& genetics, const std::vector<
     return count;
 }
 
-void undoMoves(StagedRemovals& staged, std::vector<StagedRemovals::Entry>& failed) {
-    const std::vector<StagedRemovals::Entry>& entries = staged.entries();
-    for (auto it = entries.rbegin(); it != entries.rend(); ++it) {
-        if (!platform::moveFileReplacing(it->staged, it->original)) {
-            failed.push_back(*it);
-        }
-    }
-    staged.clear();
-}
-
-std::vector<StagedRemovals::Entry> undoMoves(StagedRemovals& staged) {
-    std::vector<StagedRemovals::Entry> failed;
-    undoMoves(staged, failed);
-    return failed;
-}
-
 void restoreFromBackup(const std::vector<fs::path>& backupFiles, const GameDirectories& ds,
                        const GameDirectories* c3, std::vector<FileFailure>& failures) {
     for (const fs::path& copy : backupFiles) {
@@ -195,7 +195,7 @@ void restoreFromBackup(const std::vector<fs::path>& backupFiles, const GameDirec
             done = platform::copyFile(copy, target);
         }
         if (!done) {
-            failures.push_back({name, key, "could not be put back: " + done.why()});
+            failures.push_back({name, key, "could not be put back: " + whyAndLeftover(done)});
         }
     }
 }

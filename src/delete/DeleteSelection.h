@@ -4,7 +4,7 @@
 // deleted here; every file that cannot be staged and every folder that cannot be read becomes a
 // failure in the result, and all three steps always run to their end.
 
-#include "reslot/DeleteState.h"
+#include "delete/DeleteState.h"
 
 #include <cstdint>
 

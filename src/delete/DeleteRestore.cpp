@@ -1,4 +1,4 @@
-#include "reslot/DeleteRestore.h"
+#include "delete/DeleteRestore.h"
 
 #include "game/config/GameConfig.h"
 #include "game/formats/Digest.h"
@@ -73,7 +73,7 @@ void restoreOverwrittenFiles(const std::vector<InstallRecordEntry>& entries, con
             }
         }
         if (const platform::FsResult copied = platform::copyFile(copy, target); !copied) {
-            result.failures.push_back({restoreName, entry.category, failedText + copied.why()});
+            result.failures.push_back({restoreName, entry.category, failedText + whyAndLeftover(copied)});
             continue;
         }
         // The original content is back at the target.
@@ -166,7 +166,7 @@ std::uint64_t removeEggImages(const std::vector<EggArtwork>& eggArt,
                 }
                 if (!saved) {
                     warnings.push_back(name + " was left in place because a backup could not be created (" +
-                                       saved.why() + ").");
+                                       whyAndLeftover(saved) + ").");
                     continue;
                 }
                 backupFiles.push_back(dest / file.filename());

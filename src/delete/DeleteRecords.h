@@ -5,8 +5,8 @@
 // linked slots that stay are recorded under one of them. Only putting files back can fail the
 // delete; the record changes after it add warnings and are not undone.
 
-#include "reslot/DeleteRestore.h"
-#include "reslot/DeleteState.h"
+#include "delete/DeleteRestore.h"
+#include "delete/DeleteState.h"
 
 namespace quorbel {
 

@@ -1,4 +1,4 @@
-#include "reslot/DeletePreview.h"
+#include "delete/DeletePreview.h"
 
 #include "game/config/GameConfig.h"
 #include "game/formats/BodyFiles.h"
@@ -264,70 +264,63 @@ std::vector<ArtUser> breedsUsingSlotArt(const SlotGrid& grid, const SlotSet& slo
     return users;
 }
 
-DeletePreview previewBreedDelete(Genus genus, std::uint8_t slot, const GameDirectories& ds,
-                                 const GameDirectories* c3, const BackupPolicy& backupPolicy,
-                                 const SlotGrid& grid) {
-    DeletePreview preview;
-    const SlotGrid::Cell& own = grid.cell(genus, slot);
-    if (!own) {
-        return preview;
-    }
-    const BreedInfo& breed = *own;
-    const InstallRecordSet records = InstallRecordSet::read(backupPolicy);
-    SlotKey recordKey;
-    const InstallRecord record = loadInstallRecordFor(breed, genus, slot, records, recordKey);
-    preview.recordFound = record.loaded;
-    preview.recordIncomplete = record.incomplete;
+namespace {
 
-    if (!breed.links.empty()) {
-        const SlotSet claimed =
-            slotsHeldByOtherRecords(backupPolicy, recordKey.genus, recordKey.slot, ds, c3);
-        for (const SlotLink& link : breed.links) {
-            UninstallLinkedSlot item;
-            item.genus = link.genus;
-            item.slot = link.slot;
-            item.claimedByOtherInstall = claimed.contains({link.genus, link.slot});
-            item.inferred = !link.fromRecord;
-            item.inferredFromAgent = link.fromDependency;
-            if (const SlotGrid::Cell& cell = grid.cell(link.genus, link.slot)) {
-                item.breedName = cell->displayName();
-                item.fileCount = cell->fileCount();
-            }
-            for (const InstallRecordEntry& entry : record.files) {
-                if (slotOfFileName(entry.name) != SlotKey{link.genus, link.slot}) {
-                    continue;
-                }
-                const fs::path file = existingPathIgnoringCase(recordEntryTarget(entry, ds, c3));
-                if (fileThere(file) && fileSha1(file) != entry.sha1) {
-                    item.changedSinceInstall = true;
-                    break;
-                }
-            }
-            preview.linkedSlots.push_back(std::move(item));
-        }
+// The linked slots of the breed as the dialog offers them.
+std::vector<UninstallLinkedSlot> linkedSlotsOf(const BreedInfo& breed, const InstallRecord& record,
+                                               SlotKey recordKey, const BackupPolicy& backupPolicy,
+                                               const GameDirectories& ds, const GameDirectories* c3,
+                                               const SlotGrid& grid) {
+    std::vector<UninstallLinkedSlot> linked;
+    if (breed.links.empty()) {
+        return linked;
     }
-
-    SlotSet breedSlots{{genus, slot}};
+    const SlotSet claimed = slotsHeldByOtherRecords(backupPolicy, recordKey.genus, recordKey.slot, ds, c3);
     for (const SlotLink& link : breed.links) {
-        breedSlots.insert({link.genus, link.slot});
+        UninstallLinkedSlot item;
+        item.genus = link.genus;
+        item.slot = link.slot;
+        item.claimedByOtherInstall = claimed.contains({link.genus, link.slot});
+        item.inferred = !link.fromRecord;
+        item.inferredFromAgent = link.fromDependency;
+        if (const SlotGrid::Cell& cell = grid.cell(link.genus, link.slot)) {
+            item.breedName = cell->displayName();
+            item.fileCount = cell->fileCount();
+        }
+        for (const InstallRecordEntry& entry : record.files) {
+            if (slotOfFileName(entry.name) != SlotKey{link.genus, link.slot}) {
+                continue;
+            }
+            const fs::path file = existingPathIgnoringCase(recordEntryTarget(entry, ds, c3));
+            if (fileThere(file) && fileSha1(file) != entry.sha1) {
+                item.changedSinceInstall = true;
+                break;
+            }
+        }
+        linked.push_back(std::move(item));
     }
-    preview.artUsers = breedsUsingSlotArt(grid, breedSlots);
-    if (!record.loaded) {
-        return preview;
-    }
+    return linked;
+}
 
-    std::set<std::string> ownGenomeNames;
-    addGenomeNames(ownGenomeNames, breed.dsGenome);
-    addGenomeNames(ownGenomeNames, breed.c3Genome);
+// The breed's own genomes, agents and the egg images its agents name.
+struct OwnFiles {
+    std::set<std::string> genomeNames;
+    std::set<AgentKey> agentKeys;
+    std::set<std::string> eggImageNames;
+};
+
+OwnFiles ownFilesOf(const BreedInfo& breed, const SlotSet& breedSlots, const SlotGrid& grid,
+                    const GameDirectories& ds, const GameDirectories* c3) {
+    OwnFiles own;
+    addGenomeNames(own.genomeNames, breed.dsGenome);
+    addGenomeNames(own.genomeNames, breed.c3Genome);
     for (const ExtraGenome& extra : breed.extraGenomes) {
-        addGenomeNames(ownGenomeNames, extra.fileName);
+        addGenomeNames(own.genomeNames, extra.fileName);
     }
-
-    std::set<AgentKey> ownAgentKeys;
     std::vector<EggArtwork> eggArt;
     auto collectOwnAgents = [&](const BreedInfo& info) {
         for (const BreedAgent& agent : info.agents) {
-            if (!agent.primary || !ownAgentKeys.insert({agent.isDs, toLowerAscii(agent.fileName)}).second) {
+            if (!agent.primary || !own.agentKeys.insert({agent.isDs, toLowerAscii(agent.fileName)}).second) {
                 continue;
             }
             const fs::path folder = agentFolder(agent.isDs, ds, c3);
@@ -347,13 +340,20 @@ DeletePreview previewBreedDelete(Genus genus, std::uint8_t slot, const GameDirec
             collectOwnAgents(*cell);
         }
     }
-    std::set<std::string> eggImageNames;
     for (const EggArtwork& art : eggArt) {
-        addEggImageNames(art, eggImageNames);
+        addEggImageNames(art, own.eggImageNames);
     }
+    return own;
+}
 
-    std::set<AgentKey> otherAgentKeys;
-    std::set<std::string> otherGenomeNames;
+// The agents and (non-official) genomes of every breed outside the deleted slots.
+struct OtherBreedsFiles {
+    std::set<AgentKey> agentKeys;
+    std::set<std::string> genomeNames;
+};
+
+OtherBreedsFiles otherBreedsFilesOf(const SlotGrid& grid, const SlotSet& breedSlots) {
+    OtherBreedsFiles other;
     for (int g = 0; g < kGenusCount; ++g) {
         for (int s = 0; s < 255; ++s) {
             const SlotKey key{genusFromIndex(g), static_cast<std::uint8_t>(s)};
@@ -363,28 +363,36 @@ DeletePreview previewBreedDelete(Genus genus, std::uint8_t slot, const GameDirec
             }
             for (const BreedAgent& agent : cell->agents) {
                 if (agent.primary) {
-                    otherAgentKeys.insert({agent.isDs, toLowerAscii(agent.fileName)});
+                    other.agentKeys.insert({agent.isDs, toLowerAscii(agent.fileName)});
                 }
             }
             if (cell->kind != BreedKind::Official) {
-                addGenomeNames(otherGenomeNames, cell->dsGenome);
-                addGenomeNames(otherGenomeNames, cell->c3Genome);
+                addGenomeNames(other.genomeNames, cell->dsGenome);
+                addGenomeNames(other.genomeNames, cell->c3Genome);
                 for (const ExtraGenome& extra : cell->extraGenomes) {
-                    addGenomeNames(otherGenomeNames, extra.fileName);
+                    addGenomeNames(other.genomeNames, extra.fileName);
                 }
             }
         }
     }
+    return other;
+}
 
+// The files of the record that the delete does not take by itself, each with whether something
+// else may still use it.
+std::vector<UninstallExtra> extrasOf(const InstallRecord& record, SlotKey recordKey,
+                                     const InstallRecordSet& records, const SlotSet& breedSlots,
+                                     const OwnFiles& own, const OtherBreedsFiles& other,
+                                     const GameDirectories& ds, const GameDirectories* c3) {
     std::set<std::string> agentsToRemove;
-    for (const AgentKey& key : ownAgentKeys) {
-        if (!otherAgentKeys.contains(key)) {
+    for (const AgentKey& key : own.agentKeys) {
+        if (!other.agentKeys.contains(key)) {
             agentsToRemove.insert(key.second);
         }
     }
     for (const InstallRecordEntry& entry : record.files) {
         const AgentKey key{entry.category == "My Agents", toLowerAscii(entry.name)};
-        if (isAgentCategory(entry.category) && !otherAgentKeys.contains(key)) {
+        if (isAgentCategory(entry.category) && !other.agentKeys.contains(key)) {
             agentsToRemove.insert(key.second);
         }
     }
@@ -397,15 +405,16 @@ DeletePreview previewBreedDelete(Genus genus, std::uint8_t slot, const GameDirec
     }
     const MyAgentsIndex index = indexMyAgents(agentFolders, agentsToRemove);
     std::set<std::string> otherInstallKeys;
-    for (const auto& [key, other] : records.records()) {
+    for (const auto& [key, otherRecord] : records.records()) {
         if (key == recordKey) {
             continue;
         }
-        for (const InstallRecordEntry& entry : other.files) {
+        for (const InstallRecordEntry& entry : otherRecord.files) {
             otherInstallKeys.insert(installRecordKey(entry.category, entry.name));
         }
     }
 
+    std::vector<UninstallExtra> extras;
     for (const InstallRecordEntry& entry : record.files) {
         if (entry.replaced) {
             continue; // the delete puts overwritten files back instead
@@ -421,7 +430,7 @@ DeletePreview previewBreedDelete(Genus genus, std::uint8_t slot, const GameDirec
         }
         bool foreignGenome = false;
         if (entry.category == "Genetics" || entry.category == "C3_Genetics") {
-            if (ownGenomeNames.contains(lname)) {
+            if (own.genomeNames.contains(lname)) {
                 continue;
             }
             const GenomeInfo genome = readGenomeFile(genomeOfEntry(file));
@@ -435,10 +444,10 @@ DeletePreview previewBreedDelete(Genus genus, std::uint8_t slot, const GameDirec
             foreignGenome = true;
         }
         const AgentKey agentKey{entry.category == "My Agents", lname};
-        if (isAgent && ownAgentKeys.contains(agentKey)) {
+        if (isAgent && own.agentKeys.contains(agentKey)) {
             continue;
         }
-        if (entry.category == "Images" && eggImageNames.contains(lname) && index.complete &&
+        if (entry.category == "Images" && own.eggImageNames.contains(lname) && index.complete &&
             !index.names.contains(lname)) {
             continue; // an egg image that goes with the breed's agents
         }
@@ -447,12 +456,44 @@ DeletePreview previewBreedDelete(Genus genus, std::uint8_t slot, const GameDirec
         extra.name = entry.name;
         extra.usedElsewhere = index.names.contains(lname) ||
                               otherInstallKeys.contains(installRecordKey(entry.category, entry.name)) ||
-                              (isAgent && otherAgentKeys.contains(agentKey)) ||
-                              (foreignGenome && otherGenomeNames.contains(lname));
+                              (isAgent && other.agentKeys.contains(agentKey)) ||
+                              (foreignGenome && other.genomeNames.contains(lname));
         extra.usesUnchecked = !extra.usedElsewhere && !index.complete;
         extra.changedSinceInstall = fileSha1(file) != entry.sha1;
-        preview.extras.push_back(std::move(extra));
+        extras.push_back(std::move(extra));
     }
+    return extras;
+}
+
+} // namespace
+
+DeletePreview previewBreedDelete(Genus genus, std::uint8_t slot, const GameDirectories& ds,
+                                 const GameDirectories* c3, const BackupPolicy& backupPolicy,
+                                 const SlotGrid& grid) {
+    DeletePreview preview;
+    const SlotGrid::Cell& own = grid.cell(genus, slot);
+    if (!own) {
+        return preview;
+    }
+    const BreedInfo& breed = *own;
+    const InstallRecordSet records = InstallRecordSet::read(backupPolicy);
+    SlotKey recordKey;
+    const InstallRecord record = loadInstallRecordFor(breed, genus, slot, records, recordKey);
+    preview.recordFound = record.loaded;
+    preview.recordIncomplete = record.incomplete;
+    preview.linkedSlots = linkedSlotsOf(breed, record, recordKey, backupPolicy, ds, c3, grid);
+
+    SlotSet breedSlots{{genus, slot}};
+    for (const SlotLink& link : breed.links) {
+        breedSlots.insert({link.genus, link.slot});
+    }
+    preview.artUsers = breedsUsingSlotArt(grid, breedSlots);
+    if (!record.loaded) {
+        return preview;
+    }
+    const OwnFiles ownFiles = ownFilesOf(breed, breedSlots, grid, ds, c3);
+    const OtherBreedsFiles others = otherBreedsFilesOf(grid, breedSlots);
+    preview.extras = extrasOf(record, recordKey, records, breedSlots, ownFiles, others, ds, c3);
     return preview;
 }
 

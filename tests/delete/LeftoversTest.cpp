@@ -54,7 +54,8 @@ TEST(Leftovers, AReslotOrDeleteOfTheSlotRefusesToStart) {
         const test::Snapshot files = d.gameFiles();
         const ReslotResult result =
             reslot ? BreedReslotter::reslotBreed(40, Genus::Norn, {{Genus::Norn, 40, Genus::Norn, 50, {}}},
-                                                 d.ds(), nullptr, d.fx.policy, d.fx.grid, {}, false)
+                                                 d.ds(), nullptr, d.fx.policy, d.fx.grid,
+                                                 AppSettings::instance(), {}, false)
                    : d.deleteBreed();
         EXPECT_FALSE(result.success);
         EXPECT_NE(result.message.find("a0028.c16.qrl-moving: rename it back to a0028.c16 (DS/Images)"),

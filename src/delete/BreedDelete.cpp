@@ -1,18 +1,19 @@
 // The delete operation: checks, backups, staging, the install-record phase, the commit, then the
 // egg images, the chosen extras, the slot grid and the custom names.
 
+#include "delete/BreedDeleter.h"
+
+#include "delete/DeleteRecords.h"
+#include "delete/DeleteSelection.h"
 #include "game/config/GameConfig.h"
 #include "game/formats/SlotCode.h"
+#include "game/model/BreedNames.h"
 #include "game/model/FileLookup.h"
 #include "platform/FileSystem.h"
 #include "records/BackupFolders.h"
 #include "records/RecordQueries.h"
 #include "records/SlotBackup.h"
 #include "reslot/ArtListing.h"
-#include "reslot/BreedReslotter.h"
-#include "reslot/DeleteRecords.h"
-#include "reslot/DeleteSelection.h"
-#include "settings/AppSettings.h"
 
 #include <algorithm>
 #include <exception>
@@ -33,9 +34,9 @@ std::string countText(std::size_t n, const char* one, const char* many) {
 class Delete {
 public:
     Delete(Genus genus, std::uint8_t slot, const GameDirectories& ds, const GameDirectories* c3,
-           const BackupPolicy& policy, SlotGrid& grid, ProgressCallback progress,
+           const BackupPolicy& policy, SlotGrid& grid, BreedNames& names, ProgressCallback progress,
            const std::vector<UninstallExtra>& extras, const std::vector<UninstallLinkedSlot>& linkedSlots)
-        : genus_(genus), slot_(slot), progress_(std::move(progress)), extras_(extras),
+        : genus_(genus), slot_(slot), names_(names), progress_(std::move(progress)), extras_(extras),
           linkedSlots_(linkedSlots), state_(ds, c3, policy, grid, result_) {}
 
     ReslotResult run() {
@@ -68,6 +69,7 @@ private:
 
     Genus genus_;
     std::uint8_t slot_;
+    BreedNames& names_;
     ProgressCallback progress_;
     const std::vector<UninstallExtra>& extras_;
     const std::vector<UninstallLinkedSlot>& linkedSlots_;
@@ -235,7 +237,7 @@ void Delete::removeExtras() {
             }
             if (!saved) {
                 result_.warnings.push_back(extra.name + " was kept because a backup could not be created (" +
-                                           saved.why() + ").");
+                                           whyAndLeftover(saved) + ").");
                 continue;
             }
             result_.backupFiles.push_back(dest / path.filename());
@@ -257,10 +259,9 @@ void Delete::finishGridAndNames() {
 }
 
 void Delete::updateGridAndNames() {
-    AppSettings& settings = AppSettings::instance();
     for (const SlotKey& key : state_.deletedSlots) {
         state_.grid.erase(key.genus, key.slot);
-        settings.setBreedName(key.genus, key.slot, "");
+        names_.setBreedName(key.genus, key.slot, "");
     }
     for (const SlotKey& key : state_.keptLinkedSlots) {
         if (SlotGrid::Cell& cell = state_.grid.cell(key.genus, key.slot)) {
@@ -270,7 +271,7 @@ void Delete::updateGridAndNames() {
             });
         }
     }
-    if (const platform::FsResult saved = settings.save(); !saved) {
+    if (const platform::FsResult saved = names_.save(); !saved) {
         result_.warnings.push_back("The custom breed names could not be saved (" + saved.why() + ").");
     }
     result_.success = true;
@@ -278,7 +279,7 @@ void Delete::updateGridAndNames() {
 
 void Delete::rollbackStaging() {
     const std::size_t failed = result_.failures.size();
-    const std::vector<StagedRemovals::Entry> unstaged = undoMoves(state_.staged);
+    const std::vector<StagedRemovals::Entry> unstaged = state_.staged.rollback();
     restoreFromBackup(result_.backupFiles, state_.ds, state_.c3, result_.failures);
     reportUnstaged(unstaged, result_);
     result_.message = countText(failed, " file could not be removed.", " files could not be removed.");
@@ -311,7 +312,7 @@ void Delete::rollbackRestore(const OverwrittenRestore& restore) {
                                         "was put back but could not be removed again: " + gone.why()});
         }
     }
-    const std::vector<StagedRemovals::Entry> unstaged = undoMoves(state_.staged);
+    const std::vector<StagedRemovals::Entry> unstaged = state_.staged.rollback();
     restoreFromBackup(result_.backupFiles, state_.ds, state_.c3, result_.failures);
     reportUnstaged(unstaged, result_);
     result_.message = countText(failed, " overwritten file could not be restored.",
@@ -337,7 +338,7 @@ void Delete::stopped(const std::string& what) {
         return;
     }
     const std::size_t before = result_.failures.size();
-    const std::vector<StagedRemovals::Entry> unstaged = undoMoves(state_.staged);
+    const std::vector<StagedRemovals::Entry> unstaged = state_.staged.rollback();
     restoreFromBackup(result_.backupFiles, state_.ds, state_.c3, result_.failures);
     reportUnstaged(unstaged, result_);
     result_.success = false;
@@ -353,12 +354,13 @@ void Delete::stopped(const std::string& what) {
 
 } // namespace
 
-ReslotResult BreedReslotter::deleteBreed(Genus genus, std::uint8_t slot, const GameDirectories& ds,
-                                         const GameDirectories* c3, const BackupPolicy& backupPolicy,
-                                         SlotGrid& grid, ProgressCallback progress,
-                                         const std::vector<UninstallExtra>& extras,
-                                         const std::vector<UninstallLinkedSlot>& linkedSlots) {
-    return Delete(genus, slot, ds, c3, backupPolicy, grid, std::move(progress), extras, linkedSlots).run();
+ReslotResult BreedDeleter::deleteBreed(Genus genus, std::uint8_t slot, const GameDirectories& ds,
+                                       const GameDirectories* c3, const BackupPolicy& backupPolicy,
+                                       SlotGrid& grid, BreedNames& names, ProgressCallback progress,
+                                       const std::vector<UninstallExtra>& extras,
+                                       const std::vector<UninstallLinkedSlot>& linkedSlots) {
+    return Delete(genus, slot, ds, c3, backupPolicy, grid, names, std::move(progress), extras, linkedSlots)
+        .run();
 }
 
 } // namespace quorbel

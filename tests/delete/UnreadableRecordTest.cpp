@@ -42,7 +42,8 @@ ReslotResult run(DeleteFixture& d, Operation operation) {
         return d.deleteBreed();
     }
     return BreedReslotter::reslotBreed(40, Genus::Norn, {{Genus::Norn, 40, Genus::Norn, 50, {}}}, d.ds(),
-                                       d.fx.game.c3(), d.fx.policy, d.fx.grid, {}, false);
+                                       d.fx.game.c3(), d.fx.policy, d.fx.grid, AppSettings::instance(), {},
+                                       false);
 }
 
 // Invariant: nothing in the game folders or the records changes, the result is a failure, and its

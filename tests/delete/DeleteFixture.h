@@ -5,15 +5,17 @@
 // same content; a linked slot 41 that stays, with files of its own in the same record, and a
 // linked slot 42 that goes with the breed.
 
-#include "ReslotFixture.h"
+#include "delete/BreedDeleter.h"
 #include "game/formats/Digest.h"
 #include "records/InstallRecord.h"
-#include "reslot/BreedReslotter.h"
+#include "reslot/ReslotFixture.h"
+#include "settings/AppSettings.h"
 #include "support/PrayBuilder.h"
 
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -134,8 +136,8 @@ public:
     ReslotResult deleteBreed(const std::vector<UninstallLinkedSlot>& linked = {linkTo(42)},
                              const std::vector<UninstallExtra>& extras = {}) {
         progress.clear();
-        return BreedReslotter::deleteBreed(
-            Genus::Norn, 40, fx.game.ds(), fx.game.c3(), fx.policy, fx.grid,
+        return BreedDeleter::deleteBreed(
+            Genus::Norn, 40, fx.game.ds(), fx.game.c3(), fx.policy, fx.grid, AppSettings::instance(),
             [&](const std::string& text, int step, int total) {
                 progress.push_back(text + " " + std::to_string(step) + "/" + std::to_string(total));
             },
@@ -150,6 +152,17 @@ public:
     fs::path originalSound;
     std::vector<std::string> progress;
 };
+
+// The contents of the files of a snapshot.
+inline std::set<std::string> fileContents(const Snapshot& shot) {
+    std::set<std::string> out;
+    for (const auto& [name, content] : shot) {
+        if (content != "<dir>") {
+            out.insert(content);
+        }
+    }
+    return out;
+}
 
 // Names below a snapshot that only a delete's staging leaves.
 inline std::vector<std::string> removingNamesIn(const Snapshot& shot) {

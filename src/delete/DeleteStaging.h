@@ -4,6 +4,7 @@
 // step has worked are the staged files removed; otherwise they are moved back, whatever could not
 // be moved back is filled in from the delete's backup, and every leftover is reported.
 
+#include "platform/UndoLog.h"
 #include "records/InstallRecord.h"
 #include "records/RecordQueries.h"
 #include "reslot/ReslotResult.h"
@@ -22,8 +23,9 @@ class SlotGrid;
 // installRecordKey -> the digests that the install records of the other slots give for it.
 using ClaimIndex = ClaimedFiles;
 
-// The staged files of one delete, in staging order. Whatever is still listed when the list goes
-// (an exit that neither committed nor rolled back) is moved back, last first.
+// The staged files of one delete, in staging order, with the undo log that moves them back. Each
+// staging records "move back" in the log before its rename is made. Whatever the log still holds
+// when the list goes (an exit that neither committed nor rolled back) is moved back, last first.
 class StagedRemovals {
 public:
     struct Entry {
@@ -34,16 +36,23 @@ public:
     StagedRemovals() = default;
     StagedRemovals(const StagedRemovals&) = delete;
     StagedRemovals& operator=(const StagedRemovals&) = delete;
-    ~StagedRemovals();
 
-    void add(std::filesystem::path original, std::filesystem::path staged);
+    // Records the move back of `staged` to `original`, before the rename that stages it.
+    void record(const std::filesystem::path& original, const std::filesystem::path& staged);
+    // The rename just recorded failed and moved nothing.
+    void dropLast();
     const std::vector<Entry>& entries() const { return entries_; }
     bool empty() const { return entries_.empty(); }
-    // Forgets every entry (after a commit or an undo).
-    void clear() { entries_.clear(); }
+    // Keeps every staging (the commit removes the staged files) and forgets the entries.
+    void clear();
+    // Moves every staged file back through the log, last first, and empties the list; returns
+    // the pairs that could not be moved back.
+    std::vector<Entry> rollback();
 
 private:
     std::vector<Entry> entries_;
+    std::vector<Entry> unstaged_; // filled by the log's undos
+    UndoLog log_;                 // last: its undos run while the lists still exist
 };
 
 enum class StageOutcome { Staged, Missing, Failed };
@@ -96,18 +105,13 @@ std::uint64_t deleteGenomesForSlots(const std::filesystem::path& genetics, const
                                     std::vector<std::string>& warnings, GenomeStager& stager,
                                     std::string& error);
 
-// Moves every staged file back, last first, and empties the list; the pairs that could not be
-// moved back are appended to `failed`.
-void undoMoves(StagedRemovals& staged, std::vector<StagedRemovals::Entry>& failed);
-std::vector<StagedRemovals::Entry> undoMoves(StagedRemovals& staged);
-
 // Copies every backup copy whose original is missing back into its game folder (the folder is
 // named by the copy's sub-folder: "Images", "C3_Genetics", ...). Files still in place are left.
 void restoreFromBackup(const std::vector<std::filesystem::path>& backupFiles, const GameDirectories& ds,
                        const GameDirectories* c3, std::vector<FileFailure>& failures);
 
-// Reports the pairs that undoMoves could not move back: a failure when the original is missing,
-// a warning when the backup put the original back and the staged copy is left over.
+// Reports the pairs that StagedRemovals::rollback could not move back: a failure when the original is
+// missing, a warning when the backup put the original back and the staged copy is left over.
 void reportUnstaged(const std::vector<StagedRemovals::Entry>& failed, ReslotResult& result);
 
 } // namespace quorbel

@@ -3,13 +3,13 @@
 // steps, the install-record phase and the commit read it and add to it. It lives only for the
 // call; its staged files go back to their names if it is destroyed before a commit or rollback.
 
+#include "delete/DeletePreview.h"
+#include "delete/DeleteStaging.h"
 #include "game/formats/PrayTags.h"
 #include "game/formats/SlotKey.h"
 #include "game/model/SlotGrid.h"
 #include "records/InstallRecord.h"
 #include "records/SlotFileQueries.h"
-#include "reslot/DeletePreview.h"
-#include "reslot/DeleteStaging.h"
 #include "reslot/ReslotResult.h"
 
 #include <filesystem>

@@ -1,4 +1,4 @@
-#include "reslot/BreedReslotter.h"
+#include "delete/BreedDeleter.h"
 
 #include "DeleteFixture.h"
 #include "platform/FaultSeam.h"
@@ -78,8 +78,8 @@ TEST_F(BreedDeleteTest, RefusesASlotWithoutAThirdPartyBreed) {
         DeleteFixture d;
         d.fx.grid.addOfficialBreeds();
         const test::Snapshot before = d.gameFiles();
-        const ReslotResult result = BreedReslotter::deleteBreed(
-            Genus::Norn, c.slot, d.ds(), nullptr, d.fx.policy, d.fx.grid,
+        const ReslotResult result = BreedDeleter::deleteBreed(
+            Genus::Norn, c.slot, d.ds(), nullptr, d.fx.policy, d.fx.grid, AppSettings::instance(),
             [&](const std::string&, int, int) { ADD_FAILURE() << "progress for a " << c.what << " slot"; },
             {}, {});
         EXPECT_FALSE(result.success) << c.what;
@@ -232,14 +232,14 @@ TEST_F(BreedDeleteTest, AnExitBeforeTheCommitPutsEveryStagedFileBack) {
     DeleteFixture d;
     d.addFullBreed();
     const test::Snapshot files = d.gameFiles();
-    const ReslotResult result =
-        BreedReslotter::deleteBreed(Genus::Norn, 40, d.ds(), nullptr, d.fx.policy, d.fx.grid,
-                                    [](const std::string&, int step, int) {
-                                        if (step == 3) {
-                                            throw std::runtime_error("interrupted");
-                                        }
-                                    },
-                                    {}, {test::linkTo(42)});
+    const ReslotResult result = BreedDeleter::deleteBreed(Genus::Norn, 40, d.ds(), nullptr, d.fx.policy,
+                                                          d.fx.grid, AppSettings::instance(),
+                                                          [](const std::string&, int step, int) {
+                                                              if (step == 3) {
+                                                                  throw std::runtime_error("interrupted");
+                                                              }
+                                                          },
+                                                          {}, {test::linkTo(42)});
     EXPECT_FALSE(result.success);
     EXPECT_EQ(result.message,
               "The delete stopped (interrupted). The delete was rolled back. The breed is still installed.");
@@ -383,6 +383,14 @@ TEST_F(BreedDeleteTest, EveryFailingFileStepLeavesACompleteDeleteOrTheBreedUntou
             for (const std::string& left : test::removingNamesIn(after)) {
                 EXPECT_TRUE(anyWarningHas(result, fs::path(left).filename().string()))
                     << "step " << step << ": " << left << " left unreported";
+            }
+            // Every file the delete removed, the linked slot's included, has its copy in the backups.
+            const std::set<std::string> backedUp = test::fileContents(test::snapshotOf(d.fx.policy.folder));
+            for (const auto& [name, content] : files) {
+                if (content != "<dir>" && !after.count(name)) {
+                    EXPECT_TRUE(backedUp.count(content))
+                        << "step " << step << ": " << name << " has no backup";
+                }
             }
         } else {
             EXPECT_FALSE(result.message.empty()) << "step " << step;

@@ -3,11 +3,11 @@
 // delete commits, so a failure rolls everything back), and removing the egg images of the breed's
 // removed egg agents that nothing else uses (after the commit; problems are only warnings).
 
+#include "delete/DeletePreview.h"
+#include "delete/DeleteStaging.h"
 #include "game/formats/PrayTags.h"
 #include "records/InstallRecord.h"
 #include "records/SlotFileQueries.h"
-#include "reslot/DeletePreview.h"
-#include "reslot/DeleteStaging.h"
 #include "reslot/ReslotResult.h"
 
 #include <filesystem>

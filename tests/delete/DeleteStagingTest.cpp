@@ -1,4 +1,4 @@
-#include "reslot/DeleteStaging.h"
+#include "delete/DeleteStaging.h"
 
 #include "DeleteFixture.h"
 #include "game/config/GameConfig.h"
@@ -65,7 +65,7 @@ TEST(DeleteStaging, AMissingFileIsNotStagedAndAFailedRenameListsNothing) {
 }
 
 // Moving back runs last first: the file staged twice under one name ends with its first content.
-TEST(DeleteStaging, UndoMovesLastFirstAndAnUnfinishedListPutsFilesBack) {
+TEST(DeleteStaging, TheRollbackMovesBackLastFirstAndAnUnfinishedListPutsFilesBack) {
     TempDir dir;
     const fs::path file = dir.write("x.gen", "first");
     std::string error;
@@ -74,7 +74,7 @@ TEST(DeleteStaging, UndoMovesLastFirstAndAnUnfinishedListPutsFilesBack) {
         ASSERT_EQ(stageForRemoval(staged, file, error), StageOutcome::Staged);
         dir.write("x.gen", "second");
         ASSERT_EQ(stageForRemoval(staged, file, error), StageOutcome::Staged);
-        EXPECT_TRUE(undoMoves(staged).empty());
+        EXPECT_TRUE(staged.rollback().empty());
         EXPECT_TRUE(staged.empty());
     }
     EXPECT_EQ(readText(file), "first");
@@ -132,7 +132,7 @@ TEST(DeleteStaging, GenomesStayWhenTheInstallFoundThemOrAnotherInstallOwnsThem) 
         EXPECT_EQ(present(c.genome), !c.staged) << c.what;
         EXPECT_EQ(present(notes), !c.staged) << c.what;
         EXPECT_TRUE(result.failures.empty()) << c.what;
-        undoMoves(staged);
+        staged.rollback();
     }
 }
 
@@ -146,7 +146,7 @@ TEST(DeleteStaging, NotesGoWithoutTheirGenomeAndFailuresCountAsGenetics) {
     GenomeStager stager(result, staged, noClaims, &c3, {}, {});
     EXPECT_FALSE(stager(dir / "C3/lone.gen")); // the genome itself is missing
     EXPECT_FALSE(present(notes));
-    undoMoves(staged);
+    staged.rollback();
 
     const fs::path genome = dir.write("C3/fail.gen", "genome");
     {

@@ -1,4 +1,4 @@
-#include "reslot/DeleteSelection.h"
+#include "delete/DeleteSelection.h"
 
 #include "game/config/GameConfig.h"
 #include "game/formats/Digest.h"

@@ -1,4 +1,4 @@
-#include "reslot/DeleteRecords.h"
+#include "delete/DeleteRecords.h"
 
 #include "game/formats/Digest.h"
 #include "game/formats/SlotCode.h"

@@ -1,4 +1,4 @@
-#include "reslot/DeleteRecords.h"
+#include "delete/DeleteRecords.h"
 
 #include "DeleteFixture.h"
 #include "settings/AppSettings.h"

@@ -1,4 +1,4 @@
-#include "reslot/DeletePreview.h"
+#include "delete/DeletePreview.h"
 
 #include "DeleteFixture.h"
 

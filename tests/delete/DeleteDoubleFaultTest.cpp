@@ -1,0 +1,96 @@
+// A delete whose file step fails and then one of the undo steps that failure set off: no original
+// byte may be lost, a failed delete must say so, and every file that is not back under its own
+// name must be named in the result; a delete that completes has a backup of every file it removed.
+
+#include "DeleteFixture.h"
+#include "settings/AppSettings.h"
+#include "support/FaultLoop.h"
+
+#include <gtest/gtest.h>
+
+#include <iostream>
+
+namespace quorbel {
+namespace {
+
+using test::DeleteFixture;
+using test::Snapshot;
+namespace fs = std::filesystem;
+
+std::string resultText(const ReslotResult& result) {
+    std::string text = result.message;
+    for (const FileFailure& failure : result.failures) {
+        text += "\n" + describeFailure(failure);
+    }
+    for (const std::string& warning : result.warnings) {
+        text += "\n" + warning;
+    }
+    return text;
+}
+
+class DeleteDoubleFault : public ::testing::Test {
+protected:
+    ~DeleteDoubleFault() override { AppSettings::instance().resetForTesting(); }
+
+    void prepare() {
+        d_.reset();
+        d_ = std::make_unique<DeleteFixture>();
+        d_->addFullBreed(); // the extra files, removed after the commit, are left to the single-fault loop
+        AppSettings::instance().resetForTesting();
+        before_ = d_->gameFiles();
+    }
+
+    bool run() {
+        result_ = d_->deleteBreed({test::linkTo(42)});
+        return result_.success;
+    }
+
+    void verify(const test::FaultPair& pair) {
+        SCOPED_TRACE(pair.label() + ": " + result_.message);
+        const Snapshot after = d_->gameFiles();
+        const std::set<std::string> backedUp = test::fileContents(test::snapshotOf(d_->fx.policy.folder));
+        const std::string said = resultText(result_);
+        for (const std::string& working : test::removingNamesIn(after)) {
+            EXPECT_NE(said.find(fs::path(working).filename().string()), std::string::npos)
+                << working << " left unnamed";
+        }
+        if (result_.success) {
+            for (const auto& [name, content] : before_) {
+                if (content != "<dir>" && !after.count(name)) {
+                    EXPECT_TRUE(backedUp.count(content)) << name << " removed without a backup";
+                }
+            }
+            return;
+        }
+        EXPECT_FALSE(result_.message.empty());
+        std::set<std::string> kept = test::fileContents(after);
+        kept.insert(backedUp.begin(), backedUp.end());
+        for (const auto& [name, content] : before_) {
+            if (content == "<dir>") {
+                continue;
+            }
+            EXPECT_TRUE(kept.count(content)) << name << " lost its bytes";
+            const auto now = after.find(name);
+            if (now == after.end() || now->second != content) {
+                EXPECT_NE(said.find(fs::path(name).filename().string()), std::string::npos)
+                    << name << " is not back and the result does not name it";
+            }
+        }
+    }
+
+    std::unique_ptr<DeleteFixture> d_;
+    Snapshot before_;
+    ReslotResult result_;
+};
+
+TEST_F(DeleteDoubleFault, AFailedStepAndAFailedUndoLoseNothingAndNameWhatIsLeft) {
+    const test::FaultPairResult runs = test::failEachStepThenEachLater(
+        [&] { prepare(); }, [&] { return run(); }, [&](const test::FaultPair& pair) { verify(pair); });
+    EXPECT_GT(runs.runs, 0);
+    EXPECT_LT(runs.reportedSuccessDespiteFault, runs.runs);
+    std::cout << runs.runs << " double-fault runs, " << runs.reportedSuccessDespiteFault
+              << " of them after the commit\n";
+}
+
+} // namespace
+} // namespace quorbel
