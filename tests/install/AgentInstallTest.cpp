@@ -639,9 +639,9 @@ TEST(AgentInstallFaults, EveryFailedStepLeavesTheGamesAsTheyWere) {
     }
 }
 
-// The egg agent's write fails, and then each step of the rollback that follows: a replaced file that
-// could not be put back is named and its original kept, a new file that stays is named, and the
-// message says the rollback was incomplete.
+// The last folder sync of the install fails, once every file is in place, and then each step of
+// the rollback that follows: a replaced file that could not be put back is named and its original
+// kept, a new file that stays is named, and the message says the rollback was incomplete.
 TEST(AgentInstallFaults, ARollbackThatFailsTooLosesNothingAndSaysWhat) {
     std::unique_ptr<InstallFixture> fx;
     InstallResult result;
@@ -661,7 +661,7 @@ TEST(AgentInstallFaults, ARollbackThatFailsTooLosesNothingAndSaysWhat) {
         return std::any_of(result.failures.begin(), result.failures.end(),
                            [&](const FileFailure& f) { return f.file == name && f.reason == reason; });
     };
-    // Find the step at which the egg agent's write fails, counting back from the end.
+    // Find the step of the last folder sync, counting back from the end.
     prepare();
     platform::FaultSeam::failAt(0);
     operation();
@@ -672,7 +672,7 @@ TEST(AgentInstallFaults, ARollbackThatFailsTooLosesNothingAndSaysWhat) {
         prepare();
         platform::ScopedFault fault(step);
         operation();
-        if (reported("Bengal.agents", "write failed")) {
+        if (platform::FaultSeam::lastFailedStep() == "sync folder" && !result.success) {
             agentStep = step;
             taken = platform::FaultSeam::operationCount();
         }
