@@ -188,8 +188,9 @@ bool InstallWriter::place(const fs::path& folder, const std::string& category, c
         written = batch.stageBytes(target, *content.bytes, staged);
     } else {
         Sha1Context context;
-        written = batch.stageCopy(*content.source, target, staged, platform::kPartSuffix,
-                                  [&context](std::span<const std::uint8_t> chunk) { sha1Update(context, chunk); });
+        written =
+            batch.stageCopy(*content.source, target, staged, platform::kPartSuffix,
+                            [&context](std::span<const std::uint8_t> chunk) { sha1Update(context, chunk); });
         if (written) {
             sha1 = sha1FinishHex(context);
         }

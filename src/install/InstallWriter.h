@@ -104,7 +104,7 @@ public:
     std::vector<std::filesystem::path> backupsMade; // copies in backupFolder still kept
     std::filesystem::path tempCopyFolder;           // made on first need when backups are off
     std::map<std::string, std::size_t> entryIndex;  // record key -> index into entries
-    std::map<std::string, std::map<std::string, std::string>> nameCache; // folder -> lower-cased -> chosen
+    std::map<std::string, std::map<std::string, std::string>> nameCache;   // folder -> lower-cased -> chosen
     std::map<std::string, std::map<std::string, std::string>> folderIndex; // folder -> lower-cased -> on disk
     std::map<std::string, std::string> listingErrors; // folder -> why it could not be listed
     // The working files of the install's copies and new files, and the folders they changed.
