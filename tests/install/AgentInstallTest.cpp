@@ -10,6 +10,7 @@
 #include "support/FaultLoop.h"
 #include "support/GenomeBuilder.h"
 #include "support/InstallSetup.h"
+#include "support/KillTest.h"
 #include "support/PrayBuilder.h"
 #include "support/TempDir.h"
 
@@ -780,6 +781,34 @@ TEST(AgentInstallFaults, EveryFailedListingStopsTheInstall) {
             EXPECT_NE(said.find("Input/output error"), std::string::npos) << said;
         });
     EXPECT_GT(listings, 3);
+}
+
+// The install is killed (SIGKILL) as a random file step begins or at a random moment: every file
+// of the games it replaces keeps its bytes under its name, a working name or its backup, and a
+// file under its own name is never left half written.
+TEST(AgentInstallFaults, AKilledInstallLosesNoOriginal) {
+    struct Fixture : InstallFixture {
+        void TestBody() override {}
+    };
+    std::unique_ptr<Fixture> fx;
+    Snapshot before;
+    const auto kills = test::killAtRandomPoints(
+        [&] {
+            fx = std::make_unique<Fixture>();
+            fx->writePackage(breedPackage().bytes());
+            fx->game.addFile(Game::Ds, GameFolder::Images, "A0428.c16", "an older head");
+            fx->game.addFile(Game::Ds, GameFolder::BodyData, "A0428.ATT", "older head points");
+            before = snapshotOf(fx->game.root());
+        },
+        [&] { fx->install(); },
+        [&](const test::KillRun&) {
+            return test::originalsKept(before, snapshotOf(fx->game.root()),
+                                       {{"A0428.c16", "head sprite"}, {"A0428.ATT", "head points"}});
+        },
+        {60, std::chrono::milliseconds(8000), 0});
+    EXPECT_GT(kills.steps, 10);
+    EXPECT_GT(kills.killedEarly, 0);
+    EXPECT_TRUE(kills.failures.empty()) << ::testing::PrintToString(kills.failures);
 }
 
 } // namespace
