@@ -18,6 +18,7 @@
 
 #include <map>
 #include <memory>
+#include <set>
 
 namespace quorbel {
 namespace {
@@ -809,6 +810,49 @@ TEST(AgentInstallFaults, AKilledInstallLosesNoOriginal) {
     EXPECT_GT(kills.steps, 10);
     EXPECT_GT(kills.killedEarly, 0);
     EXPECT_TRUE(kills.failures.empty()) << ::testing::PrintToString(kills.failures);
+}
+
+// An install into a large installation looks its target names up one by one: no art folder is
+// listed, however many files it holds, and a file there under another spelling is still the one
+// the install replaces. Every listing the install makes fails once in turn to name its folder.
+TEST(AgentInstallScale, TheArtFoldersOfALargeInstallationAreNeverListed) {
+    struct Fixture : InstallFixture {
+        void TestBody() override {}
+    };
+    std::unique_ptr<Fixture> fx;
+    const auto prepare = [&] {
+        fx = std::make_unique<Fixture>();
+        fx->writePackage(breedPackage().bytes());
+        for (int i = 0; i < 400; ++i) { // other breeds' files
+            const std::string stem = "z" + std::to_string(1000 + i);
+            fx->game.addFile(Game::Ds, GameFolder::Images, stem + ".c16", "sprite");
+            fx->game.addFile(Game::Ds, GameFolder::BodyData, stem + ".att", "points");
+            fx->game.addFile(Game::Ds, GameFolder::OverlayData, "over1_" + stem + ".s16", "overlay");
+        }
+        fx->game.addFile(Game::Ds, GameFolder::Images, "A0428.C16", "an older head");
+    };
+    std::set<std::string> listed;
+    const int listings = test::failEachListing(
+        prepare, [&] { return fx->install().success; },
+        [&](int) {
+            const fs::path folder = platform::ListingSeam::lastFailedFolder();
+            listed.insert(folder.lexically_relative(fx->game.root()).string());
+        });
+    EXPECT_GT(listings, 0);
+    for (const Game game : {Game::Ds, Game::C3}) {
+        for (const GameFolder art : {GameFolder::Images, GameFolder::BodyData, GameFolder::OverlayData}) {
+            const std::string folder = fx->folder(game, art).lexically_relative(fx->game.root()).string();
+            EXPECT_FALSE(listed.contains(folder)) << folder;
+        }
+    }
+
+    prepare();
+    const InstallResult result = fx->install();
+    ASSERT_TRUE(result.success) << result.message;
+    const fs::path images = fx->folder(Game::Ds, GameFolder::Images);
+    EXPECT_EQ(test::readText(images / "A0428.C16"), "head sprite");
+    EXPECT_FALSE(fs::exists(images / "a0428.c16"));
+    EXPECT_FALSE(fs::exists(images / "A0428.c16"));
 }
 
 } // namespace
