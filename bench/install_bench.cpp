@@ -93,6 +93,14 @@ void writeFile(const fs::path& path, const std::vector<std::uint8_t>& bytes) {
     out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
 }
 
+// "n<i>.c16", built in steps (the one-expression form trips a false -Wrestrict of GCC 12).
+std::string sourceName(int i) {
+    std::string name = "n";
+    name += std::to_string(i);
+    name += ".c16";
+    return name;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -140,7 +148,7 @@ int main(int argc, char** argv) {
     const fs::path sources = work / "sources";
     fs::create_directories(sources);
     for (int i = 0; i < 500; ++i) {
-        writeFile(sources / ("n" + std::to_string(i) + ".c16"), fileBytes(random, 100 * 1024));
+        writeFile(sources / (sourceName(i)), fileBytes(random, 100 * 1024));
     }
     const fs::path images = work / "Images";
     const fs::path plain = work / "Plain";
@@ -152,7 +160,7 @@ int main(int argc, char** argv) {
     }
     auto clearInstalled = [&] {
         for (int i = 0; i < 500; ++i) {
-            const std::string name = "n" + std::to_string(i) + ".c16";
+            const std::string name = sourceName(i);
             fs::remove(images / name, ec);
             fs::remove(plain / name, ec);
         }
@@ -162,7 +170,7 @@ int main(int argc, char** argv) {
     std::vector<bench::FileToWrite> references;
     std::uint64_t totalBytes = 0;
     for (int i = 0; i < 500; ++i) {
-        const std::string name = "n" + std::to_string(i) + ".c16";
+        const std::string name = sourceName(i);
         if (!tryReadFile(sources / name, contents[static_cast<std::size_t>(i)])) {
             return 1;
         }
@@ -177,7 +185,7 @@ int main(int argc, char** argv) {
         result.slot = 40;
         InstallWriter writer(policy.folder / "2024-05-01_13-45-07", result.failures);
         for (int i = 0; i < 500; ++i) {
-            const std::string name = "n" + std::to_string(i) + ".c16";
+            const std::string name = sourceName(i);
             result.filesInstalled += writer.copyIn(sources / name, images, "Images", name);
         }
         return finishInstall(result, writer, "bench", policy, sources,
