@@ -122,7 +122,8 @@ QRL_SHA_TARGET void compressWithShaInstructions(std::array<std::uint32_t, 5>& st
         const __m128i eBefore = e0;
         __m128i m[4];
         for (int i = 0; i < 4; ++i) {
-            m[i] = _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(data + 16 * i)), byteOrder);
+            m[i] =
+                _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(data + 16 * i)), byteOrder);
         }
         __m128i e[2] = {e0, _mm_setzero_si128()};
         shaGroups(std::make_integer_sequence<int, 20>(), abcd, e, m);
