@@ -594,6 +594,7 @@ TEST(AgentInstallFaults, EveryFailedStepLeavesTheGamesAsTheyWere) {
         struct Fixture : InstallFixture {
             void TestBody() override {}
         };
+        std::set<std::string> failedKinds;
         const auto loop = test::failEachStep(
             [&] {
                 fx = std::make_unique<Fixture>();
@@ -609,6 +610,7 @@ TEST(AgentInstallFaults, EveryFailedStepLeavesTheGamesAsTheyWere) {
             },
             [&](int step) {
                 const std::string failed = platform::FaultSeam::lastFailedStep();
+                failedKinds.insert(failed);
                 SCOPED_TRACE("step " + std::to_string(step) + " (" + failed + ")");
                 Snapshot after = fx->games();
                 EXPECT_FALSE(hasWorkingName(after));
@@ -638,6 +640,8 @@ TEST(AgentInstallFaults, EveryFailedStepLeavesTheGamesAsTheyWere) {
                 }
             });
         EXPECT_GT(loop.steps, 6);
+        // The sync pass of the new files and the sync of a changed folder are among the failed steps.
+        EXPECT_TRUE(failedKinds.contains("sync") && failedKinds.contains("sync folder"));
     }
 }
 

@@ -348,6 +348,7 @@ TEST(FolderInstallFaults, EveryFailedStepLeavesTheGamesAsTheyWere) {
         std::unique_ptr<Fixture> fx;
         Snapshot before;
         InstallResult result;
+        std::set<std::string> failedKinds;
         const auto loop = test::failEachStep(
             [&] {
                 fx = std::make_unique<Fixture>();
@@ -364,6 +365,7 @@ TEST(FolderInstallFaults, EveryFailedStepLeavesTheGamesAsTheyWere) {
             },
             [&](int step) {
                 const std::string failed = platform::FaultSeam::lastFailedStep();
+                failedKinds.insert(failed);
                 SCOPED_TRACE("step " + std::to_string(step) + " (" + failed + ")");
                 Snapshot after = fx->games();
                 for (const auto& [name, content] : after)
@@ -390,6 +392,8 @@ TEST(FolderInstallFaults, EveryFailedStepLeavesTheGamesAsTheyWere) {
                 }
             });
         EXPECT_GT(loop.steps, 10);
+        // The sync pass of the new files and the sync of a changed folder are among the failed steps.
+        EXPECT_TRUE(failedKinds.contains("sync") && failedKinds.contains("sync folder"));
     }
 }
 
