@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <set>
 #include <string>
 #include <vector>
@@ -132,6 +133,66 @@ inline std::string machineLoad() {
         text.pop_back();
     }
     return text;
+}
+
+// The best times of a writer and of the three reference writes of the same files.
+struct Comparison {
+    double plain = 1e300;
+    double perFile = 1e300;
+    double batched = 1e300;
+    double writer = 1e300;
+    bool ok = true;
+};
+
+// `rounds` interleaved rounds of the plain, per-file-synced and batched reference writes of
+// `files`, then `writer`; `clear` runs before the writer (the references remove their own files).
+// Every run starts after a sync, so that no run pays for the write-back of the one before.
+inline Comparison compareWithReferences(int rounds, const std::vector<FileToWrite>& files,
+                                        const std::function<void()>& clear,
+                                        const std::function<bool()>& writer) {
+    Comparison best;
+    const auto timed = [](const std::function<bool()>& work, double& into) {
+        ::sync();
+        const auto start = std::chrono::steady_clock::now();
+        const bool ok = work();
+        into =
+            std::min(into, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+        return ok;
+    };
+    const auto removeReferences = [&files] {
+        std::error_code ec;
+        for (const FileToWrite& file : files) {
+            std::filesystem::remove(file.target, ec);
+        }
+    };
+    for (int round = 0; round < rounds; ++round) {
+        for (const auto& [durability, into] :
+             {std::pair{Durability::none, &best.plain}, std::pair{Durability::perFile, &best.perFile},
+              std::pair{Durability::batchedSync, &best.batched}}) {
+            best.ok =
+                timed([&, durability = durability] { return referenceWrite(files, durability); }, *into) &&
+                best.ok;
+            removeReferences();
+        }
+        clear();
+        best.ok = timed(writer, best.writer) && best.ok;
+    }
+    clear();
+    return best;
+}
+
+// Prints the comparison: each time and its ratio to the batched sync, with the machine's load.
+inline void printComparison(const char* writer, const Comparison& times, int rounds, std::size_t files,
+                            std::uint64_t bytes) {
+    std::printf("%zu files, %.2f MB, best of %d interleaved rounds; load %s\n", files,
+                static_cast<double>(bytes) / 1e6, rounds, machineLoad().c_str());
+    std::printf("  %-36s %8.1f ms  %5.2f x batched sync\n", "plain writes", times.plain * 1e3,
+                times.plain / times.batched);
+    std::printf("  %-36s %8.1f ms  %5.2f x batched sync\n", "sync per file", times.perFile * 1e3,
+                times.perFile / times.batched);
+    std::printf("  %-36s %8.1f ms  1.00 (baseline)\n", "batched sync", times.batched * 1e3);
+    std::printf("  %-36s %8.1f ms  %5.2f x batched sync\n", writer, times.writer * 1e3,
+                times.writer / times.batched);
 }
 
 } // namespace quorbel::bench

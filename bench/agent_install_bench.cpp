@@ -1,8 +1,10 @@
-// Times an install from a 20 MB agent file (1,500 FILE blocks, half of them compressed) into a
-// large installation written by gen_installation, against reading, inflating and writing the same
-// blocks plainly in the same run. The install's time includes the SHA-1s, the genome conflict
-// check, the egg-agent owner check, the rewritten egg agent and the install record.
-//   agent_install_bench <folder written by gen_installation> [repeats (default 3)]
+// Times an install from an agent file (by default 20 MB in 1,500 FILE blocks, half of them
+// compressed; "42 1.75" gives a breed of 42 files) into an installation written by
+// gen_installation, against the reference writes of the same bytes into the same folders in the
+// same run (plain, synced per file, batched sync), in interleaved rounds. The install's time
+// includes the SHA-1s, the genome conflict check, the egg-agent owner check, the rewritten egg
+// agent and the install record.
+//   agent_install_bench <folder written by gen_installation> [rounds (default 5)] [blocks] [MB]
 
 #include "BenchSupport.h"
 #include "game/config/GameConfig.h"
@@ -22,6 +24,7 @@
 #include <fstream>
 #include <functional>
 #include <iostream>
+#include <map>
 #include <random>
 
 namespace {
@@ -33,8 +36,8 @@ using Clock = std::chrono::steady_clock;
 
 constexpr std::uint8_t kSourceSlot = 200; // the package's own slot
 constexpr std::uint8_t kTargetSlot = 240; // free in a generated installation
-constexpr std::size_t kBlocks = 1500;
-constexpr std::size_t kBlockSize = 20u * 1000 * 1000 / kBlocks;
+std::size_t kBlocks = 1500;
+std::size_t kBlockSize = 20u * 1000 * 1000 / kBlocks;
 
 // Sprite-like bytes: runs and noise, so deflate roughly halves them.
 std::vector<std::uint8_t> blockBytes(std::mt19937& random) {
@@ -61,6 +64,9 @@ std::vector<std::string> packageNames() {
                 }
             }
         }
+    }
+    if (names.size() > kBlocks) {
+        names.resize(kBlocks);
     }
     for (char part = 'a'; names.size() < kBlocks; ++part) {
         for (int sex = 0; sex < 2 && names.size() < kBlocks; ++sex) {
@@ -94,30 +100,21 @@ test::Bytes makePackage() {
     return package.bytes();
 }
 
-double bestOf(int repeats, const std::function<void()>& before, const std::function<bool()>& work) {
-    double best = 0;
-    for (int i = 0; i < repeats; ++i) {
-        before();
-        const auto start = Clock::now();
-        if (!work()) {
-            return -1;
-        }
-        const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
-        best = i == 0 ? seconds : std::min(best, seconds);
-    }
-    return best;
-}
-
 } // namespace
 
 int main(int argc, char** argv) {
     if (argc < 2) {
-        std::cerr
-            << "usage: agent_install_bench <folder written by gen_installation> [repeats (default 3)]\n";
+        std::cerr << "usage: agent_install_bench <folder written by gen_installation> [rounds (default 5)] "
+                     "[blocks] [MB]\n";
         return 2;
     }
     const fs::path root = argv[1];
-    const int repeats = argc > 2 ? std::max(1, std::atoi(argv[2])) : 3;
+    const int rounds = argc > 2 ? std::max(1, std::atoi(argv[2])) : 5;
+    if (argc > 3) {
+        kBlocks = static_cast<std::size_t>(std::max(2, std::atoi(argv[3])));
+        const double megabytes = argc > 4 ? std::atof(argv[4]) : 20.0;
+        kBlockSize = static_cast<std::size_t>(megabytes * 1e6) / kBlocks;
+    }
     const GameDirectories ds = dirsOf(root / "Docking Station");
     const GameDirectories c3 = dirsOf(root / "Creatures 3");
     const BackupPolicy policy{root / "Backups", true};
@@ -129,46 +126,11 @@ int main(int argc, char** argv) {
             .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
     }
     const std::vector<GenusSlotMapping> mappings{{Genus::Norn, kSourceSlot, Genus::Norn, kTargetSlot, {}}};
-
-    // Plain: read the file, inflate its blocks, write each FILE block under its own name.
-    const fs::path plainFolder = root / "plain";
-    const auto clearPlain = [&] {
-        fs::remove_all(plainFolder);
-        fs::create_directories(plainFolder);
-    };
-    const double plainSeconds = bestOf(repeats, clearPlain, [&] {
-        std::vector<std::uint8_t> bytes;
-        if (!tryReadFile(packagePath, bytes)) {
-            return false;
-        }
-        const PrayFile file = parsePray(bytes);
-        for (const PrayBlock& block : file.blocks) {
-            if (block.type == "FILE") {
-                std::ofstream out(plainFolder / block.name(), std::ios::binary | std::ios::trunc);
-                out.write(reinterpret_cast<const char*>(block.data.data()),
-                          static_cast<std::streamsize>(block.data.size()));
-                if (!out) {
-                    return false;
-                }
-            }
-        }
-        return file.ok;
-    });
-
-    // The same with each file synced to disk before the next, as the install writer does.
-    const double syncedSeconds = bestOf(repeats, clearPlain, [&] {
-        std::vector<std::uint8_t> bytes;
-        if (!tryReadFile(packagePath, bytes)) {
-            return false;
-        }
-        const PrayFile file = parsePray(bytes);
-        for (const PrayBlock& block : file.blocks) {
-            if (block.type == "FILE" && !platform::writeFile(plainFolder / block.name(), block.data)) {
-                return false;
-            }
-        }
-        return file.ok;
-    });
+    const std::map<std::string, fs::path> folders = {{"Genetics", ds.genetics},
+                                                     {"Images", ds.images},
+                                                     {"Body Data", ds.bodyData},
+                                                     {"Overlay Data", ds.overlayData},
+                                                     {"My Agents", ds.resourceFiles}};
 
     InstallResult last;
     std::vector<fs::path> written;
@@ -179,7 +141,7 @@ int main(int argc, char** argv) {
         written.clear();
         fs::remove(installRecordPath(policy.folder, Genus::Norn, kTargetSlot));
     };
-    const double installSeconds = bestOf(repeats, undoInstall, [&] {
+    const auto installOnce = [&] {
         SlotGrid grid;
         last = BreedInstaller::installFromPray(InstallRequest{.source = packagePath,
                                                               .dirs = ds,
@@ -187,29 +149,37 @@ int main(int argc, char** argv) {
                                                               .policy = policy,
                                                               .grid = grid,
                                                               .mappings = mappings});
-        const std::map<std::string, fs::path> folders = {{"Genetics", ds.genetics},
-                                                         {"Images", ds.images},
-                                                         {"Body Data", ds.bodyData},
-                                                         {"Overlay Data", ds.overlayData},
-                                                         {"My Agents", ds.resourceFiles}};
         for (const auto& [name, label] : last.installedFiles) {
             written.push_back(folders.at(label) / name);
         }
         return last.success;
-    });
-    undoInstall();
-    fs::remove_all(plainFolder);
-    if (installSeconds < 0 || plainSeconds < 0) {
+    };
+    // A first install finds the bytes it writes: the references write them beside it.
+    if (!installOnce()) {
         std::cerr << "benchmark run failed: " << last.message << "\n";
         return 1;
     }
-    std::printf("package: %zu FILE blocks, %.1f MB; %llu files installed\n", kBlocks,
-                static_cast<double>(fs::file_size(packagePath)) / 1e6,
-                static_cast<unsigned long long>(last.filesInstalled));
-    std::printf("best of %d runs:\n", repeats);
-    std::printf("  %-44s %8.1f ms\n", "read, inflate and write the blocks plainly", plainSeconds * 1000.0);
-    std::printf("  %-44s %8.1f ms\n", "the same, each file synced", syncedSeconds * 1000.0);
-    std::printf("  %-44s %8.1f ms   ratio %.2f to plain, %.2f to synced\n", "BreedInstaller::installFromPray",
-                installSeconds * 1000.0, installSeconds / plainSeconds, installSeconds / syncedSeconds);
+    std::vector<std::vector<std::uint8_t>> contents(written.size());
+    std::vector<FileToWrite> references;
+    std::uint64_t totalBytes = 0;
+    for (std::size_t i = 0; i < written.size(); ++i) {
+        if (!tryReadFile(written[i], contents[i])) {
+            std::cerr << "cannot read " << written[i] << "\n";
+            return 1;
+        }
+        totalBytes += contents[i].size();
+        references.push_back(
+            {written[i].parent_path() / ("ref-" + written[i].filename().string()), &contents[i]});
+    }
+    const std::size_t fileCount = written.size();
+    undoInstall();
+    const Comparison times = compareWithReferences(rounds, references, undoInstall, installOnce);
+    if (!times.ok) {
+        std::cerr << "benchmark run failed: " << last.message << "\n";
+        return 1;
+    }
+    std::printf("package: %zu FILE blocks, %.2f MB; into %s\n", kBlocks,
+                static_cast<double>(fs::file_size(packagePath)) / 1e6, root.c_str());
+    printComparison("BreedInstaller::installFromPray", times, rounds, fileCount, totalBytes);
     return 0;
 }

@@ -1,9 +1,10 @@
-// Times the inspection and the install of a large breed folder against reading the same bytes
-// once in the same run: 3,000 files, four groups of alternative colourings and an egg agent of
-// 500 FILE blocks. Each time is the best of nine runs (three for the writes), printed as a ratio to the plain
-// read.
+// Times the inspection and the install of a large breed folder in the same run: 3,000 files, four
+// groups of alternative colourings and an egg agent of 500 FILE blocks. The inspection is the best
+// of nine runs against reading the same bytes once; the install is the best of five rounds
+// interleaved with the reference writes of the bytes it writes, into the same folders.
 //   folder_bench [work folder (default: a new folder in the temporary folder)]
 
+#include "BenchSupport.h"
 #include "game/formats/FileRead.h"
 #include "install/BreedInstaller.h"
 #include "install/PackageInspection.h"
@@ -19,6 +20,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <random>
 #include <string>
 
@@ -161,65 +163,72 @@ int main(int argc, char** argv) {
         mappings.push_back({Genus::Norn, slot, Genus::Norn, static_cast<std::uint8_t>(slot + 30), {}});
     std::unique_ptr<test::FakeInstallation> game;
     InstallResult result;
-    const double install = best(
-        [&] {
-            game.reset();
-            fs::remove_all(work / "games");
-            game = std::make_unique<test::FakeInstallation>(work / "games");
-            game->dirs(test::Game::Ds).sounds = work / "games" / "Sounds";
-        },
-        [&] {
-            SlotGrid grid;
-            const BackupPolicy policy{game->backupDir(), true};
-            result = BreedInstaller::installFromDirectory(
-                InstallRequest{.source = source,
-                               .dirs = game->ds(),
-                               .policy = policy,
-                               .grid = grid,
-                               .mappings = mappings,
-                               .options = {.variantGroups = contents.variantGroups}});
-            return result.success;
-        });
-
-    // The same files as the install writes, each copied through a synced working file and a
-    // rename, as a durable write needs at least: what is left of the install's time is its own.
-    const VariantSelection selection = selectedVariantFiles(contents.variantGroups);
-    std::vector<fs::path> chosen;
-    const PackageFolder listing(source);
-    for (std::size_t f = 0; f < listing.files().size(); ++f) {
-        const fs::path& file = listing.files()[f];
-        if (isVariantFileSelected(selection, file.filename().string(),
-                                  normalizeLocation(listing.relativeFiles()[f].parent_path())))
-            chosen.push_back(file);
+    const auto freshGame = [&] {
+        game.reset();
+        fs::remove_all(work / "games");
+        game = std::make_unique<test::FakeInstallation>(work / "games");
+        game->dirs(test::Game::Ds).sounds = work / "games" / "Sounds";
+    };
+    const auto installOnce = [&] {
+        SlotGrid grid;
+        const BackupPolicy policy{game->backupDir(), true};
+        result = BreedInstaller::installFromDirectory(
+            InstallRequest{.source = source,
+                           .dirs = game->ds(),
+                           .policy = policy,
+                           .grid = grid,
+                           .mappings = mappings,
+                           .options = {.variantGroups = contents.variantGroups}});
+        return result.success;
+    };
+    // A first install finds the bytes it writes: the reference writes put them beside its files.
+    freshGame();
+    if (!installOnce()) {
+        std::fprintf(stderr, "install failed: %s\n", result.message.c_str());
+        return 1;
     }
-    const double syncedCopy = best(
-        [&] {
-            fs::remove_all(work / "copy");
-            for (int i = 0; i < 8; ++i)
-                fs::create_directories(work / "copy" / std::to_string(i));
-        },
-        [&] {
-            std::vector<std::uint8_t> bytes;
-            for (std::size_t i = 0; i < chosen.size(); ++i) {
-                if (!tryReadFile(chosen[i], bytes))
-                    return false;
-                const fs::path target = work / "copy" / std::to_string(i % 8) / chosen[i].filename();
-                fs::path part;
-                if (!platform::createWorkingFile(target, platform::kPartSuffix, bytes, part))
-                    return false;
-                fs::rename(part, target);
-            }
-            return true;
-        });
+    const GameDirectories& dirs = game->ds();
+    const std::map<std::string, fs::path> folders = {{"Genetics", dirs.genetics},
+                                                     {"Images", dirs.images},
+                                                     {"Body Data", dirs.bodyData},
+                                                     {"Overlay Data", dirs.overlayData},
+                                                     {"My Agents", dirs.resourceFiles},
+                                                     {"Sounds", dirs.sounds},
+                                                     {"Backgrounds", dirs.backgrounds},
+                                                     {"Catalogue", dirs.catalogue},
+                                                     {"My Creatures", dirs.exportedCreatures}};
+    std::vector<std::vector<std::uint8_t>> written;
+    std::vector<bench::FileToWrite> references;
+    std::uint64_t writtenBytes = 0;
+    for (const auto& [name, label] : result.installedFiles) {
+        const auto folder = folders.find(label);
+        if (folder == folders.end() || folder->second.empty())
+            continue;
+        written.emplace_back();
+        if (!tryReadFile(folder->second / name, written.back()))
+            return 1;
+        writtenBytes += written.back().size();
+    }
+    std::size_t next = 0;
+    for (const auto& [name, label] : result.installedFiles) {
+        const auto folder = folders.find(label);
+        if (folder == folders.end() || folder->second.empty())
+            continue;
+        references.push_back({folder->second / ("ref-" + name), &written[next++]});
+    }
+    const std::uint64_t filesInstalled = result.filesInstalled;
+    const bench::Comparison times = bench::compareWithReferences(5, references, freshGame, installOnce);
+    if (!times.ok) {
+        std::fprintf(stderr, "a run failed: %s\n", result.message.c_str());
+        return 1;
+    }
 
     std::printf("breed folder: %zu files, %.1f MB, %zu variant groups, agent of 500 FILE blocks\n", fileCount,
                 static_cast<double>(totalBytes) / 1e6, contents.variantGroups.size());
     std::printf("read once:  %.3f s\n", read);
     std::printf("inspection: %.3f s  ratio %.2f (goal 1.5)\n", inspect, inspect / read);
-    std::printf("install:    %.3f s  ratio %.2f (goal 2.0), %llu files written\n", install, install / read,
-                static_cast<unsigned long long>(result.filesInstalled));
-    std::printf("synced copy of the %zu files it writes: %.3f s; install against it: ratio %.2f\n",
-                chosen.size(), syncedCopy, install / syncedCopy);
+    std::printf("install: %llu files written\n", static_cast<unsigned long long>(filesInstalled));
+    bench::printComparison("BreedInstaller::installFromDirectory", times, 5, references.size(), writtenBytes);
     fs::remove_all(work);
     return 0;
 }

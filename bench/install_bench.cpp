@@ -1,11 +1,14 @@
 // Times the two heavy roads of an install against a plain copy of the same bytes in the same run:
 //   staging: stageInstallSource on a 200 MB ZIP of 2,000 files, against "unzip" of that archive;
-//   install: 500 files of 100 KB copied in through one InstallWriter (SHA-1, sync before each
-//   move, install record saved) into a folder that already holds 20,000 entries, against "cp".
-// Each side runs in a child process, three times; the best time counts, and the peak resident
-// memory of the staging child is printed.
+//   install: 500 files of 100 KB copied in through one InstallWriter (SHA-1, one durable batch,
+//   install record saved) into a folder that already holds 20,000 entries, against the reference
+//   writes of the same bytes (plain, synced per file, batched sync) in interleaved rounds.
+// The staging side runs in a child process, three times; the best time counts, and the peak
+// resident memory of the staging child is printed.
 //   install_bench [work folder (default: a new folder in the temporary folder)]
 
+#include "BenchSupport.h"
+#include "game/formats/FileRead.h"
 #include "install/InstallCommit.h"
 #include "install/Staging.h"
 #include "support/ZipBuilder.h"
@@ -90,6 +93,14 @@ void writeFile(const fs::path& path, const std::vector<std::uint8_t>& bytes) {
     out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
 }
 
+// "n<i>.c16", built in steps (the one-expression form trips a false -Wrestrict of GCC 12).
+std::string sourceName(int i) {
+    std::string name = "n";
+    name += std::to_string(i);
+    name += ".c16";
+    return name;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -137,7 +148,7 @@ int main(int argc, char** argv) {
     const fs::path sources = work / "sources";
     fs::create_directories(sources);
     for (int i = 0; i < 500; ++i) {
-        writeFile(sources / ("n" + std::to_string(i) + ".c16"), fileBytes(random, 100 * 1024));
+        writeFile(sources / (sourceName(i)), fileBytes(random, 100 * 1024));
     }
     const fs::path images = work / "Images";
     const fs::path plain = work / "Plain";
@@ -149,64 +160,49 @@ int main(int argc, char** argv) {
     }
     auto clearInstalled = [&] {
         for (int i = 0; i < 500; ++i) {
-            const std::string name = "n" + std::to_string(i) + ".c16";
+            const std::string name = sourceName(i);
             fs::remove(images / name, ec);
             fs::remove(plain / name, ec);
         }
         fs::remove_all(work / "backups", ec);
     };
-    const Run copy = best(clearInstalled, [&] {
-        return std::system(("cp " + quoted(sources) + "/*.c16 " + quoted(plain) + "/").c_str()) == 0;
-    });
-    // The same copy with each file synced to disk before the next, as the writer does before it
-    // moves a file into place: the cost of that durability alone.
-    const Run syncedCopy = best(clearInstalled, [&] {
-        std::vector<char> buffer(1 << 18);
-        for (int i = 0; i < 500; ++i) {
-            const std::string name = "n" + std::to_string(i) + ".c16";
-            FILE* in = std::fopen((sources / name).c_str(), "rb");
-            FILE* out = std::fopen((plain / name).c_str(), "wb");
-            if (!in || !out) {
-                return false;
-            }
-            std::size_t got = 0;
-            while ((got = std::fread(buffer.data(), 1, buffer.size(), in)) > 0) {
-                std::fwrite(buffer.data(), 1, got, out);
-            }
-            std::fclose(in);
-            std::fflush(out);
-            ::fsync(::fileno(out));
-            std::fclose(out);
+    std::vector<std::vector<std::uint8_t>> contents(500);
+    std::vector<bench::FileToWrite> references;
+    std::uint64_t totalBytes = 0;
+    for (int i = 0; i < 500; ++i) {
+        const std::string name = sourceName(i);
+        if (!tryReadFile(sources / name, contents[static_cast<std::size_t>(i)])) {
+            return 1;
         }
-        return true;
-    });
-    const Run install = best(clearInstalled, [&] {
+        totalBytes += contents[static_cast<std::size_t>(i)].size();
+        references.push_back({plain / name, &contents[static_cast<std::size_t>(i)]});
+    }
+    clearInstalled();
+    const bench::Comparison times = bench::compareWithReferences(5, references, clearInstalled, [&] {
         const BackupPolicy policy{work / "backups", true};
         InstallResult result;
         result.genus = Genus::Norn;
         result.slot = 40;
         InstallWriter writer(policy.folder / "2024-05-01_13-45-07", result.failures);
         for (int i = 0; i < 500; ++i) {
-            const std::string name = "n" + std::to_string(i) + ".c16";
+            const std::string name = sourceName(i);
             result.filesInstalled += writer.copyIn(sources / name, images, "Images", name);
         }
         return finishInstall(result, writer, "bench", policy, sources,
                              {{Genus::Norn, 40, Genus::Norn, 40, {}}});
     });
 
-    if (!unzip.ok || !stage.ok || !copy.ok || !syncedCopy.ok || !install.ok) {
-        std::fprintf(stderr, "a run failed: unzip %d, staging %d, cp %d, install %d\n", unzip.ok, stage.ok,
-                     copy.ok, install.ok);
+    if (!unzip.ok || !stage.ok || !times.ok) {
+        std::fprintf(stderr, "a run failed: unzip %d, staging %d, install %d\n", unzip.ok, stage.ok,
+                     times.ok);
         return 1;
     }
     std::printf(
         "staging: %.3f s, unzip %.3f s, ratio %.2f (goal 1.3); archive %.1f MB, peak memory %.1f MB\n",
         stage.seconds, unzip.seconds, stage.seconds / unzip.seconds, archiveBytes / 1e6,
         stage.peakKiB / 1024.0);
-    std::printf("install: %.3f s, cp %.3f s, ratio %.2f (goal 2.0); peak memory %.1f MB\n", install.seconds,
-                copy.seconds, install.seconds / copy.seconds, install.peakKiB / 1024.0);
-    std::printf("install against a copy that syncs each file: %.3f s, ratio %.2f\n", syncedCopy.seconds,
-                install.seconds / syncedCopy.seconds);
+    std::printf("copy-in of 500 x 100 KB into a folder of 20,000 entries (goal 1.5 x batched sync):\n");
+    bench::printComparison("InstallWriter::copyIn + finishInstall", times, 5, references.size(), totalBytes);
     if (argc <= 1) {
         fs::remove_all(work, ec);
     }

@@ -21,7 +21,7 @@ void rollBackInstall(InstallResult& result, InstallWriter& writer, const std::st
         result.failures.push_back({packageName, "", "the package contained no files to install"});
     }
     const std::size_t before = result.failures.size();
-    for (FileFailure& failure : writer.undo.rollback()) {
+    for (FileFailure& failure : writer.rollBack()) {
         result.failures.push_back(std::move(failure));
     }
     writer.entries.clear();
@@ -52,7 +52,8 @@ void rollBackInstall(InstallResult& result, InstallWriter& writer, const std::st
 bool finishInstall(InstallResult& result, InstallWriter& writer, const std::string& packageName,
                    const BackupPolicy& policy, const fs::path& sourcePath,
                    const std::vector<GenusSlotMapping>& mappings) {
-    if (result.failures.empty() && result.filesInstalled != 0) {
+    // The files go into place (durably) first; the record names them only after that.
+    if (result.failures.empty() && result.filesInstalled != 0 && writer.commitFiles()) {
         bool committed = policy.folder.empty();
         if (!committed) {
             InstallRecord record = readInstallRecord(policy, result.genus, result.slot);

@@ -13,12 +13,12 @@
 
 namespace quorbel {
 
-// Commits when nothing failed and at least one file was written: the writer's entries are merged
-// into the record of (result.genus, result.slot) and saved (no record is kept without a backup
-// folder). Otherwise, or when the record cannot be saved, every written file is undone, newest
-// first: a file changed by someone else since is left alone, a replaced file gets its copy back,
-// a new file is removed, and a file that was there before is never removed. Returns whether the
-// install was committed; `result.message` says how a rollback went.
+// Commits when nothing failed and at least one file was written: the writer puts its files in
+// place (InstallWriter::commitFiles), then its entries are merged into the record of (result.genus,
+// result.slot) and saved (no record is kept without a backup folder). Otherwise, or when the record cannot be
+// saved, every written file is undone, newest first: a file changed by someone else since is left alone, a
+// replaced file gets its copy back, a new file is removed, and a file that was there before is never removed.
+// Returns whether the install was committed; `result.message` says how a rollback went.
 bool finishInstall(InstallResult& result, InstallWriter& writer, const std::string& packageName,
                    const BackupPolicy& policy, const std::filesystem::path& sourcePath,
                    const std::vector<GenusSlotMapping>& mappings);

@@ -20,27 +20,6 @@ using platform::FsResult;
 
 namespace {
 
-// Writes the bytes; `sha1` takes their digest once they are synced and closed.
-FileWriter byteWriter(const std::vector<std::uint8_t>& bytes, std::string& sha1) {
-    return [&bytes, &sha1](const fs::path& target, std::string& error) {
-        platform::OutputFile out;
-        FsResult result = out.openTruncating(target);
-        if (result) {
-            result = out.write(bytes);
-        }
-        if (result) {
-            // Synced and closed without error, or not written: a short file is never recorded.
-            result = out.finish(true);
-        }
-        if (!result) {
-            error = result.reason;
-            return false;
-        }
-        sha1 = sha1Hex(bytes);
-        return true;
-    };
-}
-
 // Copies the file; `sha1` (when given) takes the digest of the bytes as they were written.
 FileWriter copyWriter(const fs::path& source, std::string* sha1) {
     return [&source, sha1](const fs::path& target, std::string& error) {
@@ -76,7 +55,7 @@ InstallWriter::InstallWriter(fs::path backupFolderIn, std::vector<FileFailure>& 
 
 InstallWriter::~InstallWriter() {
     // An install that ended without finishInstall is undone while the copies are still there.
-    std::vector<FileFailure> ignored = undo.rollback();
+    std::vector<FileFailure> ignored = rollBack();
     if (!tempCopyFolder.empty()) {
         removeInstallTempFolder(tempCopyFolder);
         tempCopyFolder.clear();
@@ -109,14 +88,12 @@ FileWriter InstallWriter::atomically(FileWriter writer) {
 
 bool InstallWriter::writeBytes(const fs::path& folder, const std::string& category, const std::string& name,
                                const std::vector<std::uint8_t>& bytes) {
-    std::string sha1;
-    return place(folder, category, name, atomically(byteWriter(bytes, sha1)), sha1);
+    return place(folder, category, name, {&bytes, nullptr, false});
 }
 
 bool InstallWriter::copyIn(const fs::path& source, const fs::path& folder, const std::string& category,
                            const std::string& name) {
-    std::string sha1;
-    return place(folder, category, name, atomically(copyWriter(source, &sha1)), sha1);
+    return place(folder, category, name, {nullptr, &source, false});
 }
 
 bool InstallWriter::writePray(const fs::path& folder, const std::string& category, const std::string& name,
@@ -132,14 +109,7 @@ bool InstallWriter::writePray(const fs::path& folder, const std::string& categor
         fail(name, category, "a block is larger than 4 GiB");
         return false;
     }
-    std::string sha1;
-    const FileWriter quiet = [written = atomically(byteWriter(bytes, sha1))](const fs::path& target,
-                                                                             std::string& error) {
-        const bool ok = written(target, error);
-        error.clear(); // a failed PRAY write is reported as "write failed"
-        return ok;
-    };
-    return place(folder, category, name, quiet, sha1);
+    return place(folder, category, name, {&bytes, nullptr, true});
 }
 
 void InstallWriter::fail(const std::string& name, const std::string& category, std::string reason) {
@@ -147,14 +117,18 @@ void InstallWriter::fail(const std::string& name, const std::string& category, s
 }
 
 bool InstallWriter::place(const fs::path& folder, const std::string& category, const std::string& name,
-                          const FileWriter& writer, const std::string& writtenSha1) {
+                          const Content& content) {
     // Whatever its source, a name the games' folders cannot hold is refused, never written under
     // another name.
     if (std::string problem = packageFileNameProblem(name); !problem.empty()) {
         fail(name, category, std::move(problem));
         return false;
     }
-    if (FsResult made = platform::createDirectories(folder); !made) {
+    if (committed_) {
+        fail(name, category, "the install's files were already put in place");
+        return false;
+    }
+    if (FsResult made = batch.createFolders(folder); !made) {
         fail(name, category, "could not create the destination folder: " + made.reason);
         return false;
     }
@@ -167,6 +141,7 @@ bool InstallWriter::place(const fs::path& folder, const std::string& category, c
     const fs::path target = folder / actual;
     const std::string key = installRecordKey(category, actual);
     const auto recorded = entryIndex.find(key);
+    const bool firstWrite = recorded == entryIndex.end();
 
     // A target whose status cannot be read may well hold a file: never write over it uncopied.
     const platform::EntryIdentity status = platform::entryIdentity(target);
@@ -175,100 +150,79 @@ bool InstallWriter::place(const fs::path& folder, const std::string& category, c
              "could not examine the existing file: " + platform::systemErrorText(status.error));
         return false;
     }
-    // One copy of the original per install; again when an earlier identical write let it go, so
-    // that a later, different write of the same file can still be undone.
-    bool copyNeeded = false;
-    if (status.exists) {
-        if (recorded == entryIndex.end()) {
-            copyNeeded = true;
-        } else {
-            const InstallRecordEntry& entry = entries[recorded->second];
-            copyNeeded = entry.replaced && entry.backupPath.empty() && tempCopies[recorded->second].empty();
-        }
+    // Until commitFiles the original is untouched at the target: one copy of it per install, made
+    // unless an earlier write of the same file staged one already.
+    const bool copyNeeded = status.exists && (firstWrite || !pending_[recorded->second].copy);
+    std::string sha1;
+    if (content.bytes) {
+        sha1 = sha1Hex(*content.bytes);
+    } else if (copyNeeded) {
+        sha1 = fileSha1(*content.source); // to know before copying whether the content is the same
     }
+    const std::string contentBefore = copyNeeded ? fileSha1(target) : std::string();
+    const bool replaced = firstWrite ? status.exists : entries[recorded->second].replaced;
+    const std::string previousSha1 = firstWrite ? contentBefore : entries[recorded->second].previousSha1;
+    if (copyNeeded && !contentBefore.empty() && contentBefore == sha1) {
+        // Identical content: the file stays as it is, and no copy is needed to undo this write.
+        if (!firstWrite && pending_[recorded->second].file) {
+            superseded_.push_back(*pending_[recorded->second].file);
+            pending_[recorded->second].file.reset();
+        }
+        recordFile(key, category, actual, sha1, "", replaced, previousSha1, target, "");
+        if (firstWrite) {
+            pending_.emplace_back();
+        }
+        return true;
+    }
+
+    platform::DurableBatch::Staged copy = 0;
     std::string backupPath;
     std::string tempCopy;
-    std::string contentBefore;
-    if (copyNeeded) {
-        contentBefore = fileSha1(target);
-        if (!backUpExisting(target, category, backupPath, tempCopy)) {
-            fail(name, category, "could not back up the existing file");
-            return false;
-        }
-    }
-    const bool copied = copyNeeded;
-    const bool replaced = recorded == entryIndex.end() ? status.exists : entries[recorded->second].replaced;
-    const std::string previousSha1 =
-        recorded == entryIndex.end() ? contentBefore : entries[recorded->second].previousSha1;
-
-    // The undo of this file is known before it is written; it finds the file's entry, if any, when
-    // it runs.
-    const bool firstWrite = recorded == entryIndex.end();
-    if (firstWrite) {
-        undo.record([this, key](std::vector<FileFailure>& undoFailures) {
-            if (const auto found = entryIndex.find(key); found != entryIndex.end()) {
-                undoWrite(found->second, undoFailures);
-            }
-        });
-    }
-    std::string error;
-    const bool wrote = writer(target, error);
-    if (!wrote) {
-        if (copied) {
-            if (restoreFileCopy(backupPath.empty() ? tempCopy : backupPath, target)) {
-                if (!backupPath.empty()) {
-                    discardBackup(backupPath);
-                }
-            } else {
-                // The target may hold a part of the new content: keep the copy recorded so that
-                // the rollback tries again.
-                recordFile(key, category, actual, fileSha1(target), backupPath, true, previousSha1, target,
-                           tempCopy);
-            }
-        }
-        fail(name, category, error.empty() ? std::string("write failed") : error);
-        if (firstWrite && !entryIndex.contains(key)) {
-            undo.dropLast(); // the file is as it was: nothing to undo
-        }
+    if (copyNeeded && !stageCopyOf(target, category, copy, backupPath, tempCopy)) {
+        fail(name, category, "could not back up the existing file");
         return false;
     }
-
-    // The digest is that of the bytes the writer wrote, never of the file read back.
-    const std::string& sha1 = writtenSha1;
-    if (copied && !contentBefore.empty() && contentBefore == sha1) {
-        // Identical content: the file is as it was, and no copy is needed to undo this write.
-        if (!backupPath.empty()) {
-            discardBackup(backupPath);
+    platform::DurableBatch::Staged staged = 0;
+    FsResult written;
+    if (content.bytes) {
+        written = batch.stageBytes(target, *content.bytes, staged);
+    } else {
+        Sha1Context context;
+        written =
+            batch.stageCopy(*content.source, target, staged, platform::kPartSuffix,
+                            [&context](std::span<const std::uint8_t> chunk) { sha1Update(context, chunk); });
+        if (written) {
+            sha1 = sha1FinishHex(context);
         }
-        if (!tempCopy.empty()) {
-            platform::removeFile(tempCopy);
+    }
+    if (!written) {
+        if (copyNeeded) {
+            dropStaged(copy, category);
         }
-        backupPath.clear();
-        tempCopy.clear();
+        fail(name, category, content.quiet ? std::string("write failed") : written.reason);
+        return false;
     }
     recordFile(key, category, actual, sha1, backupPath, replaced, previousSha1, target, tempCopy);
+    if (firstWrite) {
+        pending_.emplace_back();
+    }
+    Pending& pending = pending_[entryIndex.at(key)];
+    if (pending.file) {
+        superseded_.push_back(*pending.file);
+    }
+    pending.file = staged;
+    if (copyNeeded) {
+        pending.copy = copy;
+    }
+    // Over a file that is there now; never over one that appears after this look.
+    pending.how = status.exists ? platform::DurableBatch::Placing::replacing
+                                : platform::DurableBatch::Placing::noReplace;
     return true;
 }
 
-const std::string& InstallWriter::existingNameIn(const fs::path& folder, const std::string& name) {
-    std::map<std::string, std::string>& names = nameCache[folder.string()];
-    if (names.empty() && !listingErrors.contains(folder.string())) {
-        std::error_code ec;
-        fs::directory_iterator it(folder, ec);
-        platform::listingFault(folder, ec);
-        for (; !ec && it != fs::directory_iterator(); it.increment(ec)) {
-            std::string onDisk = it->path().filename().string();
-            names.emplace(toLowerAscii(onDisk), std::move(onDisk));
-        }
-        if (ec && ec != std::errc::no_such_file_or_directory) {
-            listingErrors.emplace(folder.string(), ec.message());
-        }
-    }
-    return names.emplace(toLowerAscii(name), name).first->second;
-}
-
-bool InstallWriter::backUpExisting(const fs::path& existing, const std::string& category,
-                                   std::string& backupPath, std::string& tempCopy) {
+bool InstallWriter::stageCopyOf(const fs::path& target, const std::string& category,
+                                platform::DurableBatch::Staged& staged, std::string& backupPath,
+                                std::string& tempCopy) {
     if (backupFolder.empty() && tempCopyFolder.empty()) {
         tempCopyFolder = makeInstallTempFolder();
         if (tempCopyFolder.empty()) {
@@ -276,20 +230,184 @@ bool InstallWriter::backUpExisting(const fs::path& existing, const std::string& 
         }
     }
     const fs::path folder = (backupFolder.empty() ? tempCopyFolder : backupFolder) / category;
-    if (!platform::createDirectories(folder)) {
+    if (!batch.createFolders(folder)) {
         return false;
     }
-    const fs::path copy = folder / existing.filename();
-    if (!copyThroughWorkingFile(existing, copy)) {
+    const fs::path copy = folder / target.filename();
+    if (!batch.stageCopy(target, copy, staged)) {
         return false;
     }
-    if (backupFolder.empty()) {
-        tempCopy = copy.string();
-    } else {
-        backupsMade.push_back(copy);
-        backupPath = copy.string();
-    }
+    (backupFolder.empty() ? tempCopy : backupPath) = copy.string();
     return true;
+}
+
+void InstallWriter::dropStaged(platform::DurableBatch::Staged staged, const std::string& category) {
+    if (FsResult dropped = batch.discard(staged); !dropped) {
+        fail(batch.workingPath(staged).filename().string(), category,
+             "the working file could not be removed: " + dropped.reason);
+    }
+}
+
+bool InstallWriter::commitFiles() {
+    if (committed_) {
+        return *committed_;
+    }
+    committed_ = false;
+    for (const platform::DurableBatch::Staged staged : superseded_) {
+        if (FsResult dropped = batch.discard(staged); !dropped) {
+            fail(batch.workingPath(staged).filename().string(), "",
+                 "the working file could not be removed: " + dropped.reason);
+            return false;
+        }
+    }
+    superseded_.clear();
+    // One sync pass: every copy and every new file is on disk before any original is replaced.
+    if (FsResult durable = batch.makeDurable(); !durable) {
+        fail(durable.path.filename().string(), "", durable.reason);
+        return false;
+    }
+    for (std::size_t index = 0; index < pending_.size(); ++index) {
+        Pending& pending = pending_[index];
+        const InstallRecordEntry& entry = entries[index];
+        if (pending.copy) {
+            const fs::path copyPath = batch.targetPath(*pending.copy);
+            // A copy of a file that was never replaced is not needed; one whose original could not
+            // be put back stays (undoWrite keeps it).
+            undo.record([this, index, copyPath](std::vector<FileFailure>&) {
+                if (!pending_[index].placed) {
+                    discardBackup(copyPath.string());
+                }
+            });
+            if (FsResult placed = batch.place(*pending.copy, platform::DurableBatch::Placing::replacing);
+                !placed) {
+                undo.dropLast();
+                fail(entry.name, entry.category, "could not back up the existing file: " + placed.reason);
+                return false;
+            }
+            if (!backupFolder.empty()) {
+                backupsMade.push_back(copyPath);
+            }
+        }
+        if (pending.file) {
+            undo.record([this, index](std::vector<FileFailure>& undoFailures) {
+                if (pending_[index].placed) {
+                    undoWrite(index, undoFailures);
+                }
+            });
+            if (FsResult placed = batch.place(*pending.file, pending.how); !placed) {
+                undo.dropLast();
+                fail(entry.name, entry.category, placed.reason);
+                return false;
+            }
+            pending.placed = true;
+        }
+    }
+    // Success only once the renames are on disk too.
+    if (FsResult synced = batch.syncFolders(); !synced) {
+        fail(synced.path.filename().string(), "", synced.reason);
+        return false;
+    }
+    committed_ = true;
+    return true;
+}
+
+std::vector<FileFailure> InstallWriter::rollBack() {
+    const bool undoing = !undo.empty();
+    std::vector<FileFailure> left = undo.rollback();
+    if (undoing) {
+        batch.resyncFolders(); // the names put back reach the disk too
+    }
+    // A working file that cannot be removed is tried once more, then named.
+    if (!batch.discardUnplaced().empty()) {
+        for (const FsResult& stays : batch.discardUnplaced()) {
+            left.push_back({stays.path.filename().string(), "",
+                            "the working file could not be removed: " + stays.reason});
+        }
+    }
+    return left;
+}
+
+namespace {
+
+// Few enough letters that probing every case form of a name costs less than a folder listing.
+constexpr std::size_t kMaxProbedLetters = 6;
+
+// Whether an entry has the name; `unknown` when the system cannot say.
+bool entryThere(const fs::path& path, bool& unknown) {
+    std::error_code ec;
+    const fs::file_status status = fs::symlink_status(path, ec);
+    unknown = ec && ec != std::errc::no_such_file_or_directory && ec != std::errc::not_a_directory;
+    return !ec && status.type() != fs::file_type::not_found;
+}
+
+bool isAsciiLetter(char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+}
+
+} // namespace
+
+bool InstallWriter::findOtherSpelling(const fs::path& folder, const std::string& name, std::string& onDisk) {
+    bool unknown = false;
+    if (entryThere(folder / name, unknown)) {
+        onDisk = name;
+        return true;
+    }
+    if (unknown) {
+        return false; // the status check of the target says why
+    }
+    std::vector<std::size_t> letters;
+    for (std::size_t i = 0; i < name.size(); ++i) {
+        if (isAsciiLetter(name[i])) {
+            letters.push_back(i);
+        }
+    }
+    if (letters.size() <= kMaxProbedLetters) {
+        // Every other case form, each looked up by its name: the folder's size does not matter.
+        std::string form = name;
+        for (std::size_t mask = 0; mask < (std::size_t{1} << letters.size()); ++mask) {
+            for (std::size_t bit = 0; bit < letters.size(); ++bit) {
+                const char lower = toLowerAscii(std::string(1, name[letters[bit]]))[0];
+                form[letters[bit]] = ((mask >> bit) & 1U) != 0 ? static_cast<char>(lower - 'a' + 'A') : lower;
+            }
+            if (form != name && entryThere(folder / form, unknown)) {
+                onDisk = form;
+                return true;
+            }
+        }
+        return false;
+    }
+    // Too many case forms: the folder's names, listed once for the whole install.
+    auto [names, fresh] = folderIndex.try_emplace(folder.string());
+    if (fresh) {
+        std::error_code ec;
+        fs::directory_iterator it(folder, ec);
+        platform::listingFault(folder, ec);
+        for (; !ec && it != fs::directory_iterator(); it.increment(ec)) {
+            std::string entry = it->path().filename().string();
+            names->second.emplace(toLowerAscii(entry), std::move(entry));
+        }
+        if (ec && ec != std::errc::no_such_file_or_directory) {
+            listingErrors.emplace(folder.string(), ec.message());
+        }
+    }
+    if (const auto found = names->second.find(toLowerAscii(name)); found != names->second.end()) {
+        onDisk = found->second;
+        return true;
+    }
+    return false;
+}
+
+const std::string& InstallWriter::existingNameIn(const fs::path& folder, const std::string& name) {
+    std::map<std::string, std::string>& chosen = nameCache[folder.string()];
+    const std::string lower = toLowerAscii(name);
+    if (const auto known = chosen.find(lower); known != chosen.end()) {
+        return known->second;
+    }
+    std::string onDisk;
+    if (!findOtherSpelling(folder, name, onDisk)) {
+        onDisk = name;
+    }
+    return chosen.emplace(lower, std::move(onDisk)).first->second;
 }
 
 void InstallWriter::discardBackup(const std::string& backupPath) {

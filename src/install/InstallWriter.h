@@ -1,13 +1,21 @@
 #pragma once
 // The transactional writer of one install. Every file an install puts into a game folder goes
 // through `place`: the name is checked, the spelling of a file already there is reused, a file
-// that is replaced is copied first (into the install's backup folder, or a temporary folder when
-// backups are off), and what was written is recorded with the SHA-1 of the bytes written, so that
+// that is replaced gets a copy (into the install's backup folder, or a temporary folder when
+// backups are off), and what will be written is recorded with the SHA-1 of its bytes, so that
 // finishInstall can commit the install into its record or roll it back file by file.
+//
+// Nothing in a game folder changes while the install places its files: the copies and the new
+// files are written as working files of one durable batch. `commitFiles` then makes all of them
+// durable in one pass, puts the copies under their names and then the new files over their
+// targets (each undo recorded before its rename), and syncs every folder that changed once. So no
+// original is replaced before the copy that restores it is on disk, and the install is whole only
+// once its renames are.
 
 #include "game/formats/Pray.h"
 #include "game/model/InstallServices.h"
 #include "install/InstallResult.h"
+#include "platform/DurableBatch.h"
 #include "platform/UndoLog.h"
 #include "records/InstallRecord.h"
 
@@ -15,6 +23,7 @@
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -40,7 +49,7 @@ public:
     // file is removed and the target is as it was.
     static FileWriter atomically(FileWriter writer);
 
-    // Writes the bytes as `name` in `folder` (synced before the move).
+    // Writes the bytes as `name` in `folder` (in place once commitFiles has run).
     bool writeBytes(const std::filesystem::path& folder, const std::string& category, const std::string& name,
                     const std::vector<std::uint8_t>& bytes);
     // Copies the regular file `source` as `name` in `folder`.
@@ -50,24 +59,34 @@ public:
     // write is reported as "write failed".
     bool writePray(const std::filesystem::path& folder, const std::string& category, const std::string& name,
                    const std::vector<PrayBlock>& blocks);
-    // The common core. `writtenSha1` is the digest of the bytes `writer` wrote, set by the writer
-    // before it returns (the file is never read back for it). A name that packageFileNameProblem
-    // refuses is never written. Every failure is appended to `failures` as (name, category,
-    // reason) and gives false.
+
+    // The new content of one file: its bytes, or the regular file to copy them from.
+    struct Content {
+        const std::vector<std::uint8_t>* bytes = nullptr;
+        const std::filesystem::path* source = nullptr;
+        bool quiet = false; // a failure is reported as "write failed"
+    };
+    // The common core. A name that packageFileNameProblem refuses is never written. Every failure
+    // is appended to `failures` as (name, category, reason) and gives false.
     bool place(const std::filesystem::path& folder, const std::string& category, const std::string& name,
-               const FileWriter& writer, const std::string& writtenSha1);
+               const Content& content);
+
+    // Makes every placed file durable, renames the copies and then the new files into place and
+    // syncs the folders that changed. False when a step failed (listed in `failures`); the
+    // install must then roll back. Runs once; later calls return the first answer.
+    bool commitFiles();
+    // Undoes every file put in place (newest first), syncs the folders again and removes the
+    // working files never placed. Returns each file it could not put back or remove.
+    std::vector<FileFailure> rollBack();
 
     // The name to write in `folder`: the spelling of an entry that matches ignoring case, else
-    // `name`, which later requests for any case form of it then get. The folder is listed once per
-    // writer; the reference lives as long as the writer. A folder that cannot be listed (other
-    // than a missing one) is kept in `listingErrors`, and `place` then writes nothing into it.
+    // `name`, which later requests for any case form of it then get. The exact name is probed
+    // first, then (for names of few letters) every other case form of it; only a name with more
+    // letters needs the folder's lower-cased index, made once per writer. A folder that cannot be
+    // listed for it (other than a missing one) is kept in `listingErrors`, and `place` then writes
+    // nothing into it. The reference lives as long as the writer.
     const std::string& existingNameIn(const std::filesystem::path& folder, const std::string& name);
 
-    // Copies the existing file `existing` before it is replaced: to backupFolder/category/<name>
-    // (listed in backupsMade, path in `backupPath`), or with backups off to
-    // tempCopyFolder/category/<name> (path in `tempCopy`). False when no copy could be made.
-    bool backUpExisting(const std::filesystem::path& existing, const std::string& category,
-                        std::string& backupPath, std::string& tempCopy);
     // Deletes a backup copy (errors ignored) and drops it from backupsMade.
     void discardBackup(const std::string& backupPath);
     // Records a written file under its key. A key already recorded only takes the new digest,
@@ -85,10 +104,13 @@ public:
     std::vector<std::filesystem::path> backupsMade; // copies in backupFolder still kept
     std::filesystem::path tempCopyFolder;           // made on first need when backups are off
     std::map<std::string, std::size_t> entryIndex;  // record key -> index into entries
-    std::map<std::string, std::map<std::string, std::string>> nameCache; // folder -> lower-cased -> on disk
+    std::map<std::string, std::map<std::string, std::string>> nameCache;   // folder -> lower-cased -> chosen
+    std::map<std::string, std::map<std::string, std::string>> folderIndex; // folder -> lower-cased -> on disk
     std::map<std::string, std::string> listingErrors; // folder -> why it could not be listed
-    // How to undo each file written, newest last; finishInstall commits or rolls it back, and a
-    // writer destroyed before that rolls it back itself.
+    // The working files of the install's copies and new files, and the folders they changed.
+    platform::DurableBatch batch;
+    // How to undo each file put in place, newest last; finishInstall commits or rolls it back, and
+    // a writer destroyed before that rolls it back itself.
     UndoLog undo;
 
     // Undoes the file of entry `index`: left alone when someone changed it since, its copy put
@@ -97,7 +119,24 @@ public:
     void undoWrite(std::size_t index, std::vector<FileFailure>& undoFailures);
 
 private:
+    // What commitFiles puts in place for one entry.
+    struct Pending {
+        std::optional<platform::DurableBatch::Staged> copy; // the copy of the original
+        std::optional<platform::DurableBatch::Staged> file; // the newest content
+        platform::DurableBatch::Placing how = platform::DurableBatch::Placing::noReplace;
+        bool placed = false; // the new content is at the target
+    };
+
     void fail(const std::string& name, const std::string& category, std::string reason);
+    // Stages a copy of the existing `target` for entry key `category`; false when none was made.
+    bool stageCopyOf(const std::filesystem::path& target, const std::string& category,
+                     platform::DurableBatch::Staged& staged, std::string& backupPath, std::string& tempCopy);
+    void dropStaged(platform::DurableBatch::Staged staged, const std::string& category);
+    bool findOtherSpelling(const std::filesystem::path& folder, const std::string& name, std::string& onDisk);
+
+    std::vector<Pending> pending_;                           // parallel to entries
+    std::vector<platform::DurableBatch::Staged> superseded_; // staged contents a later write replaced
+    std::optional<bool> committed_;                          // commitFiles' answer once it ran
 };
 
 } // namespace quorbel

@@ -58,9 +58,11 @@ public:
     FsResult stageBytes(const fs::path& target, std::span<const std::uint8_t> bytes, Staged& staged,
                         std::string_view suffix = kPartSuffix);
     // The same with the bytes of a regular file (a real copy of its bytes, never a link); a failure
-    // to read names `source`, any other failure `target`.
+    // to read names `source`, any other failure `target`. `seen`, when set, sees every chunk as it
+    // is written (to hash the copy without reading it again).
+    using ChunkSeen = std::function<void(std::span<const std::uint8_t>)>;
     FsResult stageCopy(const fs::path& source, const fs::path& target, Staged& staged,
-                       std::string_view suffix = kPartSuffix);
+                       std::string_view suffix = kPartSuffix, const ChunkSeen& seen = {});
 
     // One sync of every staged file not yet durable. A failure names the target of the file that
     // could not be synced, and every later pass (and so every later change) fails with it: the

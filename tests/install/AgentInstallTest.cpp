@@ -10,6 +10,7 @@
 #include "support/FaultLoop.h"
 #include "support/GenomeBuilder.h"
 #include "support/InstallSetup.h"
+#include "support/KillTest.h"
 #include "support/PrayBuilder.h"
 #include "support/TempDir.h"
 
@@ -17,6 +18,7 @@
 
 #include <map>
 #include <memory>
+#include <set>
 
 namespace quorbel {
 namespace {
@@ -592,6 +594,7 @@ TEST(AgentInstallFaults, EveryFailedStepLeavesTheGamesAsTheyWere) {
         struct Fixture : InstallFixture {
             void TestBody() override {}
         };
+        std::set<std::string> failedKinds;
         const auto loop = test::failEachStep(
             [&] {
                 fx = std::make_unique<Fixture>();
@@ -607,6 +610,7 @@ TEST(AgentInstallFaults, EveryFailedStepLeavesTheGamesAsTheyWere) {
             },
             [&](int step) {
                 const std::string failed = platform::FaultSeam::lastFailedStep();
+                failedKinds.insert(failed);
                 SCOPED_TRACE("step " + std::to_string(step) + " (" + failed + ")");
                 Snapshot after = fx->games();
                 EXPECT_FALSE(hasWorkingName(after));
@@ -636,12 +640,14 @@ TEST(AgentInstallFaults, EveryFailedStepLeavesTheGamesAsTheyWere) {
                 }
             });
         EXPECT_GT(loop.steps, 6);
+        // The sync pass of the new files and the sync of a changed folder are among the failed steps.
+        EXPECT_TRUE(failedKinds.contains("sync") && failedKinds.contains("sync folder"));
     }
 }
 
-// The egg agent's write fails, and then each step of the rollback that follows: a replaced file that
-// could not be put back is named and its original kept, a new file that stays is named, and the
-// message says the rollback was incomplete.
+// The last folder sync of the install fails, once every file is in place, and then each step of
+// the rollback that follows: a replaced file that could not be put back is named and its original
+// kept, a new file that stays is named, and the message says the rollback was incomplete.
 TEST(AgentInstallFaults, ARollbackThatFailsTooLosesNothingAndSaysWhat) {
     std::unique_ptr<InstallFixture> fx;
     InstallResult result;
@@ -661,7 +667,7 @@ TEST(AgentInstallFaults, ARollbackThatFailsTooLosesNothingAndSaysWhat) {
         return std::any_of(result.failures.begin(), result.failures.end(),
                            [&](const FileFailure& f) { return f.file == name && f.reason == reason; });
     };
-    // Find the step at which the egg agent's write fails, counting back from the end.
+    // Find the step of the last folder sync, counting back from the end.
     prepare();
     platform::FaultSeam::failAt(0);
     operation();
@@ -672,7 +678,7 @@ TEST(AgentInstallFaults, ARollbackThatFailsTooLosesNothingAndSaysWhat) {
         prepare();
         platform::ScopedFault fault(step);
         operation();
-        if (reported("Bengal.agents", "write failed")) {
+        if (platform::FaultSeam::lastFailedStep() == "sync folder" && !result.success) {
             agentStep = step;
             taken = platform::FaultSeam::operationCount();
         }
@@ -780,6 +786,77 @@ TEST(AgentInstallFaults, EveryFailedListingStopsTheInstall) {
             EXPECT_NE(said.find("Input/output error"), std::string::npos) << said;
         });
     EXPECT_GT(listings, 3);
+}
+
+// The install is killed (SIGKILL) as a random file step begins or at a random moment: every file
+// of the games it replaces keeps its bytes under its name, a working name or its backup, and a
+// file under its own name is never left half written.
+TEST(AgentInstallFaults, AKilledInstallLosesNoOriginal) {
+    struct Fixture : InstallFixture {
+        void TestBody() override {}
+    };
+    std::unique_ptr<Fixture> fx;
+    Snapshot before;
+    const auto kills = test::killAtRandomPoints(
+        [&] {
+            fx = std::make_unique<Fixture>();
+            fx->writePackage(breedPackage().bytes());
+            fx->game.addFile(Game::Ds, GameFolder::Images, "A0428.c16", "an older head");
+            fx->game.addFile(Game::Ds, GameFolder::BodyData, "A0428.ATT", "older head points");
+            before = snapshotOf(fx->game.root());
+        },
+        [&] { fx->install(); },
+        [&](const test::KillRun&) {
+            return test::originalsKept(before, snapshotOf(fx->game.root()),
+                                       {{"A0428.c16", "head sprite"}, {"A0428.ATT", "head points"}});
+        },
+        {60, std::chrono::milliseconds(8000), 0});
+    EXPECT_GT(kills.steps, 10);
+    EXPECT_GT(kills.killedEarly, 0);
+    EXPECT_TRUE(kills.failures.empty()) << ::testing::PrintToString(kills.failures);
+}
+
+// An install into a large installation looks its target names up one by one: no art folder is
+// listed, however many files it holds, and a file there under another spelling is still the one
+// the install replaces. Every listing the install makes fails once in turn to name its folder.
+TEST(AgentInstallScale, TheArtFoldersOfALargeInstallationAreNeverListed) {
+    struct Fixture : InstallFixture {
+        void TestBody() override {}
+    };
+    std::unique_ptr<Fixture> fx;
+    const auto prepare = [&] {
+        fx = std::make_unique<Fixture>();
+        fx->writePackage(breedPackage().bytes());
+        for (int i = 0; i < 400; ++i) { // other breeds' files
+            const std::string stem = "z" + std::to_string(1000 + i);
+            fx->game.addFile(Game::Ds, GameFolder::Images, stem + ".c16", "sprite");
+            fx->game.addFile(Game::Ds, GameFolder::BodyData, stem + ".att", "points");
+            fx->game.addFile(Game::Ds, GameFolder::OverlayData, "over1_" + stem + ".s16", "overlay");
+        }
+        fx->game.addFile(Game::Ds, GameFolder::Images, "A0428.C16", "an older head");
+    };
+    std::set<std::string> listed;
+    const int listings = test::failEachListing(
+        prepare, [&] { return fx->install().success; },
+        [&](int) {
+            const fs::path folder = platform::ListingSeam::lastFailedFolder();
+            listed.insert(folder.lexically_relative(fx->game.root()).string());
+        });
+    EXPECT_GT(listings, 0);
+    for (const Game game : {Game::Ds, Game::C3}) {
+        for (const GameFolder art : {GameFolder::Images, GameFolder::BodyData, GameFolder::OverlayData}) {
+            const std::string folder = fx->folder(game, art).lexically_relative(fx->game.root()).string();
+            EXPECT_FALSE(listed.contains(folder)) << folder;
+        }
+    }
+
+    prepare();
+    const InstallResult result = fx->install();
+    ASSERT_TRUE(result.success) << result.message;
+    const fs::path images = fx->folder(Game::Ds, GameFolder::Images);
+    EXPECT_EQ(test::readText(images / "A0428.C16"), "head sprite");
+    EXPECT_FALSE(fs::exists(images / "a0428.c16"));
+    EXPECT_FALSE(fs::exists(images / "A0428.c16"));
 }
 
 } // namespace

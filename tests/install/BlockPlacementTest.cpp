@@ -94,6 +94,7 @@ TEST_F(PlacementFixture, EachKindGoesToItsFolderUnderItsNewSlotName) {
     EXPECT_TRUE(unreadable.empty());
 
     // The genome's genes now name slot 40; the folder holds the renamed file.
+    ASSERT_TRUE(writer.commitFiles());
     const GenomeInfo written = readGenomeFile(dirs.genetics / "bengal.norn40.gen");
     ASSERT_TRUE(written.ok);
     ASSERT_FALSE(written.genes.empty());
@@ -137,6 +138,7 @@ TEST_F(PlacementFixture, ExportedCreaturesOnlyWhenAsked) {
     EXPECT_EQ(place(blocks, true), 1u);
     EXPECT_EQ(files.creatures, Names{"moe.creature"});
     EXPECT_EQ(unreadable, Names{"bad.exp"});
+    ASSERT_TRUE(writer.commitFiles());
     const PrayFile written = readPrayFile(dirs.exportedCreatures / "moe.creature");
     ASSERT_TRUE(written.ok);
     ASSERT_EQ(written.blocks.size(), 1u);

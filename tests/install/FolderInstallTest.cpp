@@ -10,6 +10,7 @@
 #include "support/Fifo.h"
 #include "support/GenomeBuilder.h"
 #include "support/InstallSetup.h"
+#include "support/KillTest.h"
 #include "support/PrayBuilder.h"
 #include "support/TempDir.h"
 #include "support/ZipBuilder.h"
@@ -347,6 +348,7 @@ TEST(FolderInstallFaults, EveryFailedStepLeavesTheGamesAsTheyWere) {
         std::unique_ptr<Fixture> fx;
         Snapshot before;
         InstallResult result;
+        std::set<std::string> failedKinds;
         const auto loop = test::failEachStep(
             [&] {
                 fx = std::make_unique<Fixture>();
@@ -363,6 +365,7 @@ TEST(FolderInstallFaults, EveryFailedStepLeavesTheGamesAsTheyWere) {
             },
             [&](int step) {
                 const std::string failed = platform::FaultSeam::lastFailedStep();
+                failedKinds.insert(failed);
                 SCOPED_TRACE("step " + std::to_string(step) + " (" + failed + ")");
                 Snapshot after = fx->games();
                 for (const auto& [name, content] : after)
@@ -389,6 +392,8 @@ TEST(FolderInstallFaults, EveryFailedStepLeavesTheGamesAsTheyWere) {
                 }
             });
         EXPECT_GT(loop.steps, 10);
+        // The sync pass of the new files and the sync of a changed folder are among the failed steps.
+        EXPECT_TRUE(failedKinds.contains("sync") && failedKinds.contains("sync folder"));
     }
 }
 
@@ -462,6 +467,35 @@ TEST(FolderInstallFaults, EveryFailedListingStopsTheInstall) {
     // The sub-folders of the package are among them: a walk of the package that fails is seen.
     EXPECT_TRUE(std::any_of(folders.begin(), folders.end(),
                             [](const std::string& folder) { return folder.ends_with("/Bengal/blue"); }));
+}
+
+// The folder install is killed (SIGKILL) as a random file step begins or at a random moment: every
+// file of the games it replaces keeps its bytes under its name, a working name or its backup.
+TEST(FolderInstallFaults, AKilledInstallLosesNoOriginal) {
+    struct Fixture : FolderFixture {
+        void TestBody() override {}
+    };
+    std::unique_ptr<Fixture> fx;
+    Snapshot before;
+    const auto kills = test::killAtRandomPoints(
+        [&] {
+            fx = std::make_unique<Fixture>();
+            fx->writeBreed();
+            fx->groups = findVariantGroups(fx->source);
+            fx->groups[0].selected = 1;
+            fx->game.addFile(Game::Ds, GameFolder::Images, "A0428.c16", "an older head");
+            fx->game.addFile(Game::Ds, GameFolder::BodyData, "a0428.att", "older head points");
+            before = snapshotOf(fx->game.root());
+        },
+        [&] { fx->install(); },
+        [&](const test::KillRun&) {
+            return test::originalsKept(before, snapshotOf(fx->game.root()),
+                                       {{"A0428.c16", "head"}, {"a0428.att", "head points"}});
+        },
+        {60, std::chrono::milliseconds(8000), 0});
+    EXPECT_GT(kills.steps, 10);
+    EXPECT_GT(kills.killedEarly, 0);
+    EXPECT_TRUE(kills.failures.empty()) << ::testing::PrintToString(kills.failures);
 }
 
 } // namespace

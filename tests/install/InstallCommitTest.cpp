@@ -108,6 +108,7 @@ TEST_F(CommitFixture, CountsTheFilesTheRollbackCouldNotUndo) {
     InstallWriter writer(backupFolder, result.failures);
     ASSERT_TRUE(writer.writeBytes(images, "Images", "a07a.c16", bytes("new")));
     result.filesInstalled = 1;
+    ASSERT_TRUE(writer.commitFiles()); // in place, and then the install fails
     for (const char* name : {"x.c16", "y.c16", "z.c16"}) {
         result.failures.push_back({name, "Images", "write failed"});
     }
@@ -127,6 +128,7 @@ TEST_F(CommitFixture, LeavesAFileThatSomeoneChangedSinceTheInstallWroteIt) {
     InstallWriter writer(backupFolder, result.failures);
     ASSERT_TRUE(writer.writeBytes(images, "Images", "a07a.c16", bytes("new")));
     ASSERT_TRUE(writer.writeBytes(images, "Images", "b07a.c16", bytes("new")));
+    ASSERT_TRUE(writer.commitFiles());
     dir.write("Images/a07a.c16", "edited by the player");
     dir.write("Images/b07a.c16", "edited by the player");
     result.failures.push_back({"x.att", "Body Data", "write failed"});
@@ -148,6 +150,7 @@ TEST_F(CommitFixture, NeverRemovesAFileThatWasThereBeforeTheInstall) {
     ASSERT_TRUE(writer.writeBytes(images, "Images", "same.c16", bytes("same")));
     ASSERT_TRUE(writer.writeBytes(images, "Images", "twice.c16", bytes("twice")));
     ASSERT_TRUE(writer.writeBytes(images, "Images", "twice.c16", bytes("changed")));
+    ASSERT_TRUE(writer.commitFiles());
     result.failures.push_back({"x.att", "Body Data", "write failed"});
     EXPECT_FALSE(finishInstall(result, writer, "p.zip", policy, "/p.zip", mappings));
     EXPECT_EQ(readText(images / "same.c16"), "same");
@@ -164,6 +167,7 @@ TEST_F(CommitFixture, AWriterDroppedBeforeTheEndUndoesItsFiles) {
         InstallWriter writer(backupFolder, failures);
         ASSERT_TRUE(writer.writeBytes(images, "Images", "a07a.c16", bytes("new")));
         ASSERT_TRUE(writer.writeBytes(images, "Images", "b07a.c16", bytes("new")));
+        ASSERT_TRUE(writer.commitFiles());
     }
     EXPECT_EQ(listTree(images), (std::vector<std::string>{"a07a.c16"}));
     EXPECT_EQ(readText(images / "a07a.c16"), "original");

@@ -77,6 +77,8 @@ TEST_F(WriterFixture, ReusesTheSpellingOnDiskAndBacksUpWhatItReplaces) {
     dir.write("Images/A00A.C16", "original");
     InstallWriter writer(backup, failures);
     ASSERT_TRUE(writer.writeBytes(images, "Images", "a00a.c16", bytes("new")));
+    EXPECT_EQ(readText(images / "A00A.C16"), "original") << "nothing changes before commitFiles";
+    ASSERT_TRUE(writer.commitFiles());
 
     EXPECT_EQ(listTree(images), (std::vector<std::string>{"A00A.C16"}));
     EXPECT_EQ(readText(images / "A00A.C16"), "new");
@@ -98,11 +100,15 @@ TEST_F(WriterFixture, ReusesTheSpellingOnDiskAndBacksUpWhatItReplaces) {
 
 TEST_F(WriterFixture, KeepsTheFirstSpellingOfANameForTheWholeInstall) {
     dir.write("Images/Gone.c16", "x");
+    dir.write("Images/Long.Genome.gen", "x");
     InstallWriter writer(backup, failures);
+    // Few letters: every case form is probed; many: the folder's index is made once.
+    EXPECT_EQ(writer.existingNameIn(images, "long.genome.GEN"), "Long.Genome.gen");
     EXPECT_EQ(writer.existingNameIn(images, "New.c16"), "New.c16");
     EXPECT_EQ(writer.existingNameIn(images, "NEW.C16"), "New.c16");
+    EXPECT_EQ(writer.existingNameIn(images, "GONE.C16"), "Gone.c16");
     fs::remove(images / "Gone.c16");
-    EXPECT_EQ(writer.existingNameIn(images, "gone.C16"), "Gone.c16"); // listed once, not refreshed
+    EXPECT_EQ(writer.existingNameIn(images, "gone.C16"), "Gone.c16"); // chosen once, not looked up again
 }
 
 TEST_F(WriterFixture, WritingAFileTwiceKeepsOneCopyOfTheOriginal) {
@@ -116,6 +122,8 @@ TEST_F(WriterFixture, WritingAFileTwiceKeepsOneCopyOfTheOriginal) {
             InstallWriter writer(backups ? backup : fs::path(), failures);
             ASSERT_TRUE(writer.writeBytes(images, "Images", "a.c16", bytes("first")));
             ASSERT_TRUE(writer.writeBytes(images, "Images", "A.C16", bytes("second")));
+            ASSERT_TRUE(writer.commitFiles());
+            EXPECT_EQ(readText(images / "a.c16"), "second");
             ASSERT_EQ(writer.entries.size(), 1u);
             const InstallRecordEntry& entry = writer.entries[0];
             EXPECT_EQ(entry.sha1, sha("second"));
@@ -169,6 +177,8 @@ TEST_F(WriterFixture, ASecondDifferentWriteAfterAnIdenticalOneCopiesTheOriginalA
     InstallWriter writer(backup, failures);
     ASSERT_TRUE(writer.writeBytes(images, "Images", "a.c16", bytes("same")));
     ASSERT_TRUE(writer.writeBytes(images, "Images", "a.c16", bytes("changed")));
+    ASSERT_TRUE(writer.commitFiles());
+    EXPECT_EQ(readText(images / "a.c16"), "changed");
     const InstallRecordEntry& entry = writer.entries.at(0);
     EXPECT_EQ(entry.sha1, sha("changed"));
     EXPECT_EQ(entry.previousSha1, sha("same"));
@@ -210,6 +220,7 @@ TEST_F(WriterFixture, RefusesNamesThatAreNotBareFileNames) {
 TEST_F(WriterFixture, WritesAnEmptyBuffer) {
     InstallWriter writer(backup, failures);
     ASSERT_TRUE(writer.writeBytes(images, "Images", "empty.att", {}));
+    ASSERT_TRUE(writer.commitFiles());
     EXPECT_EQ(fs::file_size(images / "empty.att"), 0u);
     EXPECT_EQ(writer.entries.at(0).sha1, sha(""));
     EXPECT_FALSE(writer.entries[0].replaced);
@@ -268,6 +279,7 @@ TEST_F(WriterFixture, AgentWritersGoThroughThePrayWriter) {
     const std::vector<PrayBlock> blocks{{"AGNT", "Egg", {1, 2, 3}, 0}};
     InstallWriter writer(backup, failures);
     ASSERT_TRUE(writer.writePray(dir / "My Agents", "My Agents", "egg.agents", blocks));
+    ASSERT_TRUE(writer.commitFiles());
     EXPECT_EQ(writer.entries.at(0).sha1, fileSha1(dir / "My Agents" / "egg.agents"));
     EXPECT_EQ(readPrayFile(dir / "My Agents" / "egg.agents").blocks.size(), 1u);
 }

@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <filesystem>
 #include <map>
 #include <string>
@@ -60,6 +61,40 @@ inline bool hasWorkingName(const Snapshot& shot) {
 inline Snapshot withoutBackups(Snapshot shot) {
     std::erase_if(shot, [](const auto& entry) { return entry.first.starts_with("Backups"); });
     return shot;
+}
+
+// After a crash: what is wrong with `after` (every file below the same root, backups included)
+// when a file of `before` lost its bytes. Each must still be there under its own name, a working
+// name of it, or a backup copy of that name; a file under its own name holds either its original
+// bytes or the whole content `written` gives for its name (when it names one).
+inline std::string originalsKept(const Snapshot& before, const Snapshot& after,
+                                 const std::map<std::string, std::string>& written = {}) {
+    const auto lower = [](std::string text) {
+        std::transform(text.begin(), text.end(), text.begin(),
+                       [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+        return text;
+    };
+    std::string problems;
+    for (const auto& [relative, content] : before) {
+        if (content == "<dir>") {
+            continue;
+        }
+        const std::string name = lower(std::filesystem::path(relative).filename().string());
+        const bool kept = std::any_of(after.begin(), after.end(), [&](const auto& entry) {
+            return entry.second == content &&
+                   lower(std::filesystem::path(entry.first).filename().string()).starts_with(name);
+        });
+        if (!kept) {
+            problems += relative + " lost its bytes; ";
+        }
+        const auto now = after.find(relative);
+        const auto full = written.find(std::filesystem::path(relative).filename().string());
+        if (now != after.end() && now->second != content && full != written.end() &&
+            now->second != full->second) {
+            problems += relative + " holds a part of a file; ";
+        }
+    }
+    return problems;
 }
 
 struct InstallSetup {

@@ -7,12 +7,18 @@
 #include <cerrno>
 #include <system_error>
 
+#if defined(__x86_64__)
+#include <cpuid.h>
+#include <immintrin.h>
+#endif
+
 #include <algorithm>
 #include <bit>
 #include <cstdio>
 #include <fstream>
 #include <memory>
 #include <system_error>
+#include <utility>
 
 namespace quorbel {
 
@@ -27,19 +33,22 @@ std::uint32_t bigEndianWord(const std::uint8_t* p) {
 
 } // namespace
 
-void sha1Transform(Sha1Context& context) {
+namespace {
+
+// One 64-byte block into the state, in plain C++.
+void compressPortable(std::array<std::uint32_t, 5>& state, const std::uint8_t* block) {
     std::array<std::uint32_t, 80> w;
     for (std::size_t t = 0; t < 16; ++t) {
-        w[t] = bigEndianWord(&context.block[t * 4]);
+        w[t] = bigEndianWord(block + t * 4);
     }
     for (std::size_t t = 16; t < 80; ++t) {
         w[t] = std::rotl(w[t - 3] ^ w[t - 8] ^ w[t - 14] ^ w[t - 16], 1);
     }
-    std::uint32_t a = context.state[0];
-    std::uint32_t b = context.state[1];
-    std::uint32_t c = context.state[2];
-    std::uint32_t d = context.state[3];
-    std::uint32_t e = context.state[4];
+    std::uint32_t a = state[0];
+    std::uint32_t b = state[1];
+    std::uint32_t c = state[2];
+    std::uint32_t d = state[3];
+    std::uint32_t e = state[4];
     for (std::size_t t = 0; t < 80; ++t) {
         std::uint32_t f;
         std::uint32_t k;
@@ -63,25 +72,128 @@ void sha1Transform(Sha1Context& context) {
         b = a;
         a = temp;
     }
-    context.state[0] += a;
-    context.state[1] += b;
-    context.state[2] += c;
-    context.state[3] += d;
-    context.state[4] += e;
+    state[0] += a;
+    state[1] += b;
+    state[2] += c;
+    state[3] += d;
+    state[4] += e;
+}
+
+#if defined(__x86_64__)
+
+// The processor's SHA instructions: four rounds per instruction. Each group of four rounds takes
+// the message words of group G, finishing the schedule of the groups ahead as it goes.
+#define QRL_SHA_TARGET __attribute__((target("sha,ssse3,sse4.1")))
+
+template <int G> QRL_SHA_TARGET inline void shaGroup(__m128i& abcd, __m128i (&e)[2], __m128i (&m)[4]) {
+    __m128i& in = e[G % 2];
+    __m128i& out = e[(G + 1) % 2];
+    if constexpr (G == 0) {
+        in = _mm_add_epi32(in, m[0]);
+    } else {
+        in = _mm_sha1nexte_epu32(in, m[G % 4]);
+    }
+    out = abcd;
+    if constexpr (G >= 3 && G <= 18) {
+        m[(G + 1) % 4] = _mm_sha1msg2_epu32(m[(G + 1) % 4], m[G % 4]);
+    }
+    abcd = _mm_sha1rnds4_epu32(abcd, in, G / 5);
+    if constexpr (G >= 1 && G <= 16) {
+        m[(G + 3) % 4] = _mm_sha1msg1_epu32(m[(G + 3) % 4], m[G % 4]);
+    }
+    if constexpr (G >= 2 && G <= 17) {
+        m[(G + 2) % 4] = _mm_xor_si128(m[(G + 2) % 4], m[G % 4]);
+    }
+}
+
+template <int... G>
+QRL_SHA_TARGET inline void shaGroups(std::integer_sequence<int, G...>, __m128i& abcd, __m128i (&e)[2],
+                                     __m128i (&m)[4]) {
+    (shaGroup<G>(abcd, e, m), ...);
+}
+
+QRL_SHA_TARGET void compressWithShaInstructions(std::array<std::uint32_t, 5>& state, const std::uint8_t* data,
+                                                std::size_t blocks) {
+    const __m128i byteOrder = _mm_set_epi64x(0x0001020304050607LL, 0x08090a0b0c0d0e0fLL);
+    __m128i abcd = _mm_shuffle_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(state.data())), 0x1B);
+    __m128i e0 = _mm_set_epi32(static_cast<int>(state[4]), 0, 0, 0);
+    for (; blocks > 0; --blocks, data += 64) {
+        const __m128i abcdBefore = abcd;
+        const __m128i eBefore = e0;
+        __m128i m[4];
+        for (int i = 0; i < 4; ++i) {
+            m[i] =
+                _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(data + 16 * i)), byteOrder);
+        }
+        __m128i e[2] = {e0, _mm_setzero_si128()};
+        shaGroups(std::make_integer_sequence<int, 20>(), abcd, e, m);
+        e0 = _mm_sha1nexte_epu32(e[0], eBefore);
+        abcd = _mm_add_epi32(abcd, abcdBefore);
+    }
+    abcd = _mm_shuffle_epi32(abcd, 0x1B);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(state.data()), abcd);
+    state[4] = static_cast<std::uint32_t>(_mm_extract_epi32(e0, 3));
+}
+
+#undef QRL_SHA_TARGET
+
+bool processorHasShaInstructions() {
+    unsigned eax = 0;
+    unsigned ebx = 0;
+    unsigned ecx = 0;
+    unsigned edx = 0;
+    if (__get_cpuid(1, &eax, &ebx, &ecx, &edx) == 0) {
+        return false;
+    }
+    const bool ssse3 = (ecx & (1U << 9)) != 0;
+    const bool sse41 = (ecx & (1U << 19)) != 0;
+    if (__get_cpuid_count(7, 0, &eax, &ebx, &ecx, &edx) == 0) {
+        return false;
+    }
+    return ssse3 && sse41 && (ebx & (1U << 29)) != 0;
+}
+
+#endif
+
+// Whole blocks into the state, with the processor's SHA instructions when it has them.
+void compressBlocks(std::array<std::uint32_t, 5>& state, const std::uint8_t* data, std::size_t blocks) {
+#if defined(__x86_64__)
+    static const bool hasSha = processorHasShaInstructions();
+    if (hasSha) {
+        compressWithShaInstructions(state, data, blocks);
+        return;
+    }
+#endif
+    for (; blocks > 0; --blocks, data += 64) {
+        compressPortable(state, data);
+    }
+}
+
+} // namespace
+
+void sha1Transform(Sha1Context& context) {
+    compressBlocks(context.state, context.block.data(), 1);
 }
 
 void sha1Update(Sha1Context& context, std::span<const std::uint8_t> bytes) {
     context.length += std::uint64_t{bytes.size()} * 8;
-    while (!bytes.empty()) {
+    if (context.fill > 0) {
         const std::size_t piece = std::min(bytes.size(), context.block.size() - context.fill);
         std::copy_n(bytes.data(), piece, context.block.data() + context.fill);
         context.fill += piece;
         bytes = bytes.subspan(piece);
-        if (context.fill == context.block.size()) {
-            sha1Transform(context);
-            context.fill = 0;
+        if (context.fill < context.block.size()) {
+            return;
         }
+        sha1Transform(context);
+        context.fill = 0;
     }
+    // Whole blocks straight from the caller's bytes; the rest waits in the context.
+    const std::size_t blocks = bytes.size() / context.block.size();
+    compressBlocks(context.state, bytes.data(), blocks);
+    bytes = bytes.subspan(blocks * context.block.size());
+    std::copy_n(bytes.data(), bytes.size(), context.block.data());
+    context.fill = bytes.size();
 }
 
 std::string sha1FinishHex(Sha1Context& context) {

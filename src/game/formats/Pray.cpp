@@ -430,6 +430,15 @@ bool unchangedSinceRead(const PrayBlock& block, std::vector<std::uint8_t>& scrat
 
 std::vector<std::uint8_t> encodePray(const std::vector<PrayBlock>& blocks) {
     std::vector<std::uint8_t> out{'P', 'R', 'A', 'Y'};
+    // Room for every block as it is in memory, so that the file is not moved while it grows.
+    std::size_t room = out.size();
+    for (const PrayBlock& block : blocks) {
+        if (block.data.size() > std::numeric_limits<std::uint32_t>::max()) {
+            return {}; // sizes are 32-bit words in the file
+        }
+        room += 4 + kPrayBlockNameSize + 12 + block.data.size();
+    }
+    out.reserve(room);
     std::vector<std::uint8_t> scratch; // inflation of stored bytes, to compare with the data
     auto putU32 = [&out](std::uint32_t value) {
         for (int shift = 0; shift < 32; shift += 8) {

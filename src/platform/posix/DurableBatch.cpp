@@ -164,7 +164,7 @@ FsResult DurableBatch::stageBytes(const fs::path& target, std::span<const std::u
 }
 
 FsResult DurableBatch::stageCopy(const fs::path& source, const fs::path& target, Staged& staged,
-                                 std::string_view suffix) {
+                                 std::string_view suffix, const ChunkSeen& seen) {
     if (injected("open source")) {
         return failed("Cannot read", source, errno);
     }
@@ -185,6 +185,9 @@ FsResult DurableBatch::stageCopy(const fs::path& source, const fs::path& target,
             }
             if (injected("write copy") || !posix::writeAll(fd, buffer.data(), static_cast<std::size_t>(n))) {
                 return failed("Cannot write", working, errno, target);
+            }
+            if (seen) {
+                seen(std::span<const std::uint8_t>(buffer.data(), static_cast<std::size_t>(n)));
             }
         }
     });
