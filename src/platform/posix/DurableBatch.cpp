@@ -1,6 +1,7 @@
 #include "platform/DurableBatch.h"
 
 #include "platform/FaultSeam.h"
+#include "platform/posix/StepFailure.h"
 #include "platform/posix/WriteAll.h"
 
 #include <algorithm>
@@ -14,49 +15,14 @@ namespace quorbel::platform {
 
 namespace {
 
-bool injected(const char* step) {
-    if (FaultSeam::shouldFail(step)) {
-        errno = EIO;
-        return true;
-    }
-    return false;
-}
-
-FsResult failed(std::string_view what, const fs::path& path, int errorNumber, const fs::path& about = {}) {
-    std::string why = systemErrorText(errorNumber);
-    std::string text(what);
-    text += ' ';
-    text += path.string();
-    text += ": ";
-    text += why;
-    return FsResult::failure(std::move(text), std::move(why), about.empty() ? path : about, errorNumber);
-}
+using posix::failed;
+using posix::Fd;
+using posix::injected;
 
 // A misuse by the calling code (a file placed twice): refused before anything changes.
 FsResult misuse(const fs::path& path, const std::string& why) {
     return FsResult::failure(FailureKind::other, "Cannot change " + path.string() + ": " + why, why, path);
 }
-
-class Fd {
-public:
-    explicit Fd(int fd) : fd_(fd) {}
-    ~Fd() {
-        if (fd_ >= 0) {
-            ::close(fd_);
-        }
-    }
-    Fd(const Fd&) = delete;
-    Fd& operator=(const Fd&) = delete;
-    int get() const { return fd_; }
-    int release() {
-        const int fd = fd_;
-        fd_ = -1;
-        return fd;
-    }
-
-private:
-    int fd_;
-};
 
 fs::path folderOf(const fs::path& path) {
     return path.has_parent_path() ? path.parent_path() : fs::path(".");

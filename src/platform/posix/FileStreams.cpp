@@ -1,6 +1,7 @@
 #include "platform/FileStreams.h"
 
 #include "platform/FaultSeam.h"
+#include "platform/posix/StepFailure.h"
 #include "platform/posix/WriteAll.h"
 
 #include <cerrno>
@@ -11,23 +12,8 @@ namespace quorbel::platform {
 
 namespace {
 
-bool injected(const char* step) {
-    if (FaultSeam::shouldFail(step)) {
-        errno = EIO;
-        return true;
-    }
-    return false;
-}
-
-FsResult failed(std::string_view what, const fs::path& path, int errorNumber) {
-    std::string why = systemErrorText(errorNumber);
-    std::string text(what);
-    text += ' ';
-    text += path.string();
-    text += ": ";
-    text += why;
-    return FsResult::failure(std::move(text), std::move(why));
-}
+using posix::failed;
+using posix::injected;
 
 } // namespace
 
