@@ -121,7 +121,7 @@ QRL_SHA_TARGET void compressWithShaInstructions(std::array<std::uint32_t, 5>& st
         const __m128i abcdBefore = abcd;
         const __m128i eBefore = e0;
         __m128i m[4];
-        for (int i = 0; i < 4; ++i) {
+        for (std::size_t i = 0; i < 4; ++i) {
             m[i] =
                 _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(data + 16 * i)), byteOrder);
         }
@@ -156,13 +156,16 @@ bool processorHasShaInstructions() {
 #endif
 
 // Whole blocks into the state, with the processor's SHA instructions when it has them.
-void compressBlocks(std::array<std::uint32_t, 5>& state, const std::uint8_t* data, std::size_t blocks) {
+void compressBlocks(std::array<std::uint32_t, 5>& state, const std::uint8_t* data, std::size_t blocks,
+                    bool processorInstructions) {
 #if defined(__x86_64__)
     static const bool hasSha = processorHasShaInstructions();
-    if (hasSha) {
+    if (hasSha && processorInstructions) {
         compressWithShaInstructions(state, data, blocks);
         return;
     }
+#else
+    (void)processorInstructions;
 #endif
     for (; blocks > 0; --blocks, data += 64) {
         compressPortable(state, data);
@@ -172,7 +175,7 @@ void compressBlocks(std::array<std::uint32_t, 5>& state, const std::uint8_t* dat
 } // namespace
 
 void sha1Transform(Sha1Context& context) {
-    compressBlocks(context.state, context.block.data(), 1);
+    compressBlocks(context.state, context.block.data(), 1, context.processorInstructions);
 }
 
 void sha1Update(Sha1Context& context, std::span<const std::uint8_t> bytes) {
@@ -190,7 +193,7 @@ void sha1Update(Sha1Context& context, std::span<const std::uint8_t> bytes) {
     }
     // Whole blocks straight from the caller's bytes; the rest waits in the context.
     const std::size_t blocks = bytes.size() / context.block.size();
-    compressBlocks(context.state, bytes.data(), blocks);
+    compressBlocks(context.state, bytes.data(), blocks, context.processorInstructions);
     bytes = bytes.subspan(blocks * context.block.size());
     std::copy_n(bytes.data(), bytes.size(), context.block.data());
     context.fill = bytes.size();

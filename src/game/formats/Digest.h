@@ -18,6 +18,9 @@ struct Sha1Context {
     std::array<std::uint8_t, 64> block{};
     std::size_t fill = 0;     // bytes in `block`
     std::uint64_t length = 0; // message length so far, in bits
+    // False computes with the portable code even where the processor has SHA instructions, so
+    // the two can be checked against each other.
+    bool processorInstructions = true;
 };
 
 // Processes the full 64-byte block into the state.

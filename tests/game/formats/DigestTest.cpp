@@ -30,6 +30,23 @@ TEST(Sha1, StandardTestVectors) {
     EXPECT_EQ(sha1Hex(std::vector<std::uint8_t>(1000000, 'a')), "34aa973cd4c4daa4f61eeb2bdbad27316534016f");
 }
 
+// Both ways of compressing a block, the portable code and the processor's SHA instructions where
+// it has them, give the standard digests.
+TEST(Sha1, PortableCodeGivesTheStandardDigestsToo) {
+    const auto portable = [](std::span<const std::uint8_t> bytes) {
+        Sha1Context context;
+        context.processorInstructions = false;
+        sha1Update(context, bytes);
+        return sha1FinishHex(context);
+    };
+    EXPECT_EQ(portable(asBytes("abc")), "a9993e364706816aba3e25717850c26c9cd0d89d");
+    EXPECT_EQ(portable(std::vector<std::uint8_t>(1000000, 'a')), "34aa973cd4c4daa4f61eeb2bdbad27316534016f");
+    for (const std::size_t size : {0u, 55u, 56u, 64u, 65u, 128u, 4099u}) {
+        const auto bytes = pattern(size);
+        EXPECT_EQ(portable(bytes), sha1Hex(bytes)) << size << " bytes";
+    }
+}
+
 TEST(Sha1, PiecewiseAddingGivesTheOneShotDigest) {
     const auto bytes = pattern(1000);
     const std::string whole = sha1Hex(bytes);
