@@ -130,7 +130,7 @@ TEST_P(ReslotDoubleFault, AFailedStepAndAFailedUndoLoseNothingAndNameWhatIsLeft)
 
 INSTANTIATE_TEST_SUITE_P(Backups, ReslotDoubleFault,
                          ::testing::Values(Setup{"with backups", true}, Setup{"without backups", false}),
-                         [](const auto& info) { return std::string(info.param.backups ? "On" : "Off"); });
+                         [](const auto& param) { return std::string(param.param.backups ? "On" : "Off"); });
 
 } // namespace
 } // namespace quorbel
