@@ -17,8 +17,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <iostream>
+#include <iterator>
 #include <optional>
 #include <string>
 #include <utility>
@@ -81,46 +83,80 @@ int main(int argc, char** argv) {
             scanBest, secondsOf([&] { scanned = BreedScanner::scan(ds, &c3, {}, policy.folder, names); }));
     }
 
-    // The best time of `repeats` deletes, each of another breed pair, from slot `after` on.
+    // One delete of the next breed pair from slot `after` on; its result goes to `result`.
     int after = 40;
+    ReslotResult result;
+    auto deleteNext = [&]() -> double {
+        SlotGrid& grid = scanned.grid;
+        const std::optional<std::pair<SlotKey, SlotKey>> pair = breedPair(grid, after);
+        if (!pair) {
+            std::cerr << "delete_bench: no pair of neighbouring breeds left\n";
+            std::exit(1);
+        }
+        after = pair->second.slot + 1;
+        const auto [own, linked] = *pair;
+        grid.cell(own.genus, own.slot)->links.push_back({linked.genus, linked.slot, true, false});
+        grid.cell(linked.genus, linked.slot)->links.push_back({own.genus, own.slot, true, false});
+        UninstallLinkedSlot chosen;
+        chosen.genus = linked.genus;
+        chosen.slot = linked.slot;
+        const auto started = Clock::now();
+        const ProgressCallback progress = [&](const std::string& text, int, int) {
+            if (phases) {
+                std::printf("    %-28s at %8.1f ms\n", text.c_str(),
+                            std::chrono::duration<double>(Clock::now() - started).count() * 1000.0);
+            }
+        };
+        const double took = secondsOf([&] {
+            result = BreedDeleter::deleteBreed(own.genus, own.slot, ds, &c3, policy, grid, names, progress,
+                                               {}, {chosen});
+        });
+        if (!result.success) {
+            std::cerr << "delete_bench: the delete failed: " << result.message << "\n";
+            std::exit(1);
+        }
+        return took;
+    };
+    // The best time of `repeats` deletes, each of another breed pair.
     auto timeDeletes = [&](bool backups) -> double {
         policy.enabled = backups;
         double deleteBest = 1e300;
         for (int i = 0; i < repeats; ++i) {
-            SlotGrid& grid = scanned.grid;
-            const std::optional<std::pair<SlotKey, SlotKey>> pair = breedPair(grid, after);
-            if (!pair) {
-                std::cerr << "delete_bench: no pair of neighbouring breeds left\n";
-                std::exit(1);
-            }
-            after = pair->second.slot + 1;
-            const auto [own, linked] = *pair;
-            grid.cell(own.genus, own.slot)->links.push_back({linked.genus, linked.slot, true, false});
-            grid.cell(linked.genus, linked.slot)->links.push_back({own.genus, own.slot, true, false});
-            UninstallLinkedSlot chosen;
-            chosen.genus = linked.genus;
-            chosen.slot = linked.slot;
-            ReslotResult result;
-            const auto started = Clock::now();
-            const ProgressCallback progress = [&](const std::string& text, int, int) {
-                if (phases) {
-                    std::printf("    %-28s at %8.1f ms\n", text.c_str(),
-                                std::chrono::duration<double>(Clock::now() - started).count() * 1000.0);
-                }
-            };
-            deleteBest = std::min(deleteBest, secondsOf([&] {
-                                      result = BreedDeleter::deleteBreed(own.genus, own.slot, ds, &c3, policy,
-                                                                         grid, names, progress, {}, {chosen});
-                                  }));
-            if (!result.success) {
-                std::cerr << "delete_bench: the delete failed: " << result.message << "\n";
-                std::exit(1);
-            }
+            deleteBest = std::min(deleteBest, deleteNext());
         }
         return deleteBest;
     };
     const double withoutBackups = timeDeletes(false);
     const double withBackups = timeDeletes(true);
+
+    // The backup copies of one delete: their bytes are the reference writes.
+    policy.enabled = true;
+    deleteNext();
+    std::vector<std::vector<std::uint8_t>> contents;
+    std::uint64_t copiedBytes = 0;
+    for (const fs::path& copy : result.backupFiles) {
+        std::ifstream in(copy, std::ios::binary);
+        contents.emplace_back(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+        copiedBytes += contents.back().size();
+    }
+    const fs::path referenceRoot = root / "bench-reference";
+    std::vector<FileToWrite> references;
+    for (std::size_t i = 0; i < result.backupFiles.size(); ++i) {
+        const fs::path folder = referenceRoot / result.backupFiles[i].parent_path().filename();
+        fs::create_directories(folder);
+        references.push_back({folder / result.backupFiles[i].filename(), &contents[i]});
+    }
+    const int rounds = std::max(repeats, 5);
+    for (const bool backups : {true, false}) {
+        policy.enabled = backups;
+        const Comparison times = compareWithReferences(
+            rounds, references, [] {}, [&] { return deleteNext() >= 0.0; });
+        std::printf("delete %s, against the batched sync of the backup copies' bytes of one delete:\n",
+                    backups ? "with backups" : "without backups");
+        printComparison(backups ? "deleteBreed, backups on" : "deleteBreed, backups off", times, rounds,
+                        references.size(), copiedBytes);
+    }
+    fs::remove_all(referenceRoot);
 
     std::printf("installation: %s (copied to %s)\n", source.string().c_str(), root.string().c_str());
     std::printf("best of %d runs:\n", repeats);

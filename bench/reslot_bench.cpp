@@ -4,7 +4,9 @@
 // The breed of Norn 1A (26) takes Grendel 1C (28) along; each repeat moves both to free slots and
 // back again, so the installation ends as it began. The reslot reads every genome of both games
 // to find those that draw on the moved slots, so one scan is the yardstick for it. It is timed
-// with backups off and on: each backup copy is synced to disk on its own.
+// with backups off and on. A second yardstick is the batched sync of its own copies: the same
+// bytes as the backup copies written as working files, synced in one pass, renamed and their
+// folders synced, in interleaved rounds with plain writes and a sync per file.
 //   RESLOT_BENCH_PHASES=1 reslot_bench <folder>   also prints the time between progress reports
 
 #include "BenchSupport.h"
@@ -19,7 +21,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <iostream>
+#include <iterator>
 #include <string>
 
 namespace {
@@ -107,6 +111,56 @@ int main(int argc, char** argv) {
     };
     const double withoutBackups = timeReslots(false);
     const double withBackups = timeReslots(true);
+
+    // The backup copies of one move away: their bytes are the reference writes.
+    policy.enabled = true;
+    ReslotResult probe =
+        BreedReslotter::reslotBreed(26, Genus::Norn, away, ds, &c3, policy, grid, names, {}, false);
+    if (!probe.success) {
+        std::cerr << "reslot_bench: the reslot failed: " << probe.message << "\n";
+        return 1;
+    }
+    std::vector<std::vector<std::uint8_t>> contents;
+    contents.reserve(probe.backupFiles.size());
+    std::uint64_t copiedBytes = 0;
+    const fs::path referenceRoot = root / "bench-reference";
+    std::vector<FileToWrite> references;
+    for (const fs::path& copy : probe.backupFiles) {
+        std::ifstream in(copy, std::ios::binary);
+        contents.emplace_back(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+        copiedBytes += contents.back().size();
+    }
+    for (std::size_t i = 0; i < probe.backupFiles.size(); ++i) {
+        const fs::path folder = referenceRoot / probe.backupFiles[i].parent_path().filename();
+        fs::create_directories(folder);
+        references.push_back({folder / probe.backupFiles[i].filename(), &contents[i]});
+    }
+    bool isAway = true;
+    const auto moveBack = [&] {
+        if (isAway) {
+            BreedReslotter::reslotBreed(200, Genus::Norn, back, ds, &c3, policy, grid, names, {}, false);
+            isAway = false;
+        }
+    };
+    const auto moveAway = [&] {
+        isAway = BreedReslotter::reslotBreed(26, Genus::Norn, away, ds, &c3, policy, grid, names, {}, false)
+                     .success;
+        return isAway;
+    };
+    const int rounds = std::max(repeats, 5);
+    for (const bool backups : {true, false}) {
+        policy.enabled = backups;
+        const Comparison times = compareWithReferences(rounds, references, moveBack, moveAway);
+        if (!times.ok) {
+            std::cerr << "reslot_bench: a reference write or a reslot failed\n";
+            return 1;
+        }
+        std::printf("reslot %s, against the batched sync of the backup copies' bytes:\n",
+                    backups ? "with backups" : "without backups");
+        printComparison(backups ? "reslotBreed, backups on" : "reslotBreed, backups off", times, rounds,
+                        references.size(), copiedBytes);
+    }
+    fs::remove_all(referenceRoot);
 
     std::printf("installation: %s\n", root.string().c_str());
     std::printf("  reslot of one breed with a linked slot: %llu files renamed, %llu backup copies\n",

@@ -47,6 +47,13 @@ public:
         } catch (...) {
             stopped("unexpected error");
         }
+        // A backup copy staged and never put in place is removed; one that cannot be is named.
+        if (!state_.batch.discardUnplaced().empty()) {
+            for (const platform::FsResult& stays : state_.batch.discardUnplaced()) {
+                result_.warnings.push_back("The working file " + stays.path.string() +
+                                           " could not be removed (" + stays.why() + "); it can be deleted.");
+            }
+        }
         return std::move(result_);
     }
 
@@ -104,8 +111,9 @@ void Delete::runSteps() {
         return;
     }
     report("Creating backup...", 0);
-    if (const platform::FsResult saved = backupSlotFiles(
-            state_.breed, state_.ds, state_.c3, state_.backupFolder, result_.backupFiles, state_.policy);
+    if (const platform::FsResult saved =
+            backupSlotFiles(state_.breed, state_.ds, state_.c3, state_.backupFolder, result_.backupFiles,
+                            state_.policy, state_.backupCopies);
         !saved) {
         result_.message = withReason("Failed to create backup", saved);
         return;
@@ -116,16 +124,21 @@ void Delete::runSteps() {
         if (!linked) {
             continue;
         }
-        std::vector<fs::path> copies;
         const platform::FsResult saved =
-            backupSlotFiles(*linked, state_.ds, state_.c3, state_.backupFolder, copies, state_.policy);
-        result_.backupFiles.insert(result_.backupFiles.end(), copies.begin(), copies.end());
+            backupSlotFiles(*linked, state_.ds, state_.c3, state_.backupFolder, result_.backupFiles,
+                            state_.policy, state_.backupCopies);
         if (!saved) {
             result_.message =
                 withReason("Failed to create backup for slot " + slotCodeLabel(key.slot), saved);
             return;
         }
     }
+    // Every backup copy durable and under its name, in one sync pass, before any game file moves.
+    if (const platform::FsResult placed = state_.backupCopies.placeAll(); !placed) {
+        result_.message = withReason("Failed to create backup", placed);
+        return;
+    }
+    state_.staged.throughBatch(state_.batch);
     // Only the backup folder has changed so far.
 
     report("Deleting genome files...", 1);
@@ -134,6 +147,13 @@ void Delete::runSteps() {
     stageDeletedBreedFiles(state_);
     report("Deleting agent files...", 3);
     stageDeletedAgents(state_);
+    // Every working name on disk before anything is removed.
+    if (result_.failures.empty()) {
+        if (const platform::FsResult synced = state_.batch.syncFolders(); !synced) {
+            result_.failures.push_back({synced.path.filename().string(), "",
+                                        "the renames could not be made durable: " + synced.why()});
+        }
+    }
     if (!result_.failures.empty()) {
         rollbackStaging();
         return;
@@ -170,7 +190,7 @@ void Delete::runSteps() {
 
 void Delete::commit() {
     for (const StagedRemovals::Entry& pair : state_.staged.entries()) {
-        const platform::FsResult gone = platform::removeFile(pair.staged);
+        const platform::FsResult gone = state_.batch.remove(pair.staged);
         if (!gone || platform::entryMayExist(pair.staged)) {
             result_.warnings.push_back(pair.original.filename().string() + " could not be deleted (" +
                                        (gone ? std::string("the file is still there") : gone.why()) +
@@ -180,6 +200,10 @@ void Delete::commit() {
     }
     state_.staged.clear();
     committed_ = true;
+    if (const platform::FsResult synced = state_.batch.syncFolders(); !synced) {
+        result_.warnings.push_back("The removal of the breed's files may not be on disk yet (" +
+                                   synced.why() + ").");
+    }
     // From here on nothing is rolled back; later problems are warnings.
 }
 
@@ -280,6 +304,7 @@ void Delete::updateGridAndNames() {
 void Delete::rollbackStaging() {
     const std::size_t failed = result_.failures.size();
     const std::vector<StagedRemovals::Entry> unstaged = state_.staged.rollback();
+    state_.batch.resyncFolders(); // the names put back reach the disk too
     restoreFromBackup(result_.backupFiles, state_.ds, state_.c3, result_.failures);
     reportUnstaged(unstaged, result_);
     result_.message = countText(failed, " file could not be removed.", " files could not be removed.");
@@ -313,6 +338,7 @@ void Delete::rollbackRestore(const OverwrittenRestore& restore) {
         }
     }
     const std::vector<StagedRemovals::Entry> unstaged = state_.staged.rollback();
+    state_.batch.resyncFolders(); // the names put back reach the disk too
     restoreFromBackup(result_.backupFiles, state_.ds, state_.c3, result_.failures);
     reportUnstaged(unstaged, result_);
     result_.message = countText(failed, " overwritten file could not be restored.",
@@ -339,6 +365,7 @@ void Delete::stopped(const std::string& what) {
     }
     const std::size_t before = result_.failures.size();
     const std::vector<StagedRemovals::Entry> unstaged = state_.staged.rollback();
+    state_.batch.resyncFolders(); // the names put back reach the disk too
     restoreFromBackup(result_.backupFiles, state_.ds, state_.c3, result_.failures);
     reportUnstaged(unstaged, result_);
     result_.success = false;

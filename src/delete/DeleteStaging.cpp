@@ -76,7 +76,10 @@ StageOutcome stageForRemoval(StagedRemovals& staged, const fs::path& file, std::
         }
         // Listed before the rename, so that an undo finds the file under its working name.
         staged.record(file, workingName);
-        const platform::FsResult moved = platform::renameNoReplace(file, workingName);
+        const platform::FsResult moved =
+            staged.batch()
+                ? staged.batch()->rename(file, workingName, platform::DurableBatch::Placing::noReplace)
+                : platform::renameNoReplace(file, workingName);
         if (moved) {
             return StageOutcome::Staged;
         }

@@ -4,6 +4,7 @@
 // step has worked are the staged files removed; otherwise they are moved back, whatever could not
 // be moved back is filled in from the delete's backup, and every leftover is reported.
 
+#include "platform/DurableBatch.h"
 #include "platform/UndoLog.h"
 #include "records/InstallRecord.h"
 #include "records/RecordQueries.h"
@@ -45,6 +46,10 @@ public:
     bool empty() const { return entries_.empty(); }
     // Keeps every staging (the commit removes the staged files) and forgets the entries.
     void clear();
+    // The renames to working names go through the batch from now on, so that its syncFolders
+    // makes them durable (and its sync pass runs first when copies wait).
+    void throughBatch(platform::DurableBatch& batch) { batch_ = &batch; }
+    platform::DurableBatch* batch() const { return batch_; }
     // Moves every staged file back through the log, last first, and empties the list; returns
     // the pairs that could not be moved back.
     std::vector<Entry> rollback();
@@ -52,7 +57,8 @@ public:
 private:
     std::vector<Entry> entries_;
     std::vector<Entry> unstaged_; // filled by the log's undos
-    UndoLog log_;                 // last: its undos run while the lists still exist
+    platform::DurableBatch* batch_ = nullptr;
+    UndoLog log_; // last: its undos run while the lists still exist
 };
 
 enum class StageOutcome { Staged, Missing, Failed };

@@ -8,7 +8,9 @@
 #include "game/formats/PrayTags.h"
 #include "game/formats/SlotKey.h"
 #include "game/model/SlotGrid.h"
+#include "platform/DurableBatch.h"
 #include "records/InstallRecord.h"
+#include "records/SlotBackup.h"
 #include "records/SlotFileQueries.h"
 #include "reslot/ReslotResult.h"
 
@@ -43,6 +45,10 @@ struct DeleteState {
     platform::FsResult recordFailure;   // not ok when a record of the breed's slots is unreadable
     ClaimIndex claims;                  // digests of the records of every slot that is not deleted
     std::filesystem::path backupFolder; // empty when backups are off
+    // The slot backups are staged here and put in place together; the renames to working names
+    // and the removals go through it too, so that each changed folder is synced once.
+    platform::DurableBatch batch;
+    BackupCopies backupCopies{batch};
     StagedRemovals staged;
 
     // Filled by the agent step.

@@ -28,42 +28,89 @@ platform::FsResult present(const fs::path& path, bool& there) {
     return platform::FsResult::success();
 }
 
-platform::FsResult copyInto(std::vector<fs::path>& backedUp, const fs::path& source, const fs::path& target) {
-    platform::FsResult copied = platform::copyFile(source, target);
-    if (copied) {
-        backedUp.push_back(target);
+// Runs `stage` on a batch of its own and puts its copies in place.
+template <class Stage> platform::FsResult inOneBatch(const Stage& stage) {
+    platform::DurableBatch batch;
+    BackupCopies copies(batch);
+    platform::FsResult result = stage(copies);
+    if (result) {
+        result = copies.placeAll();
     }
-    return copied;
+    batch.discardUnplaced();
+    return result;
 }
 
 } // namespace
 
+platform::FsResult BackupCopies::copy(const fs::path& source, const fs::path& target,
+                                      std::vector<fs::path>& list) {
+    if (platform::FsResult made = batch_.createFolders(target.parent_path()); !made) {
+        return made;
+    }
+    platform::DurableBatch::Staged staged = 0;
+    if (platform::FsResult copied = batch_.stageCopy(source, target, staged); !copied) {
+        return copied;
+    }
+    pending_.push_back({staged, &list});
+    return platform::FsResult::success();
+}
+
+platform::FsResult BackupCopies::placeAll() {
+    if (platform::FsResult durable = batch_.makeDurable(); !durable) {
+        return durable;
+    }
+    std::vector<Pending> pending = std::move(pending_);
+    pending_.clear();
+    for (const Pending& copy : pending) {
+        if (platform::FsResult placed = batch_.place(copy.staged, platform::DurableBatch::Placing::replacing);
+            !placed) {
+            return placed;
+        }
+        copy.list->push_back(batch_.targetPath(copy.staged));
+    }
+    return batch_.syncFolders();
+}
+
 platform::FsResult backupFileWithNotes(std::vector<fs::path>& backedUp, const fs::path& source,
                                        const fs::path& destFolder, const std::string& fileName) {
+    return inOneBatch([&](BackupCopies& copies) {
+        return backupFileWithNotes(backedUp, source, destFolder, fileName, copies);
+    });
+}
+
+platform::FsResult backupFileWithNotes(std::vector<fs::path>& backedUp, const fs::path& source,
+                                       const fs::path& destFolder, const std::string& fileName,
+                                       BackupCopies& copies) {
     bool there = false;
     if (platform::FsResult looked = present(source, there); !looked || !there) {
         return looked;
     }
-    if (platform::FsResult made = platform::createDirectories(destFolder); !made) {
-        return made;
-    }
-    if (platform::FsResult copied = copyInto(backedUp, source, destFolder / fileName); !copied) {
+    if (platform::FsResult copied = copies.copy(source, destFolder / fileName, backedUp); !copied) {
         return copied;
     }
     const fs::path notes = companionGno(source);
     if (notes.empty()) {
         return platform::FsResult::success();
     }
-    return copyInto(backedUp, notes, destFolder / notes.filename());
+    return copies.copy(notes, destFolder / notes.filename(), backedUp);
 }
 
 platform::FsResult backupSlotFiles(const BreedInfo& info, const GameDirectories& ds,
                                    const GameDirectories* c3, const fs::path& backupFolder,
                                    std::vector<fs::path>& backedUp, const BackupPolicy& policy) {
+    return inOneBatch([&](BackupCopies& copies) {
+        return backupSlotFiles(info, ds, c3, backupFolder, backedUp, policy, copies);
+    });
+}
+
+platform::FsResult backupSlotFiles(const BreedInfo& info, const GameDirectories& ds,
+                                   const GameDirectories* c3, const fs::path& backupFolder,
+                                   std::vector<fs::path>& backedUp, const BackupPolicy& policy,
+                                   BackupCopies& copies) {
     if (backupFolder.empty()) {
         return platform::FsResult::success();
     }
-    if (platform::FsResult made = platform::createDirectories(backupFolder); !made) {
+    if (platform::FsResult made = copies.batch().createFolders(backupFolder); !made) {
         return made;
     }
 
@@ -73,7 +120,8 @@ platform::FsResult backupSlotFiles(const BreedInfo& info, const GameDirectories&
             return platform::FsResult::success(); // the folder itself is no genome
         }
         const fs::path source = existingPathIgnoringCase(genetics / name);
-        return backupFileWithNotes(backedUp, source, backupFolder / subFolder, source.filename().string());
+        return backupFileWithNotes(backedUp, source, backupFolder / subFolder, source.filename().string(),
+                                   copies);
     };
     const fs::path* c3Genetics = c3 && !c3->genetics.empty() ? &c3->genetics : nullptr;
     if (!info.dsGenome.empty() && !ds.genetics.empty()) {
@@ -112,9 +160,6 @@ platform::FsResult backupSlotFiles(const BreedInfo& info, const GameDirectories&
             continue;
         }
         const fs::path dest = backupFolder / art.recordKey;
-        if (platform::FsResult made = platform::createDirectories(dest); !made) {
-            return made;
-        }
         for (const std::string& name : names) {
             bool there = false;
             if (platform::FsResult looked = present(art.folder / name, there); !looked) {
@@ -123,7 +168,7 @@ platform::FsResult backupSlotFiles(const BreedInfo& info, const GameDirectories&
             if (!there) {
                 continue;
             }
-            if (platform::FsResult copied = copyInto(backedUp, art.folder / name, dest / name); !copied) {
+            if (platform::FsResult copied = copies.copy(art.folder / name, dest / name, backedUp); !copied) {
                 return copied;
             }
         }
@@ -144,10 +189,7 @@ platform::FsResult backupSlotFiles(const BreedInfo& info, const GameDirectories&
             continue;
         }
         const fs::path dest = backupFolder / (agent.isDs ? "My Agents" : "C3_My Agents");
-        if (platform::FsResult made = platform::createDirectories(dest); !made) {
-            return made;
-        }
-        if (platform::FsResult copied = copyInto(backedUp, source, dest / source.filename()); !copied) {
+        if (platform::FsResult copied = copies.copy(source, dest / source.filename(), backedUp); !copied) {
             return copied;
         }
     }

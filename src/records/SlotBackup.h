@@ -4,6 +4,7 @@
 // operation's backup folder, under the record key of the game folder it came from.
 
 #include "game/model/SlotGrid.h"
+#include "platform/DurableBatch.h"
 #include "platform/FileSystem.h"
 
 #include <filesystem>
@@ -15,6 +16,36 @@ namespace quorbel {
 struct BackupPolicy;
 struct GameDirectories;
 
+// Backup copies written together: each copy is staged in the batch under a working name, and
+// placeAll makes them all durable in one sync pass, renames each to its name and syncs the
+// folders. A copy is listed only once it is in place under its own name; a copy staged and never
+// placed is removed with the batch.
+class BackupCopies {
+public:
+    explicit BackupCopies(platform::DurableBatch& batch) : batch_(batch) {}
+    BackupCopies(const BackupCopies&) = delete;
+    BackupCopies& operator=(const BackupCopies&) = delete;
+
+    // Stages a real copy of `source` as `target` (its folder is created); `list`, which must
+    // outlive the call to placeAll, receives `target` once the copy is placed.
+    platform::FsResult copy(const std::filesystem::path& source, const std::filesystem::path& target,
+                            std::vector<std::filesystem::path>& list);
+    // One sync pass, then every staged copy to its name (an existing file there is replaced), then
+    // one sync per folder. Stops at the first failure; the copies placed until then stay listed.
+    platform::FsResult placeAll();
+
+    platform::DurableBatch& batch() { return batch_; }
+    bool empty() const { return pending_.empty(); }
+
+private:
+    struct Pending {
+        platform::DurableBatch::Staged staged;
+        std::vector<std::filesystem::path>* list;
+    };
+    platform::DurableBatch& batch_;
+    std::vector<Pending> pending_;
+};
+
 // Copies the slot's files into `backupFolder` (nothing at all when it is empty: backups are off)
 // and appends each copy's path to `backedUp`, in the order made. Fails at the first file step that
 // fails, naming its file (or the folder that could not be listed or made); the copies made until
@@ -22,11 +53,20 @@ struct GameDirectories;
 platform::FsResult backupSlotFiles(const BreedInfo& info, const GameDirectories& ds,
                                    const GameDirectories* c3, const std::filesystem::path& backupFolder,
                                    std::vector<std::filesystem::path>& backedUp, const BackupPolicy& policy);
+// The same, staging the copies in `copies` (listed in `backedUp` once placeAll puts them in place).
+platform::FsResult backupSlotFiles(const BreedInfo& info, const GameDirectories& ds,
+                                   const GameDirectories* c3, const std::filesystem::path& backupFolder,
+                                   std::vector<std::filesystem::path>& backedUp, const BackupPolicy& policy,
+                                   BackupCopies& copies);
 
 // Copies one genome, when it exists, into `destFolder` as `fileName`, then its ".gno" companion
 // under the companion's own name, appending each copy's path.
 platform::FsResult backupFileWithNotes(std::vector<std::filesystem::path>& backedUp,
                                        const std::filesystem::path& source,
                                        const std::filesystem::path& destFolder, const std::string& fileName);
+platform::FsResult backupFileWithNotes(std::vector<std::filesystem::path>& backedUp,
+                                       const std::filesystem::path& source,
+                                       const std::filesystem::path& destFolder, const std::string& fileName,
+                                       BackupCopies& copies);
 
 } // namespace quorbel

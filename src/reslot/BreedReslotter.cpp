@@ -72,6 +72,7 @@ public:
         } catch (...) {
             failAfterException("unexpected error");
         }
+        discardUnplacedCopies();
         discardUndoFolder();
         return std::move(result_);
     }
@@ -103,6 +104,17 @@ private:
         }
         result_.failures.push_back({"", "", "the reslot stopped: " + what});
         rollBack();
+    }
+
+    // A backup copy staged and never put in place is removed; one that cannot be is named.
+    void discardUnplacedCopies() {
+        if (batch_.discardUnplaced().empty()) {
+            return;
+        }
+        for (const platform::FsResult& stays : batch_.discardUnplaced()) {
+            result_.warnings.push_back("The working file " + stays.path.string() + " could not be removed (" +
+                                       stays.why() + "); it can be deleted.");
+        }
     }
 
     // The undo copies go with the reslot; a folder that cannot be removed is named to the player.
@@ -184,6 +196,13 @@ private:
                     result_.backupFiles, result_.updatedWorldGenomes, *undo_, result_.warnings);
             }
         }
+        // Success only once the renames are on disk.
+        if (result_.failures.empty()) {
+            if (const platform::FsResult synced = batch_.syncFolders(); !synced) {
+                result_.failures.push_back({synced.path.filename().string(), "",
+                                            "the renames could not be made durable: " + synced.why()});
+            }
+        }
         if (!result_.failures.empty()) {
             rollBack();
             return;
@@ -233,6 +252,9 @@ private:
     std::map<SlotKey, RegionSet> spriteGaps_;
     std::vector<std::string> appearanceWarnings_;
     fs::path backupFolder_;
+    // The backup copies are staged here and put in place together; the renames go through it too.
+    platform::DurableBatch batch_;
+    BackupCopies backupCopies_{batch_};
     std::optional<ReslotUndo> undo_;
     std::optional<GenomeSlotUpdater> updater_; // lives as long as the undo store it writes to
     bool committing_ = false;                  // every file step is done; only the model follows
@@ -316,7 +338,8 @@ bool Reslot::backUp() {
     const std::optional<GameDirectories> c3 =
         c3_ ? std::optional<GameDirectories>(withoutArt(*c3_)) : std::nullopt;
     const GameDirectories* c3p = c3 ? &*c3 : nullptr;
-    platform::FsResult saved = backupSlotFiles(breed_, ds, c3p, backupFolder_, result_.backupFiles, backup_);
+    platform::FsResult saved =
+        backupSlotFiles(breed_, ds, c3p, backupFolder_, result_.backupFiles, backup_, backupCopies_);
     if (saved) {
         saved = backUpArt();
     }
@@ -325,10 +348,9 @@ bool Reslot::backUp() {
         return false;
     }
     for (const SlotLink& link : linkedWithBreed()) {
-        std::vector<fs::path> copies;
         const platform::FsResult ok =
-            backupSlotFiles(*grid_.cell(link.genus, link.slot), ds, c3p, backupFolder_, copies, backup_);
-        result_.backupFiles.insert(result_.backupFiles.end(), copies.begin(), copies.end());
+            backupSlotFiles(*grid_.cell(link.genus, link.slot), ds, c3p, backupFolder_, result_.backupFiles,
+                            backup_, backupCopies_);
         if (!ok) {
             result_.message = withReason("Failed to create backup for slot " + slotCodeLabel(link.slot), ok);
             return false;
@@ -354,9 +376,6 @@ platform::FsResult Reslot::backUpArt() {
             continue;
         }
         const fs::path dest = backupFolder_ / listing.art.recordKey;
-        if (platform::FsResult made = platform::createDirectories(dest); !made) {
-            return made;
-        }
         for (const std::string& name : listing.breedFiles) {
             platform::FsResult looked;
             if (!platform::entryExists(listing.art.folder / name, looked)) {
@@ -365,11 +384,11 @@ platform::FsResult Reslot::backUpArt() {
                 }
                 continue;
             }
-            if (platform::FsResult copied = platform::copyFile(listing.art.folder / name, dest / name);
+            if (platform::FsResult copied =
+                    backupCopies_.copy(listing.art.folder / name, dest / name, result_.backupFiles);
                 !copied) {
                 return copied;
             }
-            result_.backupFiles.push_back(dest / name);
         }
     }
     return platform::FsResult::success();
@@ -409,9 +428,14 @@ bool Reslot::genomeStep() {
             return false;
         }
     }
-    platform::FsResult saved = backupGenomes(dsOthers, backupFolder_, "Genetics", result_.backupFiles);
+    platform::FsResult saved =
+        backupGenomes(dsOthers, backupFolder_, "Genetics", result_.backupFiles, backupCopies_);
     if (saved) {
-        saved = backupGenomes(c3Others, backupFolder_, "C3_Genetics", result_.backupFiles);
+        saved = backupGenomes(c3Others, backupFolder_, "C3_Genetics", result_.backupFiles, backupCopies_);
+    }
+    // Every backup copy durable and under its name, in one sync pass, before any game file changes.
+    if (saved) {
+        saved = backupCopies_.placeAll();
     }
     if (!saved) {
         result_.message = withReason("Failed to create backup", saved);
@@ -459,7 +483,7 @@ void Reslot::renameStep() {
         try {
             result_.filesChanged +=
                 renameFolderFiles(working_, result_, listing.art.folder, listing.breedFiles,
-                                  listing.art.label, undo_->log(), &listing.takenNames);
+                                  listing.art.label, undo_->log(), &listing.takenNames, &batch_);
         } catch (const std::exception& e) {
             result_.failures.push_back({listing.art.folder.filename().string(), listing.art.label, e.what()});
         }
@@ -702,6 +726,7 @@ std::vector<std::string> Reslot::strandedFiles() const {
 void Reslot::rollBack() {
     const std::size_t failed = result_.failures.size();
     const std::vector<FileFailure> undone = undo_->log().rollback();
+    batch_.resyncFolders(); // the names put back reach the disk too
     result_.failures.insert(result_.failures.end(), undone.begin(), undone.end());
     const std::size_t lost = undone.size();
     result_.success = false;

@@ -2,6 +2,7 @@
 
 #include "plan/SlotRewrite.h"
 #include "platform/AsciiCase.h"
+#include "platform/DurableBatch.h"
 #include "platform/FileSystem.h"
 #include "platform/UndoLog.h"
 #include "reslot/ReslotFiles.h"
@@ -140,7 +141,12 @@ std::vector<PlanEntry> planRenames(const std::vector<GenusSlotMapping>& mappings
 
 std::uint64_t renameFolderFiles(const std::vector<GenusSlotMapping>& mappings, ReslotResult& result,
                                 const fs::path& folder, const std::vector<std::string>& files,
-                                const std::string& label, UndoLog& log, const std::set<std::string>* taken) {
+                                const std::string& label, UndoLog& log, const std::set<std::string>* taken,
+                                platform::DurableBatch* batch) {
+    const auto renameFile = [batch](const fs::path& from, const fs::path& to) {
+        return batch ? batch->rename(from, to, platform::DurableBatch::Placing::noReplace)
+                     : platform::renameNoReplace(from, to);
+    };
     const std::vector<PlanEntry> plan = planRenames(mappings, result, folder, files, label, taken);
     if (plan.empty()) {
         return 0;
@@ -153,7 +159,7 @@ std::uint64_t renameFolderFiles(const std::vector<GenusSlotMapping>& mappings, R
     // the files that took their new names step aside again, then every file returns to its old name.
     for (const PlanEntry& entry : plan) {
         recordRenameBack(log, folder, label, entry);
-        if (const platform::FsResult r = platform::renameNoReplace(folder / entry.oldName, entry.temp); !r) {
+        if (const platform::FsResult r = renameFile(folder / entry.oldName, entry.temp); !r) {
             log.dropLast();
             fail(entry.oldName, r.reason);
             return 0;
@@ -162,7 +168,7 @@ std::uint64_t renameFolderFiles(const std::vector<GenusSlotMapping>& mappings, R
     // On disk: every planned file under its working name; none of the new names is taken.
     for (const PlanEntry& entry : plan) {
         recordStepAside(log, folder, label, entry);
-        if (const platform::FsResult r = platform::renameNoReplace(entry.temp, folder / entry.newName); !r) {
+        if (const platform::FsResult r = renameFile(entry.temp, folder / entry.newName); !r) {
             log.dropLast();
             fail(entry.oldName, r.reason);
             return 0;

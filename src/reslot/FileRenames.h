@@ -17,16 +17,21 @@
 namespace quorbel {
 
 class UndoLog;
+namespace platform {
+class DurableBatch;
+}
 
 // Renames the listed files; each problem is a failure of `result` (where = `label`), and every
 // rename of a folder that completed is appended to result.renamedFiles. Returns the number of
 // files renamed: all planned ones, or 0 when a step failed (the renames made so far stay in `log`
 // for the caller's rollback) or nothing was to be renamed.
 // `taken`, when given, holds the lower-cased names of the folder's files of the target slots as
-// listed before (the folder is then not listed again).
+// listed before (the folder is then not listed again). With a `batch` the renames go through it,
+// so that its syncFolders makes them durable (it runs its sync pass first when copies wait).
 std::uint64_t renameFolderFiles(const std::vector<GenusSlotMapping>& mappings, ReslotResult& result,
                                 const std::filesystem::path& folder, const std::vector<std::string>& files,
                                 const std::string& label, UndoLog& log,
-                                const std::set<std::string>* taken = nullptr);
+                                const std::set<std::string>* taken = nullptr,
+                                platform::DurableBatch* batch = nullptr);
 
 } // namespace quorbel

@@ -95,13 +95,25 @@ void rollbackGenomeChanges(ReslotUndo& undo, ReslotResult& result) {
 
 platform::FsResult backupGenomes(const std::vector<fs::path>& genomes, const fs::path& backupFolder,
                                  const std::string& subFolder, std::vector<fs::path>& backups) {
+    platform::DurableBatch batch;
+    BackupCopies copies(batch);
+    platform::FsResult first = backupGenomes(genomes, backupFolder, subFolder, backups, copies);
+    if (platform::FsResult placed = copies.placeAll(); !placed && first) {
+        first = std::move(placed);
+    }
+    return first;
+}
+
+platform::FsResult backupGenomes(const std::vector<fs::path>& genomes, const fs::path& backupFolder,
+                                 const std::string& subFolder, std::vector<fs::path>& backups,
+                                 BackupCopies& copies) {
     platform::FsResult first;
     if (backupFolder.empty() || genomes.empty()) {
         return first;
     }
     for (const fs::path& genome : genomes) {
-        if (platform::FsResult saved =
-                backupFileWithNotes(backups, genome, backupFolder / subFolder, genome.filename().string());
+        if (platform::FsResult saved = backupFileWithNotes(backups, genome, backupFolder / subFolder,
+                                                           genome.filename().string(), copies);
             !saved && first) {
             first = std::move(saved);
         }

@@ -18,6 +18,7 @@
 namespace quorbel {
 
 struct GameDirectories;
+class BackupCopies;
 class ReslotUndo;
 
 class GenomeSlotUpdater {
@@ -59,6 +60,10 @@ void rollbackGenomeChanges(ReslotUndo& undo, ReslotResult& result);
 platform::FsResult backupGenomes(const std::vector<std::filesystem::path>& genomes,
                                  const std::filesystem::path& backupFolder, const std::string& subFolder,
                                  std::vector<std::filesystem::path>& backups);
+// The same, staging the copies in `copies` (listed in `backups` once they are placed).
+platform::FsResult backupGenomes(const std::vector<std::filesystem::path>& genomes,
+                                 const std::filesystem::path& backupFolder, const std::string& subFolder,
+                                 std::vector<std::filesystem::path>& backups, BackupCopies& copies);
 
 // Adds the breed's lower-cased genome names to the set of its game.
 void collectBreedFileNames(std::set<std::string>& dsNames, std::set<std::string>& c3Names,

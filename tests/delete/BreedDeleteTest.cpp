@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
+
 #include <algorithm>
 #include <functional>
 #include <stdexcept>
@@ -364,6 +366,7 @@ TEST_F(BreedDeleteTest, EveryFailingFileStepLeavesACompleteDeleteOrTheBreedUntou
     }
     ASSERT_GT(steps, 20);
     int completed = 0;
+    std::set<std::string> failedKinds; // the kinds of step whose failure failed the delete
     for (int step = 1; step <= steps; ++step) {
         DeleteFixture d;
         prepare(d);
@@ -393,6 +396,10 @@ TEST_F(BreedDeleteTest, EveryFailingFileStepLeavesACompleteDeleteOrTheBreedUntou
                 }
             }
         } else {
+            failedKinds.insert(failedStep);
+            if (failedStep == "sync folder" && result.message.find("rolled back") != std::string::npos) {
+                failedKinds.insert("sync of a renamed folder");
+            }
             EXPECT_FALSE(result.message.empty()) << "step " << step;
             EXPECT_EQ(after, files) << "step " << step << " (" << failedStep << "): " << result.message;
             EXPECT_EQ(d.records(), records) << "step " << step << " (" << failedStep << ")";
@@ -407,6 +414,8 @@ TEST_F(BreedDeleteTest, EveryFailingFileStepLeavesACompleteDeleteOrTheBreedUntou
     }
     EXPECT_GT(completed, 0);
     EXPECT_LT(completed, steps);
+    // A failed sync of the backup copies and of a folder are among the faults that undo it.
+    EXPECT_TRUE(failedKinds.contains("sync") && failedKinds.contains("sync of a renamed folder"));
 }
 
 } // namespace

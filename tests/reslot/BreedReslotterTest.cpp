@@ -12,6 +12,8 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
+
 #include <fstream>
 
 namespace quorbel {
@@ -381,6 +383,7 @@ void faultLoop(bool backups) {
     test::Snapshot gamesBefore;
     test::Snapshot recordsBefore;
     ReslotResult result;
+    std::set<std::string> failedKinds; // the kinds of step whose failure failed the reslot
     auto installFolders = [&] {
         test::Snapshot shot = test::snapshotOf(fx->game.installFolder(Game::Ds));
         return shot;
@@ -434,6 +437,11 @@ void faultLoop(bool backups) {
                 EXPECT_TRUE(!result.warnings.empty() || failed == "remove all") << "success without a word";
                 EXPECT_TRUE(result.failures.empty());
             } else {
+                failedKinds.insert(failed);
+                if (failed == "sync folder" &&
+                    result.message.find("could not be moved") != std::string::npos) {
+                    failedKinds.insert("sync of a renamed folder");
+                }
                 EXPECT_EQ(installFolders(), gamesBefore);
                 test::Snapshot records = fx->records();
                 // The write probe of the record folder is not ours to clean up after a fault.
@@ -447,6 +455,8 @@ void faultLoop(bool backups) {
             }
         });
     EXPECT_GT(loop.steps, 40);
+    // A failed sync of a written file and of a renamed folder are among the faults that undo it.
+    EXPECT_TRUE(failedKinds.contains("sync") && failedKinds.contains("sync of a renamed folder")) << backups;
     fx.reset();
     AppSettings::instance().resetForTesting();
 }
