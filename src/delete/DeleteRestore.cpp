@@ -19,8 +19,9 @@ namespace {} // namespace
 
 void restoreOverwrittenFiles(const std::vector<InstallRecordEntry>& entries, const GameDirectories& ds,
                              const GameDirectories* c3, const fs::path& backupFolder,
-                             const ClaimIndex& otherDigests, const std::set<AgentKey>& agentsInUse,
-                             StagedRemovals& staged, ReslotResult& result, OverwrittenRestore& restore) {
+                             const fs::path& deleteBackup, const ClaimIndex& otherDigests,
+                             const std::set<AgentKey>& agentsInUse, StagedRemovals& staged,
+                             ReslotResult& result, OverwrittenRestore& restore) {
     for (const InstallRecordEntry& entry : entries) {
         if (entry.backupPath.empty()) {
             continue;
@@ -64,6 +65,21 @@ void restoreOverwrittenFiles(const std::vector<InstallRecordEntry>& entries, con
             continue;
         }
         const std::string failedText = "the file this breed overwrote could not be put back: ";
+        if (there && !deleteBackup.empty()) {
+            // The breed's version goes like every other removed file: with a copy in the backup.
+            const fs::path dest = deleteBackup / entry.category;
+            platform::FsResult saved = platform::createDirectories(dest);
+            if (saved) {
+                saved = platform::copyFile(target, dest / target.filename());
+            }
+            if (!saved) {
+                result.failures.push_back(
+                    {restoreName, entry.category,
+                     "the breed's version could not be backed up: " + whyAndLeftover(saved)});
+                continue;
+            }
+            result.backupFiles.push_back(dest / target.filename());
+        }
         if (there) {
             // The breed's version is staged, not overwritten: a rollback moves it back.
             std::string error;

@@ -27,13 +27,16 @@ struct OverwrittenRestore {
 
 // Puts back each overwritten file whose copy the entries name, unless the file changed since the
 // install, another install owns its current content, or another breed still uses the agent. A
-// file in place is staged first (so a rollback can return it) and then replaced by the copy.
+// file in place is staged first (so a rollback can return it) and then replaced by the copy; when
+// `deleteBackup` is set (backups are on), the file in place is first copied there, under its
+// category, like every other file the delete removes, and listed in `result.backupFiles`.
 // Copies outside `backupFolder` and names that would leave their game folder are refused with a
 // warning and touch nothing. Failures (which roll the delete back) go to `result.failures`.
 void restoreOverwrittenFiles(const std::vector<InstallRecordEntry>& entries, const GameDirectories& ds,
                              const GameDirectories* c3, const std::filesystem::path& backupFolder,
-                             const ClaimIndex& otherDigests, const std::set<AgentKey>& agentsInUse,
-                             StagedRemovals& staged, ReslotResult& result, OverwrittenRestore& restore);
+                             const std::filesystem::path& deleteBackup, const ClaimIndex& otherDigests,
+                             const std::set<AgentKey>& agentsInUse, StagedRemovals& staged,
+                             ReslotResult& result, OverwrittenRestore& restore);
 
 // Lower-cased names of every entry under the folder key.
 std::set<std::string> installedImageKeys(const std::vector<InstallRecordEntry>& entries,

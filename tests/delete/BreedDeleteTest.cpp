@@ -136,6 +136,10 @@ TEST_F(BreedDeleteTest, DeletesTheBreedAndItsChosenLinkedSlotAndKeepsWhatIsNotIt
     for (const fs::path& copy : result.backupFiles) {
         EXPECT_TRUE(present(copy)) << copy;
     }
+    // The breed's version of the file it had overwritten is backed up like every removed file.
+    EXPECT_TRUE(std::any_of(result.backupFiles.begin(), result.backupFiles.end(), [](const fs::path& copy) {
+        return copy.filename() == "shared.wav" && readText(copy) == "breed sound";
+    }));
 
     // The breed's record is gone; the kept slot's file is recorded under that slot.
     EXPECT_FALSE(readInstallRecord(d.fx.policy, Genus::Norn, 40).loaded);
@@ -387,10 +391,12 @@ TEST_F(BreedDeleteTest, EveryFailingFileStepLeavesACompleteDeleteOrTheBreedUntou
                 EXPECT_TRUE(anyWarningHas(result, fs::path(left).filename().string()))
                     << "step " << step << ": " << left << " left unreported";
             }
-            // Every file the delete removed, the linked slot's included, has its copy in the backups.
+            // Every file the delete removed, the linked slot's included, has its copy in the backups;
+            // so has a file the player's original replaced by name.
             const std::set<std::string> backedUp = test::fileContents(test::snapshotOf(d.fx.policy.folder));
+            const std::set<std::string> left = test::fileContents(after);
             for (const auto& [name, content] : files) {
-                if (content != "<dir>" && !after.count(name)) {
+                if (content != "<dir>" && !left.count(content)) {
                     EXPECT_TRUE(backedUp.count(content))
                         << "step " << step << ": " << name << " has no backup";
                 }

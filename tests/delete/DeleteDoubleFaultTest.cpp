@@ -55,8 +55,10 @@ protected:
                 << working << " left unnamed";
         }
         if (result_.success) {
+            // A file replaced by name (the player's original put back) counts as removed too.
+            const std::set<std::string> left = test::fileContents(after);
             for (const auto& [name, content] : before_) {
-                if (content != "<dir>" && !after.count(name)) {
+                if (content != "<dir>" && !left.count(content)) {
                     EXPECT_TRUE(backedUp.count(content)) << name << " removed without a backup";
                 }
             }

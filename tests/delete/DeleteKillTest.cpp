@@ -36,7 +36,7 @@ TEST(DeleteKill, AKilledDeleteLosesNoOriginalBytes) {
         const std::set<std::string> kept = test::fileContents(test::snapshotOf(d->fx.dir.path()));
         std::string problem;
         for (const auto& [name, content] : before) {
-            if (content != "<dir>" && !kept.count(content) && name != "Sounds/shared.wav") {
+            if (content != "<dir>" && !kept.count(content)) {
                 problem += " " + name + " lost its bytes;";
             }
         }

@@ -39,7 +39,7 @@ protected:
 
     void restore(const std::vector<InstallRecordEntry>& entries, const ClaimIndex& others = {},
                  const std::set<AgentKey>& agentsInUse = {}) {
-        restoreOverwrittenFiles(entries, ds, nullptr, dir / "backup", others, agentsInUse, staged, result,
+        restoreOverwrittenFiles(entries, ds, nullptr, dir / "backup", {}, others, agentsInUse, staged, result,
                                 done);
     }
 
