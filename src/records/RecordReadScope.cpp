@@ -110,7 +110,8 @@ void recordWritten(const fs::path& backupFolder, SlotKey key, const std::string&
         names->second.insert(name);
     }
     const auto keys = cache().listings.find(folder);
-    if (keys == cache().listings.end() || name != installRecordPath(backupFolder, key.genus, key.slot).filename()) {
+    if (keys == cache().listings.end() ||
+        name != installRecordPath(backupFolder, key.genus, key.slot).filename()) {
         return; // the listing takes only canonical names
     }
     std::vector<SlotKey>& list = keys->second;
@@ -126,7 +127,8 @@ void recordRemoved(const fs::path& backupFolder, SlotKey key, const std::string&
         names->second.erase(name);
     }
     if (const auto keys = cache().listings.find(folder);
-        keys != cache().listings.end() && name == installRecordPath(backupFolder, key.genus, key.slot).filename()) {
+        keys != cache().listings.end() &&
+        name == installRecordPath(backupFolder, key.genus, key.slot).filename()) {
         std::erase(keys->second, key);
     }
 }

@@ -3,7 +3,8 @@
 // record read and each listing of a record folder is kept for the rest of the scope, so an
 // operation that asks many questions of the records reads every record file once and lists the
 // record folder once. A record written or removed through this library updates what is kept (a
-// written record is read again when asked for; a write that fails drops everything kept). Outside a scope every read goes to the disk, as before.
+// written record is read again when asked for; a write that fails drops everything kept). Outside a scope
+// every read goes to the disk, as before.
 
 #include "game/formats/SlotKey.h"
 #include "records/InstallRecord.h"
