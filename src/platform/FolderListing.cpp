@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <cerrno>
+#include <map>
 #include <mutex>
 
 namespace quorbel::platform {
@@ -12,14 +13,26 @@ std::atomic<int> counted{0};
 std::atomic<int> failing{0};
 std::mutex folderMutex;
 std::string failedFolder;
+std::atomic<bool> byFolder{false};
+std::map<std::string, int> folderCounts;
+
+void noteFolder(const std::filesystem::path& folder) {
+    if (!byFolder.load()) {
+        return;
+    }
+    const std::lock_guard lock(folderMutex);
+    ++folderCounts[folder.lexically_normal().string()];
+}
 
 } // namespace
 
 void ListingSeam::failAt(int n) {
     counted.store(0);
     failing.store(n);
+    byFolder.store(false);
     const std::lock_guard lock(folderMutex);
     failedFolder.clear();
+    folderCounts.clear();
 }
 
 int ListingSeam::listingCount() {
@@ -31,7 +44,29 @@ std::string ListingSeam::lastFailedFolder() {
     return failedFolder;
 }
 
+void ListingSeam::countFolders() {
+    const std::lock_guard lock(folderMutex);
+    folderCounts.clear();
+    byFolder.store(true);
+}
+
+int ListingSeam::listingsOf(const std::filesystem::path& folder) {
+    const std::lock_guard lock(folderMutex);
+    const auto found = folderCounts.find(folder.lexically_normal().string());
+    return found == folderCounts.end() ? 0 : found->second;
+}
+
+std::map<std::string, int> ListingSeam::listedFolders() {
+    const std::lock_guard lock(folderMutex);
+    return folderCounts;
+}
+
+void countListing(const std::filesystem::path& folder) {
+    noteFolder(folder);
+}
+
 void listingFault(const std::filesystem::path& folder, std::error_code& error) {
+    noteFolder(folder);
     const int n = counted.fetch_add(1) + 1;
     const int armed = failing.load();
     if (armed == 0 || n != armed) {

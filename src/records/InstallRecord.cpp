@@ -6,11 +6,15 @@
 #include "platform/AsciiCase.h"
 #include "platform/FileSystem.h"
 #include "records/BackupFolders.h"
+#include "records/RecordReadScope.h"
 
 #include <cerrno>
 #include <map>
 #include <new>
+#include <optional>
+#include <set>
 #include <system_error>
+#include <utility>
 
 namespace quorbel {
 
@@ -84,8 +88,33 @@ void appendNumber(std::string& out, unsigned value) {
     out += std::to_string(value);
 }
 
+// The record file as spelled on disk, found as existingPathIgnoringCase does; from the names of
+// the operation's listing of the record folder when there is one.
 fs::path existingRecordPath(const fs::path& backupFolder, Genus genus, std::uint8_t slot) {
-    return existingPathIgnoringCase(installRecordPath(backupFolder, genus, slot));
+    fs::path path = installRecordPath(backupFolder, genus, slot);
+    const std::optional<std::set<std::string>> names =
+        path.empty() ? std::nullopt : record_cache::findNames(backupFolder);
+    if (!names) {
+        return existingPathIgnoringCase(path);
+    }
+    const std::string wanted = path.filename().string();
+    std::error_code ec;
+    if (names->contains(wanted) && fs::exists(path, ec)) {
+        return path;
+    }
+    fs::path found;
+    int matches = 0;
+    for (const std::string& name : *names) {
+        std::error_code statusError;
+        if (!equalsIgnoreAsciiCase(name, wanted) || !fs::exists(path.parent_path() / name, statusError)) {
+            continue;
+        }
+        if (++matches > 1) {
+            return path;
+        }
+        found = path.parent_path() / name;
+    }
+    return matches == 1 ? found : path;
 }
 
 } // namespace
@@ -243,7 +272,10 @@ InstallRecord parseInstallRecord(std::string_view text) {
     }
 }
 
-InstallRecord readInstallRecord(const fs::path& backupFolder, Genus genus, std::uint8_t slot) {
+namespace {
+
+InstallRecord readRecordFromDisk(const fs::path& backupFolder, Genus genus, std::uint8_t slot) {
+    record_cache::noteRead(backupFolder, {genus, slot});
     const fs::path path = existingRecordPath(backupFolder, genus, slot);
     if (path.empty()) {
         return {};
@@ -258,6 +290,17 @@ InstallRecord readInstallRecord(const fs::path& backupFolder, Genus genus, std::
         return none;
     }
     return parseInstallRecord(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+}
+
+} // namespace
+
+InstallRecord readInstallRecord(const fs::path& backupFolder, Genus genus, std::uint8_t slot) {
+    if (std::optional<InstallRecord> kept = record_cache::find(backupFolder, {genus, slot})) {
+        return std::move(*kept);
+    }
+    InstallRecord record = readRecordFromDisk(backupFolder, genus, slot);
+    record_cache::keep(backupFolder, {genus, slot}, record);
+    return record;
 }
 
 InstallRecord readInstallRecord(const BackupPolicy& policy, Genus genus, std::uint8_t slot) {
@@ -346,7 +389,13 @@ platform::FsResult writeInstallRecord(const InstallRecord& record, const fs::pat
     if (platform::FsResult made = platform::createDirectories(path.parent_path()); !made) {
         return made;
     }
-    return platform::writeFileReplacing(path, formatInstallRecord(record));
+    platform::FsResult written = platform::writeFileReplacing(path, formatInstallRecord(record));
+    if (written) {
+        record_cache::recordWritten(backupFolder, {genus, slot}, path.filename().string());
+    } else {
+        record_cache::forget(); // what the folder holds now is not known
+    }
+    return written;
 }
 
 platform::FsResult writeInstallRecord(const InstallRecord& record, const BackupPolicy& policy, Genus genus,
@@ -361,13 +410,16 @@ platform::FsResult removeInstallRecord(const fs::path& backupFolder, Genus genus
     }
     platform::FsResult removed = platform::removeFile(path);
     if (removed) {
+        record_cache::recordRemoved(backupFolder, {genus, slot}, path.filename().string());
         return removed;
     }
     std::error_code ec;
     const auto status = fs::symlink_status(path, ec);
     if (status.type() == fs::file_type::not_found) {
+        record_cache::recordRemoved(backupFolder, {genus, slot}, path.filename().string());
         return platform::FsResult::success(); // there was nothing to remove
     }
+    record_cache::forget();
     return removed;
 }
 

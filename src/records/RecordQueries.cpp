@@ -3,10 +3,15 @@
 #include "game/formats/Digest.h"
 #include "game/model/InstallServices.h"
 #include "platform/AsciiCase.h"
+#include "platform/FolderListing.h"
 #include "records/BackupFolders.h"
+#include "records/RecordReadScope.h"
 
 #include <algorithm>
+#include <optional>
+#include <set>
 #include <system_error>
+#include <utility>
 
 namespace quorbel {
 
@@ -31,25 +36,26 @@ std::vector<SlotKey> probeEveryRecord(const fs::path& backupFolder) {
     return keys;
 }
 
-} // namespace
-
-std::vector<SlotKey> listInstallRecords(const fs::path& backupFolder) {
-    if (backupFolder.empty()) {
-        return {};
-    }
+// `names` gets the name of every entry of the folder, or stays unset when it was not listed whole.
+std::vector<SlotKey> listRecordFolder(const fs::path& backupFolder,
+                                      std::optional<std::set<std::string>>& found) {
     const fs::path folder = backupFolder / "manifests";
     std::error_code ec;
     if (fs::symlink_status(folder, ec).type() == fs::file_type::not_found) {
+        found.emplace();
         return {}; // no record was ever written; probing every name would find none
     }
+    std::set<std::string> names;
     std::vector<SlotKey> keys;
     fs::directory_iterator it(folder, ec);
+    platform::countListing(folder);
     for (; !ec && it != fs::directory_iterator(); it.increment(ec)) {
+        const std::string name = it->path().filename().string();
+        names.insert(name);
         std::error_code typeError;
         if (!it->is_regular_file(typeError)) {
             continue;
         }
-        const std::string name = it->path().filename().string();
         if (name.size() <= kRecordExtension.size() || !name.ends_with(kRecordExtension)) {
             continue;
         }
@@ -63,6 +69,24 @@ std::vector<SlotKey> listInstallRecords(const fs::path& backupFolder) {
     }
     // Listing order differs between file systems; callers get the same order everywhere.
     std::sort(keys.begin(), keys.end());
+    found = std::move(names);
+    return keys;
+}
+
+} // namespace
+
+std::vector<SlotKey> listInstallRecords(const fs::path& backupFolder) {
+    if (backupFolder.empty()) {
+        return {};
+    }
+    if (std::optional<std::vector<SlotKey>> kept = record_cache::findListing(backupFolder)) {
+        return std::move(*kept);
+    }
+    std::optional<std::set<std::string>> names;
+    std::vector<SlotKey> keys = listRecordFolder(backupFolder, names);
+    if (names) {
+        record_cache::keepListing(backupFolder, keys, *names);
+    }
     return keys;
 }
 

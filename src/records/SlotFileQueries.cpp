@@ -8,6 +8,7 @@
 #include "game/model/OfficialBreeds.h"
 #include "platform/AsciiCase.h"
 #include "platform/FileSystem.h"
+#include "platform/FolderListing.h"
 #include "records/BackupFolders.h"
 #include "records/InstallRecord.h"
 #include "records/RecordQueries.h"
@@ -79,6 +80,7 @@ bool walkFolder(const fs::path& folder, const std::function<void(const fs::direc
         }
         return false;
     }
+    platform::countListing(folder);
     std::string why;
     if (!forEachFileIn(folder, fn, why)) {
         if (error) {

@@ -16,6 +16,7 @@
 #include "records/BackupFolders.h"
 #include "records/InstallRecord.h"
 #include "records/RecordQueries.h"
+#include "records/RecordReadScope.h"
 #include "records/SlotBackup.h"
 #include "records/SlotFileQueries.h"
 #include "reslot/ArtListing.h"
@@ -65,6 +66,8 @@ public:
           names_(names), progress_(std::move(progress)), updateSavedWorlds_(updateSavedWorlds) {}
 
     ReslotResult run() {
+        // Every step asks the install records; each record is read once for all of them.
+        const RecordReadScope records;
         try {
             runSteps();
         } catch (const std::exception& e) {

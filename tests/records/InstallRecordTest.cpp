@@ -1,6 +1,8 @@
 #include "records/InstallRecord.h"
 #include "game/model/InstallServices.h"
 #include "records/BackupFolders.h"
+#include "records/RecordQueries.h"
+#include "records/RecordReadScope.h"
 
 #include "platform/FaultSeam.h"
 #include "support/FaultLoop.h"
@@ -405,6 +407,60 @@ TEST(InstallRecordEntries, MappingsMergeBySourceAndSlotMovesFollowTheFirstMatch)
 
     record.applySlotMoves({{Genus::Norn, 60, Genus::Norn, 70, std::nullopt}});
     EXPECT_EQ(record.slots, (SlotSet{{Genus::Norn, 70}, {Genus::Geat, 1}})); // equal pairs merge
+}
+
+// Within one operation's record view, the records read follow every write and removal made
+// through the records layer, a record spelled in other letter case included.
+TEST(RecordReadScope, TheViewFollowsWritesAndRemovals) {
+    TempDir dir;
+    ASSERT_TRUE(writeInstallRecord(sampleRecord(), dir.path(), Genus::Norn, 26));
+    dir.write("manifests/0-27.MANIFEST", kHead + "source\tupper\r\n");
+    const RecordReadScope scope;
+    using Keys = std::vector<SlotKey>;
+    EXPECT_EQ(listInstallRecords(dir.path()), (Keys{{Genus::Norn, 26}}));
+    EXPECT_EQ(readInstallRecord(dir.path(), Genus::Norn, 27).source, "upper");
+    InstallRecord next = sampleRecord();
+    next.source = "next";
+    for (const std::uint8_t slot : {26, 27, 28}) {
+        ASSERT_TRUE(writeInstallRecord(next, dir.path(), Genus::Norn, slot));
+        EXPECT_EQ(readInstallRecord(dir.path(), Genus::Norn, slot).source, "next") << int(slot);
+    }
+    EXPECT_EQ(listInstallRecords(dir.path()), (Keys{{Genus::Norn, 26}, {Genus::Norn, 28}}));
+    EXPECT_EQ(listTree(dir / "manifests"),
+              (std::vector<std::string>{"0-26.manifest", "0-27.MANIFEST", "0-28.manifest"}));
+    ASSERT_TRUE(removeInstallRecord(dir.path(), Genus::Norn, 26));
+    ASSERT_TRUE(removeInstallRecord(dir.path(), Genus::Norn, 27));
+    EXPECT_FALSE(readInstallRecord(dir.path(), Genus::Norn, 26).loaded);
+    EXPECT_FALSE(readInstallRecord(dir.path(), Genus::Norn, 27).loaded);
+    EXPECT_EQ(listInstallRecords(dir.path()), (Keys{{Genus::Norn, 28}}));
+    EXPECT_EQ(listTree(dir / "manifests"), std::vector<std::string>{"0-28.manifest"});
+}
+
+// A write that fails inside a record view leaves the view showing what the disk holds.
+TEST(RecordReadScope, AFailedWriteLeavesTheViewAsTheDisk) {
+    TempDir dir;
+    const fs::path file = dir / "manifests" / "0-26.manifest";
+    InstallRecord before;
+    InstallRecord after;
+    platform::FsResult written;
+    const auto result = test::failEachStep(
+        [&] { dir.write("manifests/0-26.manifest", kHead + "source\told\r\n"); },
+        [&] {
+            const RecordReadScope scope;
+            before = readInstallRecord(dir.path(), Genus::Norn, 26);
+            written = writeInstallRecord(sampleRecord(), dir.path(), Genus::Norn, 26);
+            after = readInstallRecord(dir.path(), Genus::Norn, 26);
+            return bool(written);
+        },
+        [&](int step) {
+            SCOPED_TRACE("failed step " + std::to_string(step) + ": " +
+                         platform::FaultSeam::lastFailedStep());
+            EXPECT_EQ(before.source, "old");
+            EXPECT_EQ(written.errorCode, EIO);
+            EXPECT_EQ(after.source, "old");
+            EXPECT_EQ(listTree(dir / "manifests"), std::vector<std::string>{"0-26.manifest"});
+        });
+    EXPECT_EQ(result.reportedSuccessDespiteFault, 0);
 }
 
 } // namespace

@@ -4,7 +4,9 @@
 #include "game/formats/Genome.h"
 #include "game/formats/Pray.h"
 #include "platform/FaultSeam.h"
+#include "platform/FolderListing.h"
 #include "records/InstallRecord.h"
+#include "records/RecordReadScope.h"
 #include "settings/AppSettings.h"
 #include "support/FaultLoop.h"
 #include "support/MemoryLimit.h"
@@ -511,6 +513,38 @@ TEST(BreedReslotterFaults, AnUndoThatFailsKeepsTheOriginalsAndSaysWhere) {
             EXPECT_FALSE(test::listTree(kept).empty());
         });
     EXPECT_GT(lostRuns, 0);
+}
+
+// One reslot lists each folder once and reads each install record once, however many of its
+// steps ask about them: the planning, the leftovers check, the slot backups and the record moves.
+TEST_F(BreedReslotterTest, ListsEachFolderAndReadsEachRecordOnce) {
+    addFullBreed();
+    fx_.addBreed(Genus::Norn, 26, "neighbour");
+    InstallRecord other;
+    other.loaded = true;
+    other.source = "neighbour.agents";
+    other.installed = "2024-01-01_00-00-00";
+    other.slots = {{Genus::Norn, 26}};
+    other.files = {{"Images", "a001a.c16", "", false, "", "", ""}};
+    ASSERT_TRUE(writeInstallRecord(other, fx_.policy, Genus::Norn, 26));
+
+    platform::ListingSeam::countFolders();
+    RecordReadLog::reset();
+    const ReslotResult result = reslot({shift(40, 41)});
+    const std::map<std::string, int> listed = platform::ListingSeam::listedFolders();
+    const std::map<std::pair<std::string, SlotKey>, int> reads = RecordReadLog::reads();
+    platform::ListingSeam::disarm();
+
+    ASSERT_TRUE(result.success) << result.message;
+    EXPECT_TRUE(listed.contains((fx_.policy.folder / "manifests").lexically_normal().string()));
+    EXPECT_TRUE(listed.contains(fx_.game.folder(Game::Ds, GameFolder::Images).lexically_normal().string()));
+    for (const auto& [folder, times] : listed) {
+        EXPECT_EQ(times, 1) << folder;
+    }
+    EXPECT_TRUE(reads.contains({fx_.policy.folder.lexically_normal().string(), SlotKey{Genus::Norn, 40}}));
+    for (const auto& [record, times] : reads) {
+        EXPECT_EQ(times, 1) << record.first << " " << slotLabel(record.second);
+    }
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 #include "platform/WindowsPaths.h"
 
 #include "platform/AsciiCase.h"
+#include "platform/FolderListing.h"
 
 #include <string>
 #include <system_error>
@@ -97,6 +98,7 @@ fs::path findEntryIgnoringCase(const fs::path& folder, std::string_view name) {
     fs::path found;
     int matches = 0;
     // An empty folder is the current directory, as it is for the exact name above.
+    countListing(folder.empty() ? fs::path(".") : folder);
     fs::directory_iterator it(folder.empty() ? fs::path(".") : folder, ec);
     for (; !ec && it != fs::directory_iterator(); it.increment(ec)) {
         const fs::path& entry = it->path();
