@@ -9,6 +9,7 @@
 #include "platform/FolderListing.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <functional>
 #include <new>
 #include <system_error>
@@ -50,8 +51,10 @@ bool restoreFileCopy(const std::string& copy, const fs::path& target) {
     return copyThroughWorkingFile(fs::path(copy), target);
 }
 
-InstallWriter::InstallWriter(fs::path backupFolderIn, std::vector<FileFailure>& failuresIn)
-    : backupFolder(std::move(backupFolderIn)), failures(failuresIn) {}
+InstallWriter::InstallWriter(fs::path backupFolderIn, std::vector<FileFailure>& failuresIn,
+                             platform::FolderSpellings* spellings)
+    : backupFolder(std::move(backupFolderIn)), failures(failuresIn),
+      spellings_(spellings != nullptr ? spellings : &ownSpellings_) {}
 
 InstallWriter::~InstallWriter() {
     // An install that ended without finishInstall is undone while the copies are still there.
@@ -329,19 +332,12 @@ std::vector<FileFailure> InstallWriter::rollBack() {
 
 namespace {
 
-// Few enough letters that probing every case form of a name costs less than a folder listing.
-constexpr std::size_t kMaxProbedLetters = 6;
-
 // Whether an entry has the name; `unknown` when the system cannot say.
 bool entryThere(const fs::path& path, bool& unknown) {
     std::error_code ec;
     const fs::file_status status = fs::symlink_status(path, ec);
     unknown = ec && ec != std::errc::no_such_file_or_directory && ec != std::errc::not_a_directory;
     return !ec && status.type() != fs::file_type::not_found;
-}
-
-bool isAsciiLetter(char c) {
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
 }
 
 } // namespace
@@ -355,46 +351,15 @@ bool InstallWriter::findOtherSpelling(const fs::path& folder, const std::string&
     if (unknown) {
         return false; // the status check of the target says why
     }
-    std::vector<std::size_t> letters;
-    for (std::size_t i = 0; i < name.size(); ++i) {
-        if (isAsciiLetter(name[i])) {
-            letters.push_back(i);
-        }
+    const std::vector<std::string> found = spellings_->otherSpellingsOf(folder, name);
+    if (const std::string* error = spellings_->listingError(folder)) {
+        listingErrors.emplace(folder.string(), *error);
     }
-    if (letters.size() <= kMaxProbedLetters) {
-        // Every other case form, each looked up by its name: the folder's size does not matter.
-        std::string form = name;
-        for (std::size_t mask = 0; mask < (std::size_t{1} << letters.size()); ++mask) {
-            for (std::size_t bit = 0; bit < letters.size(); ++bit) {
-                const char lower = toLowerAscii(std::string(1, name[letters[bit]]))[0];
-                form[letters[bit]] = ((mask >> bit) & 1U) != 0 ? static_cast<char>(lower - 'a' + 'A') : lower;
-            }
-            if (form != name && entryThere(folder / form, unknown)) {
-                onDisk = form;
-                return true;
-            }
-        }
+    if (found.empty()) {
         return false;
     }
-    // Too many case forms: the folder's names, listed once for the whole install.
-    auto [names, fresh] = folderIndex.try_emplace(folder.string());
-    if (fresh) {
-        std::error_code ec;
-        fs::directory_iterator it(folder, ec);
-        platform::listingFault(folder, ec);
-        for (; !ec && it != fs::directory_iterator(); it.increment(ec)) {
-            std::string entry = it->path().filename().string();
-            names->second.emplace(toLowerAscii(entry), std::move(entry));
-        }
-        if (ec && ec != std::errc::no_such_file_or_directory) {
-            listingErrors.emplace(folder.string(), ec.message());
-        }
-    }
-    if (const auto found = names->second.find(toLowerAscii(name)); found != names->second.end()) {
-        onDisk = found->second;
-        return true;
-    }
-    return false;
+    onDisk = found.front();
+    return true;
 }
 
 const std::string& InstallWriter::existingNameIn(const fs::path& folder, const std::string& name) {
@@ -412,7 +377,12 @@ const std::string& InstallWriter::existingNameIn(const fs::path& folder, const s
 
 void InstallWriter::discardBackup(const std::string& backupPath) {
     const fs::path path(backupPath);
-    platform::removeFile(path);
+    if (FsResult removed = platform::removeFile(path); !removed && removed.errorCode != ENOENT) {
+        // The copy stays where it is, and so in backupsMade.
+        warnings.push_back("The backup copy " + backupPath +
+                           " is no longer needed but could not be removed: " + removed.reason + ".");
+        return;
+    }
     std::erase_if(backupsMade, [&](const fs::path& made) { return made == path; });
 }
 

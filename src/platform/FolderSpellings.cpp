@@ -1,0 +1,111 @@
+#include "platform/FolderSpellings.h"
+
+#include "platform/AsciiCase.h"
+#include "platform/FolderListing.h"
+
+#include <cstddef>
+#include <system_error>
+
+namespace quorbel::platform {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// Few enough letters that looking up every case form of a name costs less than a folder listing.
+constexpr std::size_t kMaxProbedLetters = 6;
+
+bool entryThere(const fs::path& path) {
+    std::error_code ec;
+    const fs::file_status status = fs::symlink_status(path, ec);
+    return !ec && status.type() != fs::file_type::not_found;
+}
+
+bool isAsciiLetter(char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+}
+
+} // namespace
+
+const std::string& FolderSpellings::keyOf(const fs::path& folder) {
+    auto [known, fresh] = keys_.try_emplace(folder.lexically_normal().string());
+    if (fresh) {
+        // A folder reached through a link is the folder it names: one index for both paths.
+        std::error_code ec;
+        const fs::path resolved = fs::canonical(folder, ec);
+        known->second = ec ? known->first : resolved.string();
+    }
+    return known->second;
+}
+
+std::vector<std::string> FolderSpellings::otherSpellingsOf(const fs::path& folder, const std::string& name) {
+    std::vector<std::string> found;
+    std::vector<std::size_t> letters;
+    for (std::size_t i = 0; i < name.size(); ++i) {
+        if (isAsciiLetter(name[i])) {
+            letters.push_back(i);
+        }
+    }
+    if (letters.size() <= kMaxProbedLetters) {
+        std::string form = name;
+        for (std::size_t mask = 0; mask < (std::size_t{1} << letters.size()); ++mask) {
+            for (std::size_t bit = 0; bit < letters.size(); ++bit) {
+                const char lower = toLowerAscii(name[letters[bit]]);
+                form[letters[bit]] = ((mask >> bit) & 1U) != 0 ? toUpperAscii(lower) : lower;
+            }
+            if (form != name && entryThere(folder / form)) {
+                found.push_back(form);
+            }
+        }
+        return found;
+    }
+    const Index& index = indexOf(folder);
+    const auto [first, last] = index.equal_range(toLowerAscii(name));
+    for (auto it = first; it != last; ++it) {
+        if (it->second != name) {
+            found.push_back(it->second);
+        }
+    }
+    return found;
+}
+
+std::string FolderSpellings::spellingOf(const fs::path& folder, const std::string& name) {
+    if (entryThere(folder / name)) {
+        return name;
+    }
+    std::vector<std::string> found = otherSpellingsOf(folder, name);
+    return found.empty() ? std::string() : std::move(found.front());
+}
+
+std::vector<std::string> FolderSpellings::namesIn(const fs::path& folder) {
+    std::vector<std::string> names;
+    for (const auto& [lower, listed] : indexOf(folder)) {
+        names.push_back(listed);
+    }
+    return names;
+}
+
+const std::string* FolderSpellings::listingError(const fs::path& folder) {
+    const auto found = errors_.find(keyOf(folder));
+    return found == errors_.end() ? nullptr : &found->second;
+}
+
+const FolderSpellings::Index& FolderSpellings::indexOf(const fs::path& folder) {
+    auto [entry, fresh] = indexes_.try_emplace(keyOf(folder));
+    if (!fresh) {
+        return entry->second;
+    }
+    std::error_code ec;
+    fs::directory_iterator it(folder, ec);
+    listingFault(folder, ec);
+    for (; !ec && it != fs::directory_iterator(); it.increment(ec)) {
+        std::string listed = it->path().filename().string();
+        entry->second.emplace(toLowerAscii(listed), std::move(listed));
+    }
+    if (ec && ec != std::errc::no_such_file_or_directory) {
+        errors_.emplace(entry->first, ec.message());
+    }
+    return entry->second;
+}
+
+} // namespace quorbel::platform
