@@ -40,6 +40,20 @@ FileWriter copyWriter(const fs::path& source, std::string* sha1) {
     };
 }
 
+// Whether the new content may have the size of the file at `target`; true when either is unknown.
+bool sizesMayMatch(const fs::path& target, const InstallWriter::Content& content) {
+    std::error_code ec;
+    const std::uintmax_t before = fs::file_size(target, ec);
+    if (ec) {
+        return true;
+    }
+    if (content.bytes) {
+        return before == content.bytes->size();
+    }
+    const std::uintmax_t after = fs::file_size(*content.source, ec);
+    return ec || before == after;
+}
+
 bool copyThroughWorkingFile(const fs::path& from, const fs::path& to) {
     std::string error;
     return InstallWriter::atomically(copyWriter(from, nullptr))(to, error);
@@ -156,22 +170,25 @@ bool InstallWriter::place(const fs::path& folder, const std::string& category, c
     // Until commitFiles the original is untouched at the target: one copy of it per install, made
     // unless an earlier write of the same file staged one already.
     const bool copyNeeded = status.exists && (firstWrite || !pending_[recorded->second].copy);
+    // Only content of the target's size can be the same as the target's. Otherwise neither file is
+    // read before it is copied: each copy takes the digest of the bytes it copies.
+    const bool maybeSame = copyNeeded && sizesMayMatch(target, content);
     std::string sha1;
     if (content.bytes) {
         sha1 = sha1Hex(*content.bytes);
-    } else if (copyNeeded) {
+    } else if (maybeSame) {
         sha1 = fileSha1(*content.source); // to know before copying whether the content is the same
     }
-    const std::string contentBefore = copyNeeded ? fileSha1(target) : std::string();
+    std::string contentBefore = maybeSame ? fileSha1(target) : std::string();
     const bool replaced = firstWrite ? status.exists : entries[recorded->second].replaced;
-    const std::string previousSha1 = firstWrite ? contentBefore : entries[recorded->second].previousSha1;
-    if (copyNeeded && !contentBefore.empty() && contentBefore == sha1) {
+    if (maybeSame && !contentBefore.empty() && contentBefore == sha1) {
         // Identical content: the file stays as it is, and no copy is needed to undo this write.
         if (!firstWrite && pending_[recorded->second].file) {
             superseded_.push_back(*pending_[recorded->second].file);
             pending_[recorded->second].file.reset();
         }
-        recordFile(key, category, actual, sha1, "", replaced, previousSha1, target, "");
+        recordFile(key, category, actual, sha1, "", replaced,
+                   firstWrite ? contentBefore : entries[recorded->second].previousSha1, target, "");
         if (firstWrite) {
             pending_.emplace_back();
         }
@@ -181,10 +198,19 @@ bool InstallWriter::place(const fs::path& folder, const std::string& category, c
     platform::DurableBatch::Staged copy = 0;
     std::string backupPath;
     std::string tempCopy;
-    if (copyNeeded && !stageCopyOf(target, category, copy, backupPath, tempCopy)) {
+    Sha1Context before;
+    const platform::DurableBatch::ChunkSeen digestBefore = [&before](std::span<const std::uint8_t> chunk) {
+        sha1Update(before, chunk);
+    };
+    if (copyNeeded &&
+        !stageCopyOf(target, category, copy, backupPath, tempCopy, maybeSame ? nullptr : &digestBefore)) {
         fail(name, category, "could not back up the existing file");
         return false;
     }
+    if (copyNeeded && !maybeSame) {
+        contentBefore = sha1FinishHex(before);
+    }
+    const std::string previousSha1 = firstWrite ? contentBefore : entries[recorded->second].previousSha1;
     platform::DurableBatch::Staged staged = 0;
     FsResult written;
     if (content.bytes) {
@@ -225,7 +251,7 @@ bool InstallWriter::place(const fs::path& folder, const std::string& category, c
 
 bool InstallWriter::stageCopyOf(const fs::path& target, const std::string& category,
                                 platform::DurableBatch::Staged& staged, std::string& backupPath,
-                                std::string& tempCopy) {
+                                std::string& tempCopy, const platform::DurableBatch::ChunkSeen* seen) {
     if (backupFolder.empty() && tempCopyFolder.empty()) {
         tempCopyFolder = makeInstallTempFolder();
         if (tempCopyFolder.empty()) {
@@ -237,7 +263,8 @@ bool InstallWriter::stageCopyOf(const fs::path& target, const std::string& categ
         return false;
     }
     const fs::path copy = folder / target.filename();
-    if (!batch.stageCopy(target, copy, staged)) {
+    if (!batch.stageCopy(target, copy, staged, platform::kPartSuffix,
+                         seen != nullptr ? *seen : platform::DurableBatch::ChunkSeen{})) {
         return false;
     }
     (backupFolder.empty() ? tempCopy : backupPath) = copy.string();

@@ -133,9 +133,11 @@ private:
     };
 
     void fail(const std::string& name, const std::string& category, std::string reason);
-    // Stages a copy of the existing `target` for entry key `category`; false when none was made.
+    // Stages a copy of the existing `target` for entry key `category`, showing its bytes to `seen`
+    // when given; false when none was made.
     bool stageCopyOf(const std::filesystem::path& target, const std::string& category,
-                     platform::DurableBatch::Staged& staged, std::string& backupPath, std::string& tempCopy);
+                     platform::DurableBatch::Staged& staged, std::string& backupPath, std::string& tempCopy,
+                     const platform::DurableBatch::ChunkSeen* seen = nullptr);
     void dropStaged(platform::DurableBatch::Staged staged, const std::string& category);
     bool findOtherSpelling(const std::filesystem::path& folder, const std::string& name, std::string& onDisk);
 
