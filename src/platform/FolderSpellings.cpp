@@ -59,11 +59,9 @@ std::vector<std::string> FolderSpellings::otherSpellingsOf(const fs::path& folde
         }
         return found;
     }
-    const Index& index = indexOf(folder);
-    const auto [first, last] = index.equal_range(toLowerAscii(name));
-    for (auto it = first; it != last; ++it) {
-        if (it->second != name) {
-            found.push_back(it->second);
+    for (const std::string& listed : indexOf(folder)) {
+        if (listed != name && equalsIgnoreAsciiCase(listed, name)) {
+            found.push_back(listed);
         }
     }
     return found;
@@ -78,11 +76,7 @@ std::string FolderSpellings::spellingOf(const fs::path& folder, const std::strin
 }
 
 std::vector<std::string> FolderSpellings::namesIn(const fs::path& folder) {
-    std::vector<std::string> names;
-    for (const auto& [lower, listed] : indexOf(folder)) {
-        names.push_back(listed);
-    }
-    return names;
+    return indexOf(folder);
 }
 
 const std::string* FolderSpellings::listingError(const fs::path& folder) {
@@ -99,8 +93,8 @@ const FolderSpellings::Index& FolderSpellings::indexOf(const fs::path& folder) {
     fs::directory_iterator it(folder, ec);
     listingFault(folder, ec);
     for (; !ec && it != fs::directory_iterator(); it.increment(ec)) {
-        std::string listed = it->path().filename().string();
-        entry->second.emplace(toLowerAscii(listed), std::move(listed));
+        const std::string& path = it->path().native();
+        entry->second.push_back(path.substr(path.rfind('/') + 1));
     }
     if (ec && ec != std::errc::no_such_file_or_directory) {
         errors_.emplace(entry->first, ec.message());

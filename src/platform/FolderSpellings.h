@@ -2,8 +2,8 @@
 // The names under which folders hold a file, ignoring ASCII case, as one operation asks for them.
 // The exact name is looked up first; a name of few letters then has every other case form looked
 // up by name, so the folder's size does not matter. Only a name of more letters needs the folder's
-// lower-cased index, which is listed once for the life of the object and shared by every question
-// asked of that folder.
+// names, which are listed once for the life of the object and shared by every question asked of
+// that folder.
 
 #include <filesystem>
 #include <map>
@@ -29,7 +29,9 @@ public:
     const std::string* listingError(const std::filesystem::path& folder);
 
 private:
-    using Index = std::multimap<std::string, std::string>; // lower-cased -> as listed, in order
+    // The names as listed. A folder is asked about a few names per operation: scanning the names
+    // for each costs less than building a lower-cased map of them.
+    using Index = std::vector<std::string>;
 
     const Index& indexOf(const std::filesystem::path& folder);
     const std::string& keyOf(const std::filesystem::path& folder);
