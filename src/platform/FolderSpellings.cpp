@@ -3,6 +3,7 @@
 #include "platform/AsciiCase.h"
 #include "platform/FolderListing.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <system_error>
 
@@ -14,6 +15,8 @@ namespace {
 
 // Few enough letters that looking up every case form of a name costs less than a folder listing.
 constexpr std::size_t kMaxProbedLetters = 6;
+// Questions about a folder answered by scanning its names before they are mapped.
+constexpr int kScansBeforeMap = 8;
 
 bool entryThere(const fs::path& path) {
     std::error_code ec;
@@ -59,9 +62,29 @@ std::vector<std::string> FolderSpellings::otherSpellingsOf(const fs::path& folde
         }
         return found;
     }
-    for (const std::string& listed : indexOf(folder)) {
-        if (listed != name && equalsIgnoreAsciiCase(listed, name)) {
-            found.push_back(listed);
+    Index& index = indexOf(folder);
+    if (index.byLowerCase.empty() && ++index.scans > kScansBeforeMap) {
+        for (std::size_t i = 0; i < index.names.size(); ++i) {
+            index.byLowerCase.emplace(toLowerAscii(index.names[i]), i);
+        }
+    }
+    if (index.byLowerCase.empty()) {
+        for (const std::string& listed : index.names) {
+            if (listed != name && equalsIgnoreAsciiCase(listed, name)) {
+                found.push_back(listed);
+            }
+        }
+        return found;
+    }
+    std::vector<std::size_t> places;
+    const auto [first, last] = index.byLowerCase.equal_range(toLowerAscii(name));
+    for (auto it = first; it != last; ++it) {
+        places.push_back(it->second);
+    }
+    std::sort(places.begin(), places.end()); // in the order listed, as a scan finds them
+    for (const std::size_t place : places) {
+        if (index.names[place] != name) {
+            found.push_back(index.names[place]);
         }
     }
     return found;
@@ -75,8 +98,8 @@ std::string FolderSpellings::spellingOf(const fs::path& folder, const std::strin
     return found.empty() ? std::string() : std::move(found.front());
 }
 
-std::vector<std::string> FolderSpellings::namesIn(const fs::path& folder) {
-    return indexOf(folder);
+const std::vector<std::string>& FolderSpellings::namesIn(const fs::path& folder) {
+    return indexOf(folder).names;
 }
 
 const std::string* FolderSpellings::listingError(const fs::path& folder) {
@@ -84,7 +107,7 @@ const std::string* FolderSpellings::listingError(const fs::path& folder) {
     return found == errors_.end() ? nullptr : &found->second;
 }
 
-const FolderSpellings::Index& FolderSpellings::indexOf(const fs::path& folder) {
+FolderSpellings::Index& FolderSpellings::indexOf(const fs::path& folder) {
     auto [entry, fresh] = indexes_.try_emplace(keyOf(folder));
     if (!fresh) {
         return entry->second;
@@ -94,7 +117,7 @@ const FolderSpellings::Index& FolderSpellings::indexOf(const fs::path& folder) {
     listingFault(folder, ec);
     for (; !ec && it != fs::directory_iterator(); it.increment(ec)) {
         const std::string& path = it->path().native();
-        entry->second.push_back(path.substr(path.rfind('/') + 1));
+        entry->second.names.push_back(path.substr(path.rfind('/') + 1));
     }
     if (ec && ec != std::errc::no_such_file_or_directory) {
         errors_.emplace(entry->first, ec.message());

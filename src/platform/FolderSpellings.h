@@ -5,9 +5,11 @@
 // names, which are listed once for the life of the object and shared by every question asked of
 // that folder.
 
+#include <cstddef>
 #include <filesystem>
 #include <map>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace quorbel::platform {
@@ -22,18 +24,23 @@ public:
     // `name` when an entry has it, else the first of otherSpellingsOf; empty when there is none.
     std::string spellingOf(const std::filesystem::path& folder, const std::string& name);
 
-    // Every name of the folder's index (listed now unless it was before), in no set order.
-    std::vector<std::string> namesIn(const std::filesystem::path& folder);
+    // Every name of the folder (listed now unless it was before), in the order listed.
+    const std::vector<std::string>& namesIn(const std::filesystem::path& folder);
 
     // The reason a listing of `folder` failed; null when none did.
     const std::string* listingError(const std::filesystem::path& folder);
 
 private:
-    // The names as listed. A folder is asked about a few names per operation: scanning the names
-    // for each costs less than building a lower-cased map of them.
-    using Index = std::vector<std::string>;
+    // The names as listed. A folder is mostly asked about a few names per operation, and scanning
+    // the names for each costs less than mapping them; a folder asked about many gets the map of
+    // its lower-cased names to their places in `names`.
+    struct Index {
+        std::vector<std::string> names;
+        int scans = 0;
+        std::unordered_multimap<std::string, std::size_t> byLowerCase;
+    };
 
-    const Index& indexOf(const std::filesystem::path& folder);
+    Index& indexOf(const std::filesystem::path& folder);
     const std::string& keyOf(const std::filesystem::path& folder);
 
     std::map<std::string, Index> indexes_;

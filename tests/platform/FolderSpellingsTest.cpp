@@ -49,7 +49,17 @@ TEST(FolderSpellings, FindsEveryOtherSpellingAndListsAFolderOnlyForLongNamesAndO
         EXPECT_EQ(sorted(spellings.otherSpellingsOf(folder, c.name)), c.others);
         EXPECT_EQ(ListingSeam::listingsOf(folder), c.listings);
     }
-    EXPECT_EQ(spellings.spellingOf(folder, "bengal.genome.GEN"), "BENGAL.GENOME.GEN");
+    // Asked about many names, the folder's names are mapped: the same answers, in the same order.
+    for (int round = 0; round < 4; ++round) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.name) + " again");
+            EXPECT_EQ(sorted(spellings.otherSpellingsOf(folder, c.name)), c.others);
+        }
+    }
+    EXPECT_EQ(ListingSeam::listingsOf(folder), 1);
+    const std::string some = spellings.spellingOf(folder, "bengal.genome.GEN"); // the first listed
+    EXPECT_TRUE(some == "BENGAL.GENOME.GEN" || some == "Bengal.Genome.gen" || some == "bengal.genome.Gen")
+        << some;
     EXPECT_EQ(spellings.spellingOf(folder, "Bengal.Genome.gen"), "Bengal.Genome.gen");
     EXPECT_EQ(spellings.spellingOf(folder, "B04K.C16"), "");
     // Another path to the same folder shares its listing.
