@@ -59,8 +59,8 @@ InstallResult BreedInstaller::installFromPray(const InstallRequest& request) {
         session.refuse("No genome or breed sprite files were found in this package.");
         return std::move(session.result);
     }
-    const EggAgentOwner owner =
-        findEggAgentOwner(request.source, request.dirs, request.grid, request.mappings, request.policy);
+    const EggAgentOwner owner = findEggAgentOwner(request.source, request.dirs, request.grid,
+                                                  request.mappings, request.policy, &session.spellings);
     if (!session.check(index, owner, genomeNamesInBlocks(package.blocks))) {
         return std::move(session.result);
     }

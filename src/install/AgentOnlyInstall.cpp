@@ -88,8 +88,8 @@ InstallResult BreedInstaller::installAgentOnly(const InstallRequest& request) {
         return std::move(session.result);
     }
     session.warnDamage(package, fileName, "Only the readable portion was kept.");
-    const EggAgentOwner owner =
-        findEggAgentOwner(request.source, request.dirs, request.grid, request.mappings, request.policy);
+    const EggAgentOwner owner = findEggAgentOwner(request.source, request.dirs, request.grid,
+                                                  request.mappings, request.policy, &session.spellings);
     if (!session.check(bodyFileIndexOfBlocks(package.blocks), owner, genomeNamesInBlocks(package.blocks)) ||
         !session.startWriting())
         return std::move(session.result);

@@ -9,6 +9,7 @@
 #include "records/InstallRecord.h"
 #include "records/RecordQueries.h"
 
+#include <functional>
 #include <system_error>
 
 namespace quorbel {
@@ -58,14 +59,29 @@ AgentOwnerIndex indexMyAgentsOwners(const BackupPolicy& policy) {
     return index;
 }
 
-EggAgentOwner findEggAgentOwnerIn(const std::string& agentFileName, const GameDirectories& dirs,
-                                  const SlotGrid& grid, const std::vector<GenusSlotMapping>& mappings,
-                                  const AgentOwnerIndex& index) {
+const AgentOwnerIndex& LazyAgentOwnerIndex::get() {
+    if (!index_) {
+        index_ = indexMyAgentsOwners(policy_);
+    }
+    return *index_;
+}
+
+namespace {
+
+// The answer for a file of the name in My Agents; `index` gives what the records say of it.
+EggAgentOwner ownerOf(const std::string& agentFileName, const GameDirectories& dirs, const SlotGrid& grid,
+                      const std::vector<GenusSlotMapping>& mappings,
+                      const std::function<const AgentOwnerIndex&()>& index,
+                      platform::FolderSpellings& spellings) {
     EggAgentOwner answer;
     if (dirs.resourceFiles.empty()) {
         return answer;
     }
-    const std::string onDisk = findFileIgnoringCase(dirs.resourceFiles, agentFileName, &answer.listingError);
+    const std::string onDisk = spellings.spellingOf(dirs.resourceFiles, agentFileName);
+    if (const std::string* error = spellings.listingError(dirs.resourceFiles)) {
+        answer.listingError = dirs.resourceFiles.string() + ": " + *error;
+        return answer;
+    }
     if (onDisk.empty()) {
         return answer;
     }
@@ -89,7 +105,8 @@ EggAgentOwner findEggAgentOwnerIn(const std::string& agentFileName, const GameDi
             }
         }
     }
-    if (const auto recorded = index.find(key); recorded != index.end()) {
+    const AgentOwnerIndex& records = index();
+    if (const auto recorded = records.find(key); recorded != records.end()) {
         // Only a regular file is read: a pipe or device of that name would block or never end.
         const fs::path file = dirs.resourceFiles / onDisk;
         std::error_code statusError;
@@ -126,16 +143,40 @@ EggAgentOwner findEggAgentOwnerIn(const std::string& agentFileName, const GameDi
     return answer;
 }
 
+} // namespace
+
+EggAgentOwner findEggAgentOwnerIn(const std::string& agentFileName, const GameDirectories& dirs,
+                                  const SlotGrid& grid, const std::vector<GenusSlotMapping>& mappings,
+                                  const AgentOwnerIndex& index) {
+    platform::FolderSpellings spellings;
+    return ownerOf(
+        agentFileName, dirs, grid, mappings, [&index]() -> const AgentOwnerIndex& { return index; },
+        spellings);
+}
+
+EggAgentOwner findEggAgentOwnerIn(const std::string& agentFileName, const GameDirectories& dirs,
+                                  const SlotGrid& grid, const std::vector<GenusSlotMapping>& mappings,
+                                  LazyAgentOwnerIndex& index, platform::FolderSpellings& spellings) {
+    return ownerOf(
+        agentFileName, dirs, grid, mappings, [&index]() -> const AgentOwnerIndex& { return index.get(); },
+        spellings);
+}
+
 EggAgentOwner findEggAgentOwner(const fs::path& agentPath, const GameDirectories& dirs, const SlotGrid& grid,
-                                const std::vector<GenusSlotMapping>& mappings, const BackupPolicy& policy) {
-    return findEggAgentOwnerIn(agentPath.filename().string(), dirs, grid, mappings,
-                               indexMyAgentsOwners(policy));
+                                const std::vector<GenusSlotMapping>& mappings, const BackupPolicy& policy,
+                                platform::FolderSpellings* spellings) {
+    platform::FolderSpellings own;
+    LazyAgentOwnerIndex index(policy);
+    return findEggAgentOwnerIn(agentPath.filename().string(), dirs, grid, mappings, index,
+                               spellings != nullptr ? *spellings : own);
 }
 
 EggAgentOwner findFolderEggAgentOwner(const std::vector<fs::path>& files, const GameDirectories& dirs,
                                       const SlotGrid& grid, const std::vector<GenusSlotMapping>& mappings,
-                                      const BackupPolicy& policy) {
-    const AgentOwnerIndex index = indexMyAgentsOwners(policy);
+                                      const BackupPolicy& policy, platform::FolderSpellings* spellings) {
+    platform::FolderSpellings own;
+    LazyAgentOwnerIndex index(policy);
+    platform::FolderSpellings& asked = spellings != nullptr ? *spellings : own;
     std::optional<EggAgentOwner> kept;
     for (const fs::path& file : files) {
         const std::string name = file.filename().string();
@@ -143,7 +184,7 @@ EggAgentOwner findFolderEggAgentOwner(const std::vector<fs::path>& files, const 
         if (ext != ".agent" && ext != ".agents") {
             continue;
         }
-        EggAgentOwner answer = findEggAgentOwnerIn(name, dirs, grid, mappings, index);
+        EggAgentOwner answer = findEggAgentOwnerIn(name, dirs, grid, mappings, index, asked);
         if (!answer.listingError.empty() || (answer.inMyAgents && !answer.allOwnersAreTargets)) {
             return answer;
         }

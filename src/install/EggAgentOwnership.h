@@ -8,11 +8,13 @@
 #include "game/formats/SlotKey.h"
 #include "game/formats/Types.h"
 #include "game/model/SlotGrid.h"
+#include "platform/FolderSpellings.h"
 #include "records/BackupFolders.h"
 
 #include <cstdint>
 #include <filesystem>
 #include <map>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -43,14 +45,30 @@ using AgentOwnerIndex = std::map<std::string, std::map<SlotKey, AgentOwnerEntry>
 
 AgentOwnerIndex indexMyAgentsOwners(const BackupPolicy& policy);
 
+// The index of one question, built from the records only when a file of the name is in My Agents.
+class LazyAgentOwnerIndex {
+public:
+    explicit LazyAgentOwnerIndex(const BackupPolicy& policy) : policy_(policy) {}
+    const AgentOwnerIndex& get();
+
+private:
+    const BackupPolicy& policy_;
+    std::optional<AgentOwnerIndex> index_;
+};
+
 EggAgentOwner findEggAgentOwnerIn(const std::string& agentFileName, const GameDirectories& dirs,
                                   const SlotGrid& grid, const std::vector<GenusSlotMapping>& mappings,
                                   const AgentOwnerIndex& index);
+// My Agents is asked through `spellings`, which an install shares with its writer.
+EggAgentOwner findEggAgentOwnerIn(const std::string& agentFileName, const GameDirectories& dirs,
+                                  const SlotGrid& grid, const std::vector<GenusSlotMapping>& mappings,
+                                  LazyAgentOwnerIndex& index, platform::FolderSpellings& spellings);
 
-// For an agent file as install source: its own file name is the one asked about.
+// For an agent file as install source: its own file name is the one asked about. Without
+// `spellings`, the question keeps its own.
 EggAgentOwner findEggAgentOwner(const std::filesystem::path& agentPath, const GameDirectories& dirs,
                                 const SlotGrid& grid, const std::vector<GenusSlotMapping>& mappings,
-                                const BackupPolicy& policy);
+                                const BackupPolicy& policy, platform::FolderSpellings* spellings = nullptr);
 
 // For a source folder: the first clash among its agent files (sub-folders included, links not
 // followed), else the first that only the install's own targets own, else a fresh answer.
@@ -61,6 +79,7 @@ EggAgentOwner findFolderEggAgentOwner(const std::filesystem::path& folder, const
 EggAgentOwner findFolderEggAgentOwner(const std::vector<std::filesystem::path>& files,
                                       const GameDirectories& dirs, const SlotGrid& grid,
                                       const std::vector<GenusSlotMapping>& mappings,
-                                      const BackupPolicy& policy);
+                                      const BackupPolicy& policy,
+                                      platform::FolderSpellings* spellings = nullptr);
 
 } // namespace quorbel

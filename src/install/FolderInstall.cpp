@@ -190,7 +190,7 @@ InstallResult BreedInstaller::installFromDirectory(const InstallRequest& request
     const VariantSelection selection =
         selectedVariantFiles(chosen.empty() ? findVariantGroups(package) : chosen);
     const EggAgentOwner owner = findFolderEggAgentOwner(package.files(), request.dirs, request.grid,
-                                                        request.mappings, request.policy);
+                                                        request.mappings, request.policy, &session.spellings);
     if (!session.check(bodyFileIndexOfFolder(package, selection), owner,
                        genomeNamesInFolder(package, selection)))
         return std::move(session.result);

@@ -24,6 +24,8 @@ void rollBackInstall(InstallResult& result, InstallWriter& writer, const std::st
     for (FileFailure& failure : writer.rollBack()) {
         result.failures.push_back(std::move(failure));
     }
+    result.warnings.insert(result.warnings.end(), writer.warnings.begin(), writer.warnings.end());
+    writer.warnings.clear();
     writer.entries.clear();
     writer.writtenPaths.clear();
     writer.tempCopies.clear();

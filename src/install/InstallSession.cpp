@@ -103,7 +103,7 @@ bool InstallSession::check(const BodyFileIndex& index, const EggAgentOwner& owne
     }
     conflicts =
         findGenomeConflicts(genomeNames, geneticsFolders(request.dirs, request.secondDirs), request.mappings,
-                            request.policy, myAgentsFolders(request.dirs, request.secondDirs));
+                            request.policy, myAgentsFolders(request.dirs, request.secondDirs), &spellings);
     if (!conflicts.listingError.empty()) {
         // Which names other breeds use is not known: no name is safe to write.
         return refuse("Could not list " + conflicts.listingError + ". Nothing was installed.");
@@ -125,7 +125,7 @@ bool InstallSession::startWriting() {
     }
     result.genus = genus;
     result.slot = slot;
-    writer_.emplace(std::move(backupFolder), result.failures);
+    writer_.emplace(std::move(backupFolder), result.failures, &spellings);
     return true;
 }
 

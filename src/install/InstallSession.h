@@ -16,6 +16,7 @@
 #include "plan/GenomeConflictResult.h"
 #include "plan/VariantSelection.h"
 #include "records/BackupFolders.h"
+#include "records/RecordReadScope.h"
 
 #include <cstdint>
 #include <filesystem>
@@ -81,6 +82,8 @@ public:
 
     const InstallRequest& request;
     const std::string packageName;
+    // Every question the install asks of the records reads each record file at most once.
+    RecordReadScope recordReads;
     InstallResult result;
     Genus genus = Genus::Norn;
     std::uint8_t slot = 0;
@@ -89,6 +92,9 @@ public:
     InstalledFiles files;
     std::vector<std::string> reservedSlot; // names skipped for slot FF
     std::vector<std::string> skipped;      // names with no place in the game folders
+    // The names the game folders hold, as the checks and the writer ask for them: each folder is
+    // listed at most once per install, and only for a name that needs it.
+    platform::FolderSpellings spellings;
 
 private:
     std::optional<InstallWriter> writer_;

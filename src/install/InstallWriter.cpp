@@ -9,6 +9,7 @@
 #include "platform/FolderListing.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <functional>
 #include <new>
 #include <system_error>
@@ -39,6 +40,20 @@ FileWriter copyWriter(const fs::path& source, std::string* sha1) {
     };
 }
 
+// Whether the new content may have the size of the file at `target`; true when either is unknown.
+bool sizesMayMatch(const fs::path& target, const InstallWriter::Content& content) {
+    std::error_code ec;
+    const std::uintmax_t before = fs::file_size(target, ec);
+    if (ec) {
+        return true;
+    }
+    if (content.bytes) {
+        return before == content.bytes->size();
+    }
+    const std::uintmax_t after = fs::file_size(*content.source, ec);
+    return ec || before == after;
+}
+
 bool copyThroughWorkingFile(const fs::path& from, const fs::path& to) {
     std::string error;
     return InstallWriter::atomically(copyWriter(from, nullptr))(to, error);
@@ -50,8 +65,10 @@ bool restoreFileCopy(const std::string& copy, const fs::path& target) {
     return copyThroughWorkingFile(fs::path(copy), target);
 }
 
-InstallWriter::InstallWriter(fs::path backupFolderIn, std::vector<FileFailure>& failuresIn)
-    : backupFolder(std::move(backupFolderIn)), failures(failuresIn) {}
+InstallWriter::InstallWriter(fs::path backupFolderIn, std::vector<FileFailure>& failuresIn,
+                             platform::FolderSpellings* spellings)
+    : backupFolder(std::move(backupFolderIn)), failures(failuresIn),
+      spellings_(spellings != nullptr ? spellings : &ownSpellings_) {}
 
 InstallWriter::~InstallWriter() {
     // An install that ended without finishInstall is undone while the copies are still there.
@@ -153,22 +170,25 @@ bool InstallWriter::place(const fs::path& folder, const std::string& category, c
     // Until commitFiles the original is untouched at the target: one copy of it per install, made
     // unless an earlier write of the same file staged one already.
     const bool copyNeeded = status.exists && (firstWrite || !pending_[recorded->second].copy);
+    // Only content of the target's size can be the same as the target's. Otherwise neither file is
+    // read before it is copied: each copy takes the digest of the bytes it copies.
+    const bool maybeSame = copyNeeded && sizesMayMatch(target, content);
     std::string sha1;
     if (content.bytes) {
         sha1 = sha1Hex(*content.bytes);
-    } else if (copyNeeded) {
+    } else if (maybeSame) {
         sha1 = fileSha1(*content.source); // to know before copying whether the content is the same
     }
-    const std::string contentBefore = copyNeeded ? fileSha1(target) : std::string();
+    std::string contentBefore = maybeSame ? fileSha1(target) : std::string();
     const bool replaced = firstWrite ? status.exists : entries[recorded->second].replaced;
-    const std::string previousSha1 = firstWrite ? contentBefore : entries[recorded->second].previousSha1;
-    if (copyNeeded && !contentBefore.empty() && contentBefore == sha1) {
+    if (maybeSame && !contentBefore.empty() && contentBefore == sha1) {
         // Identical content: the file stays as it is, and no copy is needed to undo this write.
         if (!firstWrite && pending_[recorded->second].file) {
             superseded_.push_back(*pending_[recorded->second].file);
             pending_[recorded->second].file.reset();
         }
-        recordFile(key, category, actual, sha1, "", replaced, previousSha1, target, "");
+        recordFile(key, category, actual, sha1, "", replaced,
+                   firstWrite ? contentBefore : entries[recorded->second].previousSha1, target, "");
         if (firstWrite) {
             pending_.emplace_back();
         }
@@ -178,10 +198,19 @@ bool InstallWriter::place(const fs::path& folder, const std::string& category, c
     platform::DurableBatch::Staged copy = 0;
     std::string backupPath;
     std::string tempCopy;
-    if (copyNeeded && !stageCopyOf(target, category, copy, backupPath, tempCopy)) {
+    Sha1Context before;
+    const platform::DurableBatch::ChunkSeen digestBefore = [&before](std::span<const std::uint8_t> chunk) {
+        sha1Update(before, chunk);
+    };
+    if (copyNeeded &&
+        !stageCopyOf(target, category, copy, backupPath, tempCopy, maybeSame ? nullptr : &digestBefore)) {
         fail(name, category, "could not back up the existing file");
         return false;
     }
+    if (copyNeeded && !maybeSame) {
+        contentBefore = sha1FinishHex(before);
+    }
+    const std::string previousSha1 = firstWrite ? contentBefore : entries[recorded->second].previousSha1;
     platform::DurableBatch::Staged staged = 0;
     FsResult written;
     if (content.bytes) {
@@ -222,7 +251,7 @@ bool InstallWriter::place(const fs::path& folder, const std::string& category, c
 
 bool InstallWriter::stageCopyOf(const fs::path& target, const std::string& category,
                                 platform::DurableBatch::Staged& staged, std::string& backupPath,
-                                std::string& tempCopy) {
+                                std::string& tempCopy, const platform::DurableBatch::ChunkSeen* seen) {
     if (backupFolder.empty() && tempCopyFolder.empty()) {
         tempCopyFolder = makeInstallTempFolder();
         if (tempCopyFolder.empty()) {
@@ -234,7 +263,8 @@ bool InstallWriter::stageCopyOf(const fs::path& target, const std::string& categ
         return false;
     }
     const fs::path copy = folder / target.filename();
-    if (!batch.stageCopy(target, copy, staged)) {
+    if (!batch.stageCopy(target, copy, staged, platform::kPartSuffix,
+                         seen != nullptr ? *seen : platform::DurableBatch::ChunkSeen{})) {
         return false;
     }
     (backupFolder.empty() ? tempCopy : backupPath) = copy.string();
@@ -329,19 +359,12 @@ std::vector<FileFailure> InstallWriter::rollBack() {
 
 namespace {
 
-// Few enough letters that probing every case form of a name costs less than a folder listing.
-constexpr std::size_t kMaxProbedLetters = 6;
-
 // Whether an entry has the name; `unknown` when the system cannot say.
 bool entryThere(const fs::path& path, bool& unknown) {
     std::error_code ec;
     const fs::file_status status = fs::symlink_status(path, ec);
     unknown = ec && ec != std::errc::no_such_file_or_directory && ec != std::errc::not_a_directory;
     return !ec && status.type() != fs::file_type::not_found;
-}
-
-bool isAsciiLetter(char c) {
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
 }
 
 } // namespace
@@ -355,46 +378,15 @@ bool InstallWriter::findOtherSpelling(const fs::path& folder, const std::string&
     if (unknown) {
         return false; // the status check of the target says why
     }
-    std::vector<std::size_t> letters;
-    for (std::size_t i = 0; i < name.size(); ++i) {
-        if (isAsciiLetter(name[i])) {
-            letters.push_back(i);
-        }
+    const std::vector<std::string> found = spellings_->otherSpellingsOf(folder, name);
+    if (const std::string* error = spellings_->listingError(folder)) {
+        listingErrors.emplace(folder.string(), *error);
     }
-    if (letters.size() <= kMaxProbedLetters) {
-        // Every other case form, each looked up by its name: the folder's size does not matter.
-        std::string form = name;
-        for (std::size_t mask = 0; mask < (std::size_t{1} << letters.size()); ++mask) {
-            for (std::size_t bit = 0; bit < letters.size(); ++bit) {
-                const char lower = toLowerAscii(std::string(1, name[letters[bit]]))[0];
-                form[letters[bit]] = ((mask >> bit) & 1U) != 0 ? static_cast<char>(lower - 'a' + 'A') : lower;
-            }
-            if (form != name && entryThere(folder / form, unknown)) {
-                onDisk = form;
-                return true;
-            }
-        }
+    if (found.empty()) {
         return false;
     }
-    // Too many case forms: the folder's names, listed once for the whole install.
-    auto [names, fresh] = folderIndex.try_emplace(folder.string());
-    if (fresh) {
-        std::error_code ec;
-        fs::directory_iterator it(folder, ec);
-        platform::listingFault(folder, ec);
-        for (; !ec && it != fs::directory_iterator(); it.increment(ec)) {
-            std::string entry = it->path().filename().string();
-            names->second.emplace(toLowerAscii(entry), std::move(entry));
-        }
-        if (ec && ec != std::errc::no_such_file_or_directory) {
-            listingErrors.emplace(folder.string(), ec.message());
-        }
-    }
-    if (const auto found = names->second.find(toLowerAscii(name)); found != names->second.end()) {
-        onDisk = found->second;
-        return true;
-    }
-    return false;
+    onDisk = found.front();
+    return true;
 }
 
 const std::string& InstallWriter::existingNameIn(const fs::path& folder, const std::string& name) {
@@ -412,7 +404,12 @@ const std::string& InstallWriter::existingNameIn(const fs::path& folder, const s
 
 void InstallWriter::discardBackup(const std::string& backupPath) {
     const fs::path path(backupPath);
-    platform::removeFile(path);
+    if (FsResult removed = platform::removeFile(path); !removed && removed.errorCode != ENOENT) {
+        // The copy stays where it is, and so in backupsMade.
+        warnings.push_back("The backup copy " + backupPath +
+                           " is no longer needed but could not be removed: " + removed.reason + ".");
+        return;
+    }
     std::erase_if(backupsMade, [&](const fs::path& made) { return made == path; });
 }
 

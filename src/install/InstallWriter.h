@@ -16,6 +16,7 @@
 #include "game/model/InstallServices.h"
 #include "install/InstallResult.h"
 #include "platform/DurableBatch.h"
+#include "platform/FolderSpellings.h"
 #include "platform/UndoLog.h"
 #include "records/InstallRecord.h"
 
@@ -39,7 +40,10 @@ bool restoreFileCopy(const std::string& copy, const std::filesystem::path& targe
 
 class InstallWriter {
 public:
-    InstallWriter(std::filesystem::path backupFolder, std::vector<FileFailure>& failures);
+    // `spellings` answers which names the game folders hold; shared with the install's checks, so
+    // that each folder is listed at most once per install. The writer keeps its own when null.
+    InstallWriter(std::filesystem::path backupFolder, std::vector<FileFailure>& failures,
+                  platform::FolderSpellings* spellings = nullptr);
     ~InstallWriter();
     InstallWriter(const InstallWriter&) = delete;
     InstallWriter& operator=(const InstallWriter&) = delete;
@@ -82,12 +86,13 @@ public:
     // The name to write in `folder`: the spelling of an entry that matches ignoring case, else
     // `name`, which later requests for any case form of it then get. The exact name is probed
     // first, then (for names of few letters) every other case form of it; only a name with more
-    // letters needs the folder's lower-cased index, made once per writer. A folder that cannot be
+    // letters needs the folder's lower-cased index, made once per FolderSpellings. A folder that cannot be
     // listed for it (other than a missing one) is kept in `listingErrors`, and `place` then writes
     // nothing into it. The reference lives as long as the writer.
     const std::string& existingNameIn(const std::filesystem::path& folder, const std::string& name);
 
-    // Deletes a backup copy (errors ignored) and drops it from backupsMade.
+    // Deletes a backup copy and drops it from backupsMade; a copy that cannot be removed stays in
+    // backupsMade and adds a warning naming it and the reason.
     void discardBackup(const std::string& backupPath);
     // Records a written file under its key. A key already recorded only takes the new digest,
     // and, when its entry has no copy of the original left and this write made one, that copy.
@@ -104,9 +109,9 @@ public:
     std::vector<std::filesystem::path> backupsMade; // copies in backupFolder still kept
     std::filesystem::path tempCopyFolder;           // made on first need when backups are off
     std::map<std::string, std::size_t> entryIndex;  // record key -> index into entries
-    std::map<std::string, std::map<std::string, std::string>> nameCache;   // folder -> lower-cased -> chosen
-    std::map<std::string, std::map<std::string, std::string>> folderIndex; // folder -> lower-cased -> on disk
+    std::map<std::string, std::map<std::string, std::string>> nameCache; // folder -> lower-cased -> chosen
     std::map<std::string, std::string> listingErrors; // folder -> why it could not be listed
+    std::vector<std::string> warnings;                // for the install result
     // The working files of the install's copies and new files, and the folders they changed.
     platform::DurableBatch batch;
     // How to undo each file put in place, newest last; finishInstall commits or rolls it back, and
@@ -128,15 +133,19 @@ private:
     };
 
     void fail(const std::string& name, const std::string& category, std::string reason);
-    // Stages a copy of the existing `target` for entry key `category`; false when none was made.
+    // Stages a copy of the existing `target` for entry key `category`, showing its bytes to `seen`
+    // when given; false when none was made.
     bool stageCopyOf(const std::filesystem::path& target, const std::string& category,
-                     platform::DurableBatch::Staged& staged, std::string& backupPath, std::string& tempCopy);
+                     platform::DurableBatch::Staged& staged, std::string& backupPath, std::string& tempCopy,
+                     const platform::DurableBatch::ChunkSeen* seen = nullptr);
     void dropStaged(platform::DurableBatch::Staged staged, const std::string& category);
     bool findOtherSpelling(const std::filesystem::path& folder, const std::string& name, std::string& onDisk);
 
     std::vector<Pending> pending_;                           // parallel to entries
     std::vector<platform::DurableBatch::Staged> superseded_; // staged contents a later write replaced
     std::optional<bool> committed_;                          // commitFiles' answer once it ran
+    platform::FolderSpellings ownSpellings_;
+    platform::FolderSpellings* spellings_;
 };
 
 } // namespace quorbel

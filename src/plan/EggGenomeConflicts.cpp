@@ -7,10 +7,11 @@
 #include "game/formats/PrayTags.h"
 #include "game/formats/SlotCode.h"
 #include "platform/AsciiCase.h"
-#include "platform/FolderListing.h"
+#include "platform/FolderSpellings.h"
 #include "records/InstallRecord.h"
 #include "records/RecordQueries.h"
 
+#include <algorithm>
 #include <map>
 #include <optional>
 #include <set>
@@ -44,49 +45,70 @@ std::vector<UsableFolder> usableFolders(const std::vector<fs::path>& folders) {
     return usable;
 }
 
-// folder/name when it exists, else the first entry whose name matches ignoring ASCII case. Entries
-// that do not resolve (a dangling link) are no file; a listing error ends the search and is kept
-// in `listingError` as "<folder>: <reason>".
+// folder/name when it exists, else the first other spelling of it that does. Entries that do not
+// resolve (a dangling link) are no file; a listing error is kept in `listingError` as
+// "<folder>: <reason>".
 std::optional<fs::path> findIgnoringCase(const fs::path& folder, const std::string& name,
-                                         std::string& listingError) {
+                                         platform::FolderSpellings& spellings, std::string& listingError) {
     std::error_code ec;
     const fs::path exact = folder / name;
     if (fs::exists(exact, ec)) {
         return exact;
     }
-    const std::string wanted = toLowerAscii(name);
-    ec.clear();
-    fs::directory_iterator it(folder, ec);
-    platform::listingFault(folder, ec);
-    const auto noteError = [&] {
-        if (ec && ec != std::errc::no_such_file_or_directory && listingError.empty()) {
-            listingError = folder.string() + ": " + ec.message();
-        }
-    };
-    for (; !ec && it != fs::directory_iterator(); it.increment(ec)) {
-        if (toLowerAscii(it->path().filename().string()) != wanted) {
-            continue;
-        }
+    const std::vector<std::string> others = spellings.otherSpellingsOf(folder, name);
+    if (const std::string* error = spellings.listingError(folder); error && listingError.empty()) {
+        listingError = folder.string() + ": " + *error;
+    }
+    for (const std::string& other : others) {
         std::error_code status;
-        if (fs::exists(it->path(), status)) {
-            return it->path();
+        if (fs::exists(folder / other, status)) {
+            return folder / other;
         }
     }
-    noteError();
     return std::nullopt;
 }
 
 class ConflictContext {
 public:
-    ConflictContext(std::vector<UsableFolder> genetics, std::vector<fs::path> myAgents, SlotSet targets)
-        : genetics_(std::move(genetics)), myAgents_(std::move(myAgents)), targets_(std::move(targets)) {}
+    ConflictContext(std::vector<UsableFolder> genetics, std::vector<fs::path> myAgents, SlotSet targets,
+                    const BackupPolicy& policy, platform::FolderSpellings& spellings)
+        : genetics_(std::move(genetics)), myAgents_(std::move(myAgents)), targets_(std::move(targets)),
+          policy_(policy), spellings_(spellings) {}
 
-    void readRecordedGenomes(const BackupPolicy& policy) {
-        if (policy.folder.empty()) {
-            return;
+    // The file is this breed's when its genome draws every appearance gene from the target slots,
+    // or when an install of a target slot recorded it with this content.
+    bool isOwnGenome(const fs::path& file) const {
+        // A folder or a special file under the name is no genome of this breed, and opening a
+        // pipe would block the install.
+        std::error_code ec;
+        if (!fs::is_regular_file(file, ec)) {
+            return false;
         }
-        for (const SlotKey& key : listInstallRecords(policy)) {
-            const InstallRecord record = readInstallRecord(policy, key.genus, key.slot);
+        const GenomeInfo genome = readGenomeFile(file);
+        if (genome.ok && !genome.genes.empty() &&
+            std::all_of(genome.genes.begin(), genome.genes.end(), [&](const AppearanceGene& gene) {
+                return targets_.contains({gene.genus, gene.slot});
+            })) {
+            return true;
+        }
+        const std::map<std::string, std::set<std::string>>& recorded = recordedGenomes();
+        const auto digests = recorded.find(toLowerAscii(file.filename().string()));
+        return digests != recorded.end() && digests->second.contains(fileSha1(file));
+    }
+
+private:
+    // The genomes the install records of the target slots name, read from every record once, on
+    // the first question that needs them.
+    const std::map<std::string, std::set<std::string>>& recordedGenomes() const {
+        if (recordedRead_) {
+            return recorded_;
+        }
+        recordedRead_ = true;
+        if (policy_.folder.empty()) {
+            return recorded_;
+        }
+        for (const SlotKey& key : listInstallRecords(policy_)) {
+            const InstallRecord record = readInstallRecord(policy_, key.genus, key.slot);
             if (!record.loaded) {
                 continue;
             }
@@ -104,36 +126,14 @@ public:
                 }
             }
         }
+        return recorded_;
     }
 
-    // The file is this breed's when an install of a target slot recorded it with this content, or
-    // when its genome draws every appearance gene from the target slots.
-    bool isOwnGenome(const fs::path& file) const {
-        // A folder or a special file under the name is no genome of this breed, and opening a
-        // pipe would block the install.
-        std::error_code ec;
-        if (!fs::is_regular_file(file, ec)) {
-            return false;
-        }
-        const auto digests = recorded_.find(toLowerAscii(file.filename().string()));
-        if (digests != recorded_.end() && digests->second.contains(fileSha1(file))) {
-            return true;
-        }
-        const GenomeInfo genome = readGenomeFile(file);
-        if (!genome.ok || genome.genes.empty()) {
-            return false;
-        }
-        for (const AppearanceGene& gene : genome.genes) {
-            if (!targets_.contains({gene.genus, gene.slot})) {
-                return false;
-            }
-        }
-        return true;
-    }
-
+public:
     bool takenByForeignGenome(const std::string& name) const {
         for (const UsableFolder& folder : genetics_) {
-            const std::optional<fs::path> found = findIgnoringCase(folder.resolved, name, listingError_);
+            const std::optional<fs::path> found =
+                findIgnoringCase(folder.resolved, name, spellings_, listingError_);
             if (found && !isOwnGenome(*found)) {
                 return true;
             }
@@ -144,7 +144,8 @@ public:
     // The folder (as configured) that holds an earlier copy of this breed under the name.
     std::optional<fs::path> ownCopyFolder(const std::string& name) const {
         for (const UsableFolder& folder : genetics_) {
-            const std::optional<fs::path> found = findIgnoringCase(folder.resolved, name, listingError_);
+            const std::optional<fs::path> found =
+                findIgnoringCase(folder.resolved, name, spellings_, listingError_);
             if (found && isOwnGenome(*found)) {
                 return folder.configured;
             }
@@ -169,23 +170,22 @@ private:
     void buildPatterns() {
         patternsBuilt_ = true;
         for (const UsableFolder& folder : usableFolders(myAgents_)) {
-            std::error_code ec;
-            fs::directory_iterator it(folder.resolved, ec);
-            platform::listingFault(folder.resolved, ec);
-            for (; !ec && it != fs::directory_iterator(); it.increment(ec)) {
-                const std::string ext = lowerExtension(it->path().filename().string());
+            // The listing the egg-agent check and the writer use too.
+            for (const std::string& name : spellings_.namesIn(folder.resolved)) {
+                const std::string ext = lowerExtension(name);
                 if (ext != ".agents" && ext != ".agent") {
                     continue;
                 }
                 // Links count as the file they name; what does not resolve to a file is skipped.
                 std::error_code status;
-                if (!fs::is_regular_file(it->path(), status)) {
+                if (!fs::is_regular_file(folder.resolved / name, status)) {
                     continue;
                 }
-                addPatternsOf(it->path());
+                addPatternsOf(folder.resolved / name);
             }
-            if (ec && ec != std::errc::no_such_file_or_directory && listingError_.empty()) {
-                listingError_ = folder.resolved.string() + ": " + ec.message();
+            if (const std::string* error = spellings_.listingError(folder.resolved);
+                error && listingError_.empty()) {
+                listingError_ = folder.resolved.string() + ": " + *error;
             }
         }
     }
@@ -217,7 +217,10 @@ private:
     std::vector<UsableFolder> genetics_;
     std::vector<fs::path> myAgents_;
     SlotSet targets_;
-    std::map<std::string, std::set<std::string>> recorded_;
+    const BackupPolicy& policy_;
+    platform::FolderSpellings& spellings_;
+    mutable std::map<std::string, std::set<std::string>> recorded_;
+    mutable bool recordedRead_ = false;
     std::set<std::string> patterns_;
     bool patternsBuilt_ = false;
 
@@ -246,11 +249,10 @@ std::string renamePrefix(Genus genus, std::uint8_t slot, int attempt) {
 
 } // namespace
 
-GenomeConflictResult findGenomeConflicts(const std::vector<std::string>& genomeNames,
-                                         const std::vector<fs::path>& geneticsFolders,
-                                         const std::vector<GenusSlotMapping>& mappings,
-                                         const BackupPolicy& backupPolicy,
-                                         const std::vector<fs::path>& myAgentsFolders) {
+GenomeConflictResult
+findGenomeConflicts(const std::vector<std::string>& genomeNames, const std::vector<fs::path>& geneticsFolders,
+                    const std::vector<GenusSlotMapping>& mappings, const BackupPolicy& backupPolicy,
+                    const std::vector<fs::path>& myAgentsFolders, platform::FolderSpellings* spellings) {
     GenomeConflictResult result;
     std::vector<UsableFolder> genetics = usableFolders(geneticsFolders);
     if (mappings.empty() || genetics.empty()) {
@@ -266,8 +268,9 @@ GenomeConflictResult findGenomeConflicts(const std::vector<std::string>& genomeN
     for (const std::string& name : genomeNames) {
         installNames.insert(toLowerAscii(name));
     }
-    ConflictContext context(std::move(genetics), myAgentsFolders, targets);
-    context.readRecordedGenomes(backupPolicy);
+    platform::FolderSpellings own;
+    ConflictContext context(std::move(genetics), myAgentsFolders, targets, backupPolicy,
+                            spellings != nullptr ? *spellings : own);
 
     std::vector<std::string> colliding;
     for (const std::string& name : genomeNames) {

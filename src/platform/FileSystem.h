@@ -185,6 +185,11 @@ public:
     // non-regular file with the reason kNotRegularFileReason.
     static FsResult open(const fs::path& path, InputFile& file);
 
+    // For tests that check how often an operation reads a file: from countOpens on, every file this
+    // thread opens here is counted by path, until the next countOpens.
+    static void countOpens();
+    static int opensOf(const fs::path& path);
+
     bool isOpen() const { return fd_ >= 0; }
     // The size when opened.
     std::uint64_t size() const { return size_; }

@@ -5,7 +5,10 @@
 #include "game/formats/Genome.h"
 #include "game/formats/PrayTags.h"
 #include "install/BreedInstaller.h"
+#include "platform/FolderListing.h"
 #include "records/InstallRecord.h"
+#include "records/RecordReadScope.h"
+#include "support/BreedFiles.h"
 #include "support/FakeInstallation.h"
 #include "support/FaultLoop.h"
 #include "support/GenomeBuilder.h"
@@ -752,6 +755,104 @@ TEST(AgentInstallFaults, EachStepThenEachRollbackStepFailingLosesNothing) {
     EXPECT_GT(runs.runs, 50);
 }
 
+// An installation of many breeds: Genetics and My Agents full of other breeds' files, and records
+// of other slots that name files of both. A fresh install lists each of those folders at most once
+// (the checks and the writer share the listing), lists no art folder and reads no record but its
+// own slot's; a real foreign genome and a real owner of the egg agent are still found.
+TEST_F(InstallFixture, AnInstallIntoALargeInstallationListsEachFolderOnceAndReadsOnlyTheRecordsItNeeds) {
+    constexpr int kBreeds = 60;
+    for (int i = 0; i < kBreeds; ++i) {
+        const auto slot = static_cast<std::uint8_t>(100 + i);
+        const std::string stem = "other" + std::to_string(i);
+        const fs::path genome =
+            game.addGenome(Game::Ds, stem + ".gen", GenomeBuilder::forBreed(Genus::Norn, slot));
+        const fs::path agent = game.addFile(Game::Ds, GameFolder::Agents, stem + ".agents", "egg " + stem);
+        game.addFile(Game::Ds, GameFolder::Images, test::breedFileName('a', 0, 4, slot, "c16"), "art");
+        InstallRecord record;
+        record.loaded = true;
+        record.source = stem + ".agents";
+        record.installed = "2024-01-01_00-00-00";
+        record.slots = {{Genus::Norn, slot}};
+        record.files = {{"Genetics", stem + ".gen", fileSha1(genome), false, "", "", ""},
+                        {"My Agents", stem + ".agents", fileSha1(agent), false, "", "", ""}};
+        ASSERT_TRUE(writeInstallRecord(record, policy, Genus::Norn, slot));
+    }
+    const std::string ds = folder(Game::Ds, GameFolder::Genetics).lexically_normal().string();
+    const std::string c3 = folder(Game::C3, GameFolder::Genetics).lexically_normal().string();
+    const std::string agents = folder(Game::Ds, GameFolder::Agents).lexically_normal().string();
+    const std::string backups = policy.folder.lexically_normal().string();
+    const std::string records = (policy.folder / "manifests").lexically_normal().string();
+    const auto installCounted = [&](std::map<std::string, int>& listed,
+                                    std::map<std::pair<std::string, SlotKey>, int>& reads) {
+        platform::ListingSeam::countFolders();
+        RecordReadLog::reset();
+        InstallResult result = install();
+        listed = platform::ListingSeam::listedFolders();
+        reads = RecordReadLog::reads();
+        platform::ListingSeam::disarm();
+        return result;
+    };
+    std::map<std::string, int> listed;
+    std::map<std::pair<std::string, SlotKey>, int> reads;
+
+    writePackage(breedPackage().bytes());
+    InstallResult result = installCounted(listed, reads);
+    ASSERT_TRUE(result.success) << result.message;
+    EXPECT_TRUE(result.genomeRenames.empty());
+    for (const auto& [listedFolder, times] : listed) {
+        EXPECT_TRUE(listedFolder == ds || listedFolder == c3 || listedFolder == agents ||
+                    listedFolder == records)
+            << listedFolder;
+        EXPECT_TRUE(times == 1 || listedFolder == records) << listedFolder;
+    }
+    for (const auto& [record, times] : reads) {
+        EXPECT_EQ(record, std::make_pair(backups, SlotKey{Genus::Norn, 40}));
+    }
+
+    // A genome of another breed under the package's genome name is renamed around, and the egg
+    // agent that a record of another slot wrote is refused: both need the records, read once each.
+    const auto undo = [&](const InstallResult& done) {
+        for (const auto& [name, label] : done.installedFiles) {
+            fs::remove(game.folder(Game::Ds, label == "Genetics"    ? GameFolder::Genetics
+                                             : label == "My Agents" ? GameFolder::Agents
+                                             : label == "Images"    ? GameFolder::Images
+                                                                    : GameFolder::BodyData) /
+                       name);
+        }
+        fs::remove(installRecordPath(policy.folder, Genus::Norn, 40));
+    };
+    undo(result);
+    game.addGenome(Game::Ds, "Bengal.GEN", GenomeBuilder::forBreed(Genus::Norn, 70));
+    result = installCounted(listed, reads);
+    ASSERT_TRUE(result.success) << result.message;
+    ASSERT_EQ(result.genomeRenames.size(), 2u);
+    EXPECT_EQ(result.genomeRenames[0].first, "bengal.gen");
+    EXPECT_FALSE(reads.empty());
+    for (const auto& [record, times] : reads) {
+        EXPECT_EQ(times, 1) << slotLabel(record.second);
+    }
+    for (const auto& [listedFolder, times] : listed) {
+        EXPECT_TRUE(times == 1 || listedFolder == records) << listedFolder;
+    }
+
+    undo(result);
+    const fs::path egg = folder(Game::Ds, GameFolder::Agents) / "bengal.AGENTS";
+    fs::rename(folder(Game::Ds, GameFolder::Agents) / "other7.agents", egg);
+    InstallRecord owner = readInstallRecord(policy, Genus::Norn, 107);
+    owner.files.back().name = "bengal.AGENTS";
+    ASSERT_TRUE(writeInstallRecord(owner, policy, Genus::Norn, 107));
+    const Snapshot before = games();
+    result = installCounted(listed, reads);
+    EXPECT_FALSE(result.success);
+    EXPECT_NE(result.message.find("'bengal.AGENTS' is the egg agent for \"other7.agents\""),
+              std::string::npos)
+        << result.message;
+    EXPECT_EQ(games(), before);
+    for (const auto& [record, times] : reads) {
+        EXPECT_EQ(times, 1) << slotLabel(record.second);
+    }
+}
+
 // Every folder listing the install makes fails in turn (the package's, the game folders' for the
 // genome names, the egg agent and the spellings on disk): the install stops, writes nothing and
 // names the folder and the reason.
@@ -785,7 +886,8 @@ TEST(AgentInstallFaults, EveryFailedListingStopsTheInstall) {
             EXPECT_NE(said.find(folder), std::string::npos) << said;
             EXPECT_NE(said.find("Input/output error"), std::string::npos) << said;
         });
-    EXPECT_GT(listings, 3);
+    // My Agents and both games' Genetics, each listed once for the checks and the writer together.
+    EXPECT_GE(listings, 3);
 }
 
 // The install is killed (SIGKILL) as a random file step begins or at a random moment: every file

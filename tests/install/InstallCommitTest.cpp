@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 
 namespace quorbel {
@@ -274,6 +275,44 @@ TEST_P(FiveFileInstall, AFailureAtAnyStepLeavesThePlayersFilesAsTheyWere) {
     result = install();
     ASSERT_TRUE(result.success) << result.message;
     EXPECT_EQ(record().files.size(), 6u); // the earlier install's file and these five
+}
+
+// A rollback drops the backup copies it no longer needs; one that cannot be removed stays a kept
+// backup, and a warning names it and the reason. Nothing else of the result changes.
+TEST_F(CommitFixture, ABackupCopyTheRollbackCannotRemoveIsNamed) {
+    InstallResult result;
+    const fs::path copy = backupFolder / "Images" / "a07a.c16";
+    auto prepare = [&] {
+        for (const fs::path& folder : {images, dir / "backups"}) {
+            fs::remove_all(folder);
+        }
+        dir.write("Images/a07a.c16", "player sprite");
+    };
+    auto operation = [&] {
+        result = freshResult();
+        InstallWriter writer(backupFolder, result.failures);
+        int written = writer.writeBytes(images, "Images", "a07a.c16", bytes("new sprite"));
+        written += writer.writeBytes(images, "Images", "b07a.c16", bytes("new file"));
+        result.filesInstalled = static_cast<std::uint64_t>(written);
+        return finishInstall(result, writer, "pack.zip", policy, "/pack.zip", mappings);
+    };
+    int strandedCopies = 0;
+    test::failEachStepThenEachLater(prepare, operation, [&](const test::FaultPair& pair) {
+        SCOPED_TRACE(pair.label());
+        if (result.success || !fs::exists(copy) || readText(images / "a07a.c16") != "player sprite") {
+            return;
+        }
+        // The original is back under its name and its copy is still there: not needed, yet not gone.
+        ++strandedCopies;
+        EXPECT_NE(std::find(result.backups.begin(), result.backups.end(), copy), result.backups.end());
+        ASSERT_EQ(result.warnings.size(), 1u);
+        EXPECT_EQ(result.warnings.front(), "The backup copy " + copy.string() +
+                                               " is no longer needed but could not be removed: Input/output "
+                                               "error.");
+        EXPECT_EQ(result.message.rfind(" Nothing was installed."), result.message.size() - 23)
+            << result.message;
+    });
+    EXPECT_GT(strandedCopies, 0);
 }
 
 TEST_F(CommitFixture, WhenTheRollbackFailsTooNothingIsLostAndTheResultSaysWhich) {

@@ -3,6 +3,7 @@
 #include "install/InstallWriter.h"
 #include "game/formats/Digest.h"
 #include "install/WorkingFiles.h"
+#include "platform/FileSystem.h"
 #include "support/ScopedEnv.h"
 #include "support/TempDir.h"
 
@@ -96,6 +97,52 @@ TEST_F(WriterFixture, ReusesTheSpellingOnDiskAndBacksUpWhatItReplaces) {
     EXPECT_EQ(writer.writtenPaths, (std::vector<fs::path>{images / "A00A.C16"}));
     EXPECT_TRUE(failures.empty());
     EXPECT_EQ(installRecordKey("C3_Body Data", "B12X.ATT"), "c3_body data/b12x.att");
+}
+
+// A file replaced by new content of another size is read once, by its backup copy, and a source
+// file once, by its copy in; content of the same size is compared first, and identical content
+// leaves the file alone. Either way the entry records the digests of what was copied.
+TEST_F(WriterFixture, AReplacedFileAndItsSourceAreEachReadOnceUnlessTheyMayBeTheSame) {
+    struct Case {
+        const char* label;
+        const char* now;
+        const char* next;
+        bool fromFile;
+        int reads; // of the target, and of the source when copied in
+    };
+    const Case cases[] = {
+        {"other size, bytes", "original", "a longer sprite", false, 1},
+        {"other size, file", "original", "a longer sprite", true, 1},
+        {"same size, bytes", "original", "changed!", false, 2},
+        {"same size, file", "original", "changed!", true, 2},
+        {"identical, file", "original", "original", true, 1},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        const std::string name = "a0" + std::to_string(n++) + "a.c16";
+        const fs::path target = dir.write("Images/" + name, c.now);
+        const fs::path source = dir.write("source/" + name, c.next);
+        std::vector<FileFailure> failed;
+        InstallWriter writer(backup, failed);
+        platform::InputFile::countOpens();
+        ASSERT_TRUE(c.fromFile ? writer.copyIn(source, images, "Images", name)
+                               : writer.writeBytes(images, "Images", name, bytes(c.next)));
+        EXPECT_EQ(platform::InputFile::opensOf(target), c.reads);
+        EXPECT_EQ(platform::InputFile::opensOf(source), c.fromFile ? c.reads : 0);
+        ASSERT_TRUE(writer.commitFiles());
+        ASSERT_EQ(writer.entries.size(), 1u);
+        EXPECT_EQ(writer.entries[0].sha1, sha(c.next));
+        EXPECT_EQ(writer.entries[0].previousSha1, sha(c.now));
+        EXPECT_EQ(readText(target), c.next);
+        const bool same = std::string_view(c.now) == c.next;
+        EXPECT_EQ(writer.backupsMade.size(), same ? 0u : 1u);
+        if (!same) {
+            EXPECT_EQ(readText(writer.entries[0].backupPath), c.now);
+        }
+        writer.undo.commit();
+        EXPECT_TRUE(failed.empty());
+    }
 }
 
 TEST_F(WriterFixture, KeepsTheFirstSpellingOfANameForTheWholeInstall) {

@@ -9,6 +9,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <map>
+#include <string>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
@@ -497,6 +499,20 @@ InputFile& InputFile::operator=(InputFile&& other) noexcept {
     return *this;
 }
 
+namespace {
+
+struct OpenLog {
+    bool counting = false;
+    std::map<std::string, int> opens;
+};
+
+OpenLog& openLog() {
+    thread_local OpenLog log;
+    return log;
+}
+
+} // namespace
+
 FsResult InputFile::open(const fs::path& path, InputFile& file) {
     file.close();
     // Without O_NONBLOCK a FIFO would wait here for a writer that never comes.
@@ -522,7 +538,20 @@ FsResult InputFile::open(const fs::path& path, InputFile& file) {
     }
     file.fd_ = fd.release();
     file.size_ = static_cast<std::uint64_t>(info.st_size);
+    if (openLog().counting) {
+        ++openLog().opens[path.lexically_normal().string()];
+    }
     return FsResult::success();
+}
+
+void InputFile::countOpens() {
+    openLog().counting = true;
+    openLog().opens.clear();
+}
+
+int InputFile::opensOf(const fs::path& path) {
+    const auto found = openLog().opens.find(path.lexically_normal().string());
+    return found == openLog().opens.end() ? 0 : found->second;
 }
 
 long long InputFile::read(void* out, std::size_t count) {
