@@ -29,6 +29,7 @@
 #include "reslot/ReslotUndo.h"
 #include "scan/Leftovers.h"
 
+#include <algorithm>
 #include <exception>
 #include <map>
 #include <optional>
@@ -436,27 +437,37 @@ bool Reslot::genomeStep() {
     if (saved) {
         saved = backupGenomes(c3Others, backupFolder_, "C3_Genetics", result_.backupFiles, backupCopies_);
     }
-    // Every backup copy durable and under its name, in one sync pass, before any game file changes.
-    if (saved) {
+    updater_.emplace(ds_, c3_, *undo_, result_, working_);
+    GenomeSlotUpdater& updater = *updater_;
+    const auto updateAll = [&] {
+        bool ok = updater.updateBreedGenomes(breed_);
+        for (const SlotLink& link : linkedWithBreed()) {
+            ok = ok && updater.updateBreedGenomes(*grid_.cell(link.genus, link.slot));
+        }
+        for (const fs::path& path : dsOthers) {
+            ok = ok && updater.updateGenome(path, "DS");
+        }
+        for (const fs::path& path : c3Others) {
+            ok = ok && updater.updateGenome(path, "C3");
+        }
+        return ok;
+    };
+    // The undo copies of the genomes are written beside the backup copies, and all of them are
+    // durable (the backups under their names too) before the first genome changes.
+    updater.setStaging(true);
+    const bool staged = updateAll();
+    updater.setStaging(false);
+    if (saved && staged) {
         saved = backupCopies_.placeAll();
     }
     if (!saved) {
         result_.message = withReason("Failed to create backup", saved);
         return false;
     }
-
-    updater_.emplace(ds_, c3_, *undo_, result_, working_);
-    GenomeSlotUpdater& updater = *updater_;
-    bool ok = updater.updateBreedGenomes(breed_);
-    for (const SlotLink& link : linkedWithBreed()) {
-        ok = ok && updater.updateBreedGenomes(*grid_.cell(link.genus, link.slot));
+    if (!staged || !updater.makeCopiesDurable()) {
+        return false;
     }
-    for (const fs::path& path : dsOthers) {
-        ok = ok && updater.updateGenome(path, "DS");
-    }
-    for (const fs::path& path : c3Others) {
-        ok = ok && updater.updateGenome(path, "C3");
-    }
+    const bool ok = updateAll();
     if (!ok) {
         const std::size_t before = result_.failures.size();
         rollbackGenomeChanges(*undo_, result_);
@@ -494,6 +505,14 @@ void Reslot::renameStep() {
 }
 
 void Reslot::agentStep() {
+    // The agents to write, read and rewritten first, so that their undo copies become durable in
+    // one pass before the first of them changes.
+    struct AgentWrite {
+        std::string fileName;
+        fs::path path;
+        std::vector<PrayBlock> blocks;
+    };
+    std::vector<AgentWrite> writes;
     for (const BreedAgentFile& agent : breedAgentFiles(breed_, slots_, grid_, backup_)) {
         const fs::path folder = agentFolderFor(agent.isDs, ds_, c3_);
         if (folder.empty() || !isSafeRecordFileName(agent.fileName)) {
@@ -540,12 +559,42 @@ void Reslot::agentStep() {
             if (rewrite.changedBlocks == 0) {
                 continue;
             }
-            if (std::string error; !undo_->keepCopy(path, "My Agents", error)) {
+            if (std::any_of(writes.begin(), writes.end(),
+                            [&](const AgentWrite& w) { return w.path == path; })) {
+                continue; // one file under two spellings of its record: written once
+            }
+            if (std::string error; !undo_->stageCopy(path, error)) {
                 fail("Could not create the temporary copy needed to undo the reslot (" + error + ").");
                 continue;
             }
-            if (const platform::FsResult written = writePrayFile(path, file.blocks); written) {
-                result_.updatedAgents.push_back(path);
+            writes.push_back({agent.fileName, path, std::move(file.blocks)});
+        } catch (const std::exception& e) {
+            fail(std::string("the agent file could not be rewritten (") + e.what() + ")");
+        }
+    }
+    if (writes.empty()) {
+        return;
+    }
+    std::string notDurable;
+    if (fs::path failed; !undo_->makeStagedDurable(notDurable, failed)) {
+        for (const AgentWrite& write : writes) {
+            result_.failures.push_back(
+                {write.fileName, "My Agents",
+                 "Could not create the temporary copy needed to undo the reslot (" + notDurable + ")."});
+        }
+        return;
+    }
+    for (AgentWrite& write : writes) {
+        auto fail = [&](const std::string& reason) {
+            result_.failures.push_back({write.fileName, "My Agents", reason});
+        };
+        try {
+            if (std::string error; !undo_->keepCopy(write.path, "My Agents", error)) {
+                fail("Could not create the temporary copy needed to undo the reslot (" + error + ").");
+                continue;
+            }
+            if (const platform::FsResult written = writePrayFile(write.path, write.blocks); written) {
+                result_.updatedAgents.push_back(write.path);
                 ++result_.agentsUpdated;
             } else {
                 undo_->unchanged();
