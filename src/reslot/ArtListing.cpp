@@ -7,6 +7,7 @@
 #include "game/formats/SlotCode.h"
 #include "platform/AsciiCase.h"
 
+#include <algorithm>
 #include <functional>
 #include <future>
 #include <optional>
@@ -40,6 +41,9 @@ FolderWalk walkArtFolder(const ArtFolder& art, const SlotSet& slots, const SlotS
     const bool walked = walkFolder(
         art.folder,
         [&](const fs::directory_entry& entry) {
+            if (LeftoverFile left; leftoverOf(entry.path(), art.label, left)) {
+                listing.leftovers.push_back(std::move(left));
+            }
             std::string name = entry.path().filename().string();
             const std::optional<SlotFileName> parsed = parseSlotFileName(name);
             if (!parsed) {
@@ -62,6 +66,7 @@ FolderWalk walkArtFolder(const ArtFolder& art, const SlotSet& slots, const SlotS
     if (!walked) {
         listing.breedFiles.clear();
         listing.takenNames.clear();
+        listing.leftovers.clear();
         if (listing.error.empty()) {
             listing.error = "Could not read the entire folder";
         }
@@ -96,8 +101,104 @@ ArtListings listArtFolders(const GameDirectories& ds, const GameDirectories* c3,
     return out;
 }
 
+namespace {
+
+FolderFiles walkGameFolder(const fs::path& folder, const std::string& label, bool genomesOnly) {
+    FolderFiles out;
+    out.folder = folder;
+    if (folder.empty()) {
+        return out;
+    }
+    const bool walked = walkFolder(
+        folder,
+        [&](const fs::directory_entry& entry) {
+            if (LeftoverFile left; leftoverOf(entry.path(), label, left)) {
+                out.leftovers.push_back(std::move(left));
+            }
+            if (!genomesOnly || lowerExtension(entry.path().filename().string()) == ".gen") {
+                out.files.push_back(entry.path());
+            }
+        },
+        &out.error);
+    if (!walked && out.error.empty()) {
+        out.error = "Could not read the entire folder";
+    }
+    return out;
+}
+
+} // namespace
+
+GameFolderListings listGameFolders(const GameDirectories& ds, const GameDirectories* c3) {
+    GameFolderListings out;
+    out.dsGenetics = walkGameFolder(ds.genetics, "DS/Genetics", true);
+    out.dsAgents = walkGameFolder(ds.resourceFiles, "DS/My Agents", false);
+    out.dsCreatures = walkGameFolder(ds.exportedCreatures, "DS/My Creatures", false);
+    if (c3) {
+        // A folder both games share is walked once, under the DS label as the scan gives it.
+        const auto walkUnlessShared = [&](const fs::path& folder, const char* label, bool genomes) {
+            for (const fs::path& seen : {ds.genetics, ds.images, ds.bodyData, ds.overlayData,
+                                         ds.resourceFiles, ds.exportedCreatures}) {
+                if (!folder.empty() && folder == seen) {
+                    return FolderFiles{};
+                }
+            }
+            return walkGameFolder(folder, label, genomes);
+        };
+        out.c3Genetics = walkUnlessShared(c3->genetics, "C3/Genetics", true);
+        out.c3Agents = walkUnlessShared(c3->resourceFiles, "C3/My Agents", false);
+        out.c3Creatures = walkUnlessShared(c3->exportedCreatures, "C3/My Creatures", false);
+    }
+    return out;
+}
+
+std::vector<LeftoverFile> listedLeftovers(const ArtListings& art, const GameFolderListings& other,
+                                          const GameDirectories& ds, const GameDirectories* c3) {
+    std::vector<LeftoverFile> out;
+    std::vector<fs::path> seen;
+    const auto add = [&](const fs::path& folder, const std::string& label,
+                         const std::vector<LeftoverFile>& found) {
+        if (folder.empty() || std::find(seen.begin(), seen.end(), folder) != seen.end()) {
+            return;
+        }
+        seen.push_back(folder);
+        for (LeftoverFile file : found) {
+            file.folderLabel = label;
+            out.push_back(std::move(file));
+        }
+    };
+    const auto artLeftovers = [&](const fs::path& folder) -> const std::vector<LeftoverFile>& {
+        static const std::vector<LeftoverFile> none;
+        for (const ArtListing& listing : art.folders) {
+            if (listing.art.folder == folder) {
+                return listing.leftovers;
+            }
+        }
+        return none;
+    };
+    const auto game = [&](const char* name, const GameDirectories& dirs, const FolderFiles& genetics,
+                          const FolderFiles& agents, const FolderFiles& creatures) {
+        const std::string prefix = std::string(name) + "/";
+        add(dirs.genetics, prefix + "Genetics", genetics.leftovers);
+        add(dirs.images, prefix + "Images", artLeftovers(dirs.images));
+        add(dirs.bodyData, prefix + "Body Data", artLeftovers(dirs.bodyData));
+        add(dirs.overlayData, prefix + "Overlay Data", artLeftovers(dirs.overlayData));
+        add(dirs.resourceFiles, prefix + "My Agents", agents.leftovers);
+        add(dirs.exportedCreatures, prefix + "My Creatures", creatures.leftovers);
+    };
+    game("DS", ds, other.dsGenetics, other.dsAgents, other.dsCreatures);
+    if (c3) {
+        game("C3", *c3, other.c3Genetics, other.c3Agents, other.c3Creatures);
+    }
+    std::sort(out.begin(), out.end(),
+              [](const LeftoverFile& a, const LeftoverFile& b) { return a.path < b.path; });
+    return out;
+}
+
 std::string leftoversOfBreed(const BreedInfo& breed, const GameDirectories& ds, const GameDirectories* c3) {
-    const std::vector<LeftoverFile> leftovers = findLeftoverFiles(ds, c3);
+    return leftoversOfBreed(breed, findLeftoverFiles(ds, c3));
+}
+
+std::string leftoversOfBreed(const BreedInfo& breed, const std::vector<LeftoverFile>& leftovers) {
     if (leftovers.empty()) {
         return {};
     }

@@ -2,6 +2,7 @@
 
 #include "game/config/GameConfig.h"
 #include "game/formats/BodyFiles.h"
+#include "game/formats/Genome.h"
 #include "game/formats/Pray.h"
 #include "game/formats/SlotCode.h"
 #include "game/model/BreedNames.h"
@@ -31,6 +32,7 @@
 
 #include <algorithm>
 #include <exception>
+#include <future>
 #include <map>
 #include <optional>
 #include <set>
@@ -55,6 +57,67 @@ const GenusSlotMapping* mappingFrom(const std::vector<GenusSlotMapping>& mapping
         }
     }
     return nullptr;
+}
+
+// The walk made of `folder`, when it was walked under that name (a folder the games share is
+// walked once, under the first name).
+const FolderFiles* listedAs(const FolderFiles& listing, const fs::path& folder) {
+    return listing.folder == folder ? &listing : nullptr;
+}
+
+// The genomes of a walk of Genetics with an appearance gene in the slots, but for the lower-cased
+// names in `skip`; nothing when a slot is official. A folder not walked under this name is walked
+// now. The genomes are read side by side: reading them is most of what a reslot reads.
+std::vector<fs::path> genomesReferencing(const FolderFiles& listing, const fs::path& genetics,
+                                         const std::vector<SlotKey>& lookFor,
+                                         const std::set<std::string>& skip, std::string& error) {
+    if (listing.folder != genetics) {
+        return genomesReferencingSlots(genetics, lookFor, skip, &error);
+    }
+    const SlotSet slots(lookFor.begin(), lookFor.end());
+    if (slots.empty() || std::any_of(slots.begin(), slots.end(), [](const SlotKey& key) {
+            return OfficialBreeds::isOfficial(key.genus, key.slot);
+        })) {
+        return {};
+    }
+    if (!listing.error.empty()) {
+        error = listing.error;
+        return {};
+    }
+    std::vector<fs::path> candidates;
+    for (const fs::path& path : listing.files) {
+        if (!skip.contains(toLowerAscii(path.filename().string()))) {
+            candidates.push_back(path);
+        }
+    }
+    std::vector<char> refers(candidates.size(), 0);
+    const auto readRange = [&](std::size_t from, std::size_t to) {
+        for (std::size_t i = from; i < to; ++i) {
+            const GenomeInfo genome = readGenomeFile(candidates[i]);
+            refers[i] =
+                static_cast<char>(genome.ok && std::any_of(genome.genes.begin(), genome.genes.end(),
+                                                           [&](const AppearanceGene& gene) {
+                                                               return slots.contains({gene.genus, gene.slot});
+                                                           }));
+        }
+    };
+    constexpr std::size_t kPerTask = 64;
+    std::vector<std::future<void>> tasks;
+    for (std::size_t from = kPerTask; from < candidates.size(); from += kPerTask) {
+        tasks.push_back(
+            std::async(std::launch::async, readRange, from, std::min(from + kPerTask, candidates.size())));
+    }
+    readRange(0, std::min(kPerTask, candidates.size()));
+    for (std::future<void>& task : tasks) {
+        task.get();
+    }
+    std::vector<fs::path> found;
+    for (std::size_t i = 0; i < candidates.size(); ++i) {
+        if (refers[i] != 0) {
+            found.push_back(candidates[i]);
+        }
+    }
+    return found;
 }
 
 // One reslot call: the working state lives here so that every way out runs through one place.
@@ -183,11 +246,13 @@ private:
 
         result_.creaturesUpdated =
             updateExportedCreatures(ds_.exportedCreatures, working_, backupFolder_, "My Creatures",
-                                    result_.backupFiles, result_.updatedCreatures, *undo_, result_.warnings);
+                                    result_.backupFiles, result_.updatedCreatures, *undo_, result_.warnings,
+                                    listedAs(folders_.dsCreatures, ds_.exportedCreatures));
         if (c3_) {
             result_.creaturesUpdated += updateExportedCreatures(
                 c3_->exportedCreatures, working_, backupFolder_, "C3_My Creatures", result_.backupFiles,
-                result_.updatedCreatures, *undo_, result_.warnings);
+                result_.updatedCreatures, *undo_, result_.warnings,
+                listedAs(folders_.c3Creatures, c3_->exportedCreatures));
         }
         if (updateSavedWorlds_) {
             report("Updating saved worlds...", 5);
@@ -251,6 +316,7 @@ private:
     BreedInfo breed_;
     std::vector<SlotKey> slots_;
     ArtListings art_;
+    GameFolderListings folders_;
     BodyFileIndex index_;
     std::vector<GenusSlotMapping> working_;
     std::map<SlotKey, RegionSet> spriteGaps_;
@@ -275,7 +341,11 @@ bool Reslot::validate() {
         result_.message = "Source slot does not contain a third-party breed";
         return false;
     }
-    if (std::string blocked = leftoversOfBreed(*cell, ds_, c3_); !blocked.empty()) {
+    // One walk of every folder the reslot reads serves the leftovers check and every later step.
+    art_ = listReslotArt(breedSlotList(*cell), mappings_, ds_, c3_, backup_);
+    folders_ = listGameFolders(ds_, c3_);
+    if (std::string blocked = leftoversOfBreed(*cell, listedLeftovers(art_, folders_, ds_, c3_));
+        !blocked.empty()) {
         result_.message = std::move(blocked);
         return false;
     }
@@ -311,7 +381,7 @@ void Reslot::prepare() {
     breed_ = *grid_.cell(genus_, slot_);
     slots_ = breedSlotList(breed_);
     // The same plan the dialog's preview shows (previewBreedReslot).
-    ReslotArtPlan plan = planReslotArt(breed_, slots_, mappings_, ds_, c3_, backup_, grid_);
+    ReslotArtPlan plan = planReslotArt(std::move(art_), breed_, slots_, mappings_, ds_, c3_, backup_, grid_);
     art_ = std::move(plan.art);
     index_ = std::move(plan.index);
     working_ = std::move(plan.working);
@@ -415,7 +485,7 @@ bool Reslot::genomeStep() {
     std::vector<fs::path> c3Others;
     std::string error;
     if (!ds_.genetics.empty()) {
-        dsOthers = genomesReferencingSlots(ds_.genetics, lookFor, dsNames, &error);
+        dsOthers = genomesReferencing(folders_.dsGenetics, ds_.genetics, lookFor, dsNames, error);
         if (!error.empty()) {
             result_.message =
                 "DS/Genetics: " + error +
@@ -424,7 +494,7 @@ bool Reslot::genomeStep() {
         }
     }
     if (c3_ && !c3_->genetics.empty()) {
-        c3Others = genomesReferencingSlots(c3_->genetics, lookFor, c3Names, &error);
+        c3Others = genomesReferencing(folders_.c3Genetics, c3_->genetics, lookFor, c3Names, error);
         if (!error.empty()) {
             result_.message =
                 "C3/Genetics: " + error +
