@@ -6,8 +6,15 @@
 #include "game/config/GameConfig.h"
 #include "game/formats/SlotCode.h"
 #include "platform/AsciiCase.h"
+#include "platform/FileSystem.h"
+#include "platform/FolderListing.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <functional>
 #include <future>
 #include <optional>
@@ -33,36 +40,94 @@ struct FolderWalk {
     BodyFileIndex index;
 };
 
+// Calls `fn` with the name of every regular file of the folder (a link to one included, `link`
+// set) as walkFolder finds them, with walkFolder's texts for a failure. The names come straight from
+// the listing: the large art folders cost a path and a status query per name otherwise.
+bool walkFileNames(const fs::path& folder, const std::function<void(std::string_view name, bool link)>& fn,
+                   std::string& error) {
+    std::error_code ec;
+    const fs::file_status status = fs::status(folder, ec);
+    if (status.type() == fs::file_type::not_found) {
+        return true; // a missing folder is an empty one
+    }
+    if (ec) {
+        error = "Could not access the folder: " + platform::systemErrorText(ec.value());
+        return false;
+    }
+    platform::countListing(folder);
+    DIR* dir = ::opendir(folder.c_str());
+    if (!dir) {
+        error = "Could not read the entire folder: " + std::system_category().message(errno);
+        return false;
+    }
+    bool complete = true;
+    for (;;) {
+        errno = 0;
+        const dirent* entry = ::readdir(dir);
+        if (!entry) {
+            if (errno != 0) {
+                error = "Could not read the entire folder: " + std::system_category().message(errno);
+                complete = false;
+            }
+            break;
+        }
+        const std::string_view name = entry->d_name;
+        if (name == "." || name == "..") {
+            continue;
+        }
+        bool regular = entry->d_type == DT_REG;
+        bool link = entry->d_type == DT_LNK;
+        if (entry->d_type == DT_UNKNOWN) {
+            struct stat own {};
+            link = ::fstatat(::dirfd(dir), entry->d_name, &own, AT_SYMLINK_NOFOLLOW) == 0 &&
+                   S_ISLNK(own.st_mode);
+            regular = S_ISREG(own.st_mode);
+        }
+        if (link) {
+            struct stat target {};
+            regular = ::fstatat(::dirfd(dir), entry->d_name, &target, 0) == 0 && S_ISREG(target.st_mode);
+        }
+        if (regular) {
+            fn(name, link);
+        }
+    }
+    ::closedir(dir);
+    return complete;
+}
+
 FolderWalk walkArtFolder(const ArtFolder& art, const SlotSet& slots, const SlotSet& targets,
                          const std::set<std::string>& overlays) {
-    FolderWalk walk{{art, {}, {}, {}}, {}};
+    FolderWalk walk{{art, {}, {}, {}, {}}, {}};
     ArtListing& listing = walk.listing;
     const bool indexed = !art.isOverlay; // Images and Body Data
-    const bool walked = walkFolder(
+    const bool walked = walkFileNames(
         art.folder,
-        [&](const fs::directory_entry& entry) {
-            if (LeftoverFile left; leftoverOf(entry.path(), art.label, left)) {
-                listing.leftovers.push_back(std::move(left));
+        [&](std::string_view name, bool link) {
+            if (platform::WorkingNameParts parts; platform::parseWorkingName(name, parts)) {
+                if (LeftoverFile left; leftoverOf(art.folder / std::string(name), art.label, left)) {
+                    listing.leftovers.push_back(std::move(left));
+                }
             }
-            std::string name = entry.path().filename().string();
             const std::optional<SlotFileName> parsed = parseSlotFileName(name);
             if (!parsed) {
                 return; // no breed file name: nothing to index, rename or collide with
             }
-            std::error_code ec;
-            if (indexed && !entry.is_symlink(ec) && !ec) {
+            if (indexed && !link) {
                 indexBodyFile(walk.index, name);
             }
             const SlotKey key{parsed->genus(), parsed->slot};
             if (targets.contains(key)) {
                 listing.takenNames.insert(toLowerAscii(name));
             }
-            if (slots.contains(key) &&
-                isBreedFileOf(name, slots, art.extensions, art.isOverlay ? &overlays : nullptr, art.game)) {
-                listing.breedFiles.push_back(std::move(name));
+            if (slots.contains(key)) {
+                std::string own(name);
+                if (isBreedFileOf(own, slots, art.extensions, art.isOverlay ? &overlays : nullptr,
+                                  art.game)) {
+                    listing.breedFiles.push_back(std::move(own));
+                }
             }
         },
-        &listing.error);
+        listing.error);
     if (!walked) {
         listing.breedFiles.clear();
         listing.takenNames.clear();
