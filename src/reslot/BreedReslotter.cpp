@@ -402,6 +402,10 @@ bool Reslot::backUp() {
     report("Creating backup...", 0);
     // Genomes and agents through the slot backup; the art from the listings already made, so the
     // large art folders are not walked again for every breed.
+    // FOR THE SLOT BACKUP WITH NAMES ALREADY LISTED: once backupSlotFiles takes each art folder's
+    // names from the caller, call it with the art folders kept and, for each ArtFolder, the
+    // breedFiles of its entry in art_.folders (every listed breed file of the breed's slots, linked
+    // slots included); withoutArt and backUpArt then go.
     auto withoutArt = [](GameDirectories dirs) {
         dirs.images.clear();
         dirs.bodyData.clear();
