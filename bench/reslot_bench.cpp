@@ -4,17 +4,25 @@
 // The breed of Norn 1A (26) takes Grendel 1C (28) along; each repeat moves both to free slots and
 // back again, so the installation ends as it began. The reslot reads every genome of both games
 // to find those that draw on the moved slots, so one scan is the yardstick for it. It is timed
-// with backups off and on. A second yardstick is the batched sync of its own copies: the same
-// bytes as the backup copies written as working files, synced in one pass, renamed and their
-// folders synced, in interleaved rounds with plain writes and a sync per file.
+// with backups off and on. The yardstick of the file work is the least work for the same job, in
+// interleaved rounds: the same bytes as the backup copies written as working files (write-back
+// started after each), synced in one pass and renamed, the same breed files renamed to the same new
+// names in their folders, then one sync per folder ("batched sync of copies and renames"; without
+// backups, the renames and their folder syncs alone). The batched sync of the copies alone, plain
+// writes and a sync per file are printed for reference.
 //   RESLOT_BENCH_PHASES=1 reslot_bench <folder>   also prints the time between progress reports
 
 #include "BenchSupport.h"
 #include "game/config/GameConfig.h"
 #include "game/model/BreedNames.h"
 #include "records/BackupFolders.h"
+#include "records/SlotFileQueries.h"
 #include "reslot/BreedReslotter.h"
 #include "scan/BreedScanner.h"
+
+#include <fcntl.h>
+#include <stdio.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -24,6 +32,8 @@
 #include <fstream>
 #include <iostream>
 #include <iterator>
+#include <map>
+#include <set>
 #include <string>
 
 namespace {
@@ -32,6 +42,65 @@ namespace fs = std::filesystem;
 using namespace quorbel;
 using namespace quorbel::bench;
 using Clock = std::chrono::steady_clock;
+
+// A rename of one breed file of the reslot, by full paths.
+struct Rename {
+    fs::path from;
+    fs::path to;
+};
+
+bool syncFolder(const fs::path& folder) {
+    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const bool ok = fd >= 0 && ::fsync(fd) == 0;
+    if (fd >= 0) {
+        ::close(fd);
+    }
+    return ok;
+}
+
+// The least file work of the reslot: the backup copies batched (working files, write-back
+// started, one sync pass, renamed), the breed's files renamed, then one sync per folder changed.
+bool copiesAndRenames(const std::vector<FileToWrite>& files, const std::vector<Rename>& renames) {
+    std::vector<std::string> working;
+    working.reserve(files.size());
+    for (const FileToWrite& file : files) {
+        working.push_back(file.target.string() + ".part");
+        const int fd = ::open(working.back().c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+        if (fd < 0) {
+            return false;
+        }
+        const auto size = static_cast<ssize_t>(file.bytes->size());
+        const bool ok = ::write(fd, file.bytes->data(), file.bytes->size()) == size;
+        ::sync_file_range(fd, 0, 0, SYNC_FILE_RANGE_WRITE);
+        if (::close(fd) != 0 || !ok) {
+            return false;
+        }
+    }
+    for (const std::string& name : working) {
+        const int fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC);
+        const bool ok = fd >= 0 && ::fsync(fd) == 0;
+        if (fd >= 0) {
+            ::close(fd);
+        }
+        if (!ok) {
+            return false;
+        }
+    }
+    std::set<fs::path> folders;
+    for (std::size_t i = 0; i < files.size(); ++i) {
+        if (::rename(working[i].c_str(), files[i].target.c_str()) != 0) {
+            return false;
+        }
+        folders.insert(files[i].target.parent_path());
+    }
+    for (const Rename& rename : renames) {
+        if (::renameat2(AT_FDCWD, rename.from.c_str(), AT_FDCWD, rename.to.c_str(), RENAME_NOREPLACE) != 0) {
+            return false;
+        }
+        folders.insert(rename.from.parent_path());
+    }
+    return std::all_of(folders.begin(), folders.end(), syncFolder);
+}
 
 template <class Work> double seconds(Work work) {
     const auto start = Clock::now();
@@ -135,6 +204,28 @@ int main(int argc, char** argv) {
         fs::create_directories(folder);
         references.push_back({folder / probe.backupFiles[i].filename(), &contents[i]});
     }
+    // The same renames as the move away, in the same folders.
+    std::map<std::string, fs::path> folderOfLabel;
+    for (const ArtFolder& art : artFolders(ds, &c3)) {
+        folderOfLabel[art.label] = art.folder;
+    }
+    std::vector<Rename> renames;
+    for (const RenamedFile& file : probe.renamedFiles) {
+        const fs::path folder = folderOfLabel.at(file.folder);
+        renames.push_back({folder / file.oldName, folder / file.newName});
+    }
+    // Reverses the reference renames (untimed).
+    const auto renameBack = [&renames] {
+        for (auto it = renames.rbegin(); it != renames.rend(); ++it) {
+            ::rename(it->to.c_str(), it->from.c_str());
+        }
+    };
+    const auto removeReferences = [&references] {
+        std::error_code ec;
+        for (const FileToWrite& file : references) {
+            fs::remove(file.target, ec);
+        }
+    };
     bool isAway = true;
     const auto moveBack = [&] {
         if (isAway) {
@@ -148,17 +239,42 @@ int main(int argc, char** argv) {
         return isAway;
     };
     const int rounds = std::max(repeats, 5);
+    moveBack(); // the reference renames start from the breed's own slots
     for (const bool backups : {true, false}) {
         policy.enabled = backups;
-        const Comparison times = compareWithReferences(rounds, references, moveBack, moveAway);
-        if (!times.ok) {
+        // Interleaved with the rounds of the copies-only references, after the same sync.
+        double job = 1e300;
+        bool jobOk = true;
+        const std::vector<FileToWrite> none;
+        const auto timedJob = [&]() {
+            ::sync();
+            const auto start = Clock::now();
+            jobOk = copiesAndRenames(backups ? references : none, renames) && jobOk;
+            job = std::min(job, std::chrono::duration<double>(Clock::now() - start).count());
+            renameBack();
+            removeReferences();
+            return true;
+        };
+        const Comparison times = compareWithReferences(
+            rounds, references,
+            [&] {
+                moveBack();
+                timedJob();
+            },
+            moveAway);
+        if (!times.ok || !jobOk) {
             std::cerr << "reslot_bench: a reference write or a reslot failed\n";
             return 1;
         }
-        std::printf("reslot %s, against the batched sync of the backup copies' bytes:\n",
-                    backups ? "with backups" : "without backups");
+        std::printf("reslot %s:\n", backups ? "with backups" : "without backups");
         printComparison(backups ? "reslotBreed, backups on" : "reslotBreed, backups off", times, rounds,
                         references.size(), copiedBytes);
+        std::printf("  %-36s %8.1f ms  (%zu renames%s)\n",
+                    backups ? "batched sync of copies and renames" : "renames and folder syncs", job * 1e3,
+                    renames.size(), backups ? ", the copies above" : "");
+        std::printf("  %-36s %8.1f ms  %5.2f x the least work for the same job\n",
+                    backups ? "reslotBreed, backups on" : "reslotBreed, backups off", times.writer * 1e3,
+                    times.writer / job);
     }
     fs::remove_all(referenceRoot);
 

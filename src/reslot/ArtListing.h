@@ -7,6 +7,9 @@
 #include "game/formats/BodyFiles.h"
 #include "game/formats/SlotKey.h"
 #include "records/SlotFileQueries.h"
+#include "scan/Leftovers.h"
+
+#include <filesystem>
 
 #include <set>
 #include <string>
@@ -21,6 +24,7 @@ struct ArtListing {
     std::vector<std::string> breedFiles; // breedFilesAt's answer for the breed's slots
     std::set<std::string> takenNames;    // lower-cased names of files of the target slots
     std::string error;                   // walkFolder's text when the walk failed (then no names)
+    std::vector<LeftoverFile> leftovers; // working files an interrupted operation left there
 };
 
 struct ArtListings {
@@ -34,8 +38,34 @@ struct ArtListings {
 ArtListings listArtFolders(const GameDirectories& ds, const GameDirectories* c3, const SlotSet& slots,
                            const SlotSet& targets, const std::set<std::string>& overlays);
 
+// One walk of a game folder that is no art folder: its files (all regular files, or only the
+// genomes for a Genetics folder) and the working files left there.
+struct FolderFiles {
+    std::filesystem::path folder;
+    std::vector<std::filesystem::path> files;
+    std::vector<LeftoverFile> leftovers;
+    std::string error; // walkFolder's text when the walk failed
+};
+
+// Each game's Genetics, My Agents and My Creatures folders, walked once for a whole reslot.
+struct GameFolderListings {
+    FolderFiles dsGenetics;
+    FolderFiles dsAgents;
+    FolderFiles dsCreatures;
+    FolderFiles c3Genetics;
+    FolderFiles c3Agents;
+    FolderFiles c3Creatures;
+};
+GameFolderListings listGameFolders(const GameDirectories& ds, const GameDirectories* c3);
+
+// The leftovers the walks saw, as findLeftoverFiles gives them for the same folders.
+std::vector<LeftoverFile> listedLeftovers(const ArtListings& art, const GameFolderListings& other,
+                                          const GameDirectories& ds, const GameDirectories* c3);
+
 // The text that stops a reslot or delete of the breed while an interrupted operation's working
 // files of its slots or its genome and agent files lie in the game folders; empty when none does.
 std::string leftoversOfBreed(const BreedInfo& breed, const GameDirectories& ds, const GameDirectories* c3);
+// The same from leftovers already found.
+std::string leftoversOfBreed(const BreedInfo& breed, const std::vector<LeftoverFile>& leftovers);
 
 } // namespace quorbel

@@ -2,6 +2,7 @@
 
 #include "game/config/GameConfig.h"
 #include "game/formats/BodyFiles.h"
+#include "game/formats/Genome.h"
 #include "game/formats/Pray.h"
 #include "game/formats/SlotCode.h"
 #include "game/model/BreedNames.h"
@@ -29,7 +30,9 @@
 #include "reslot/ReslotUndo.h"
 #include "scan/Leftovers.h"
 
+#include <algorithm>
 #include <exception>
+#include <future>
 #include <map>
 #include <optional>
 #include <set>
@@ -54,6 +57,67 @@ const GenusSlotMapping* mappingFrom(const std::vector<GenusSlotMapping>& mapping
         }
     }
     return nullptr;
+}
+
+// The walk made of `folder`, when it was walked under that name (a folder the games share is
+// walked once, under the first name).
+const FolderFiles* listedAs(const FolderFiles& listing, const fs::path& folder) {
+    return listing.folder == folder ? &listing : nullptr;
+}
+
+// The genomes of a walk of Genetics with an appearance gene in the slots, but for the lower-cased
+// names in `skip`; nothing when a slot is official. A folder not walked under this name is walked
+// now. The genomes are read side by side: reading them is most of what a reslot reads.
+std::vector<fs::path> genomesReferencing(const FolderFiles& listing, const fs::path& genetics,
+                                         const std::vector<SlotKey>& lookFor,
+                                         const std::set<std::string>& skip, std::string& error) {
+    if (listing.folder != genetics) {
+        return genomesReferencingSlots(genetics, lookFor, skip, &error);
+    }
+    const SlotSet slots(lookFor.begin(), lookFor.end());
+    if (slots.empty() || std::any_of(slots.begin(), slots.end(), [](const SlotKey& key) {
+            return OfficialBreeds::isOfficial(key.genus, key.slot);
+        })) {
+        return {};
+    }
+    if (!listing.error.empty()) {
+        error = listing.error;
+        return {};
+    }
+    std::vector<fs::path> candidates;
+    for (const fs::path& path : listing.files) {
+        if (!skip.contains(toLowerAscii(path.filename().string()))) {
+            candidates.push_back(path);
+        }
+    }
+    std::vector<char> refers(candidates.size(), 0);
+    const auto readRange = [&](std::size_t from, std::size_t to) {
+        for (std::size_t i = from; i < to; ++i) {
+            const GenomeInfo genome = readGenomeFile(candidates[i]);
+            refers[i] =
+                static_cast<char>(genome.ok && std::any_of(genome.genes.begin(), genome.genes.end(),
+                                                           [&](const AppearanceGene& gene) {
+                                                               return slots.contains({gene.genus, gene.slot});
+                                                           }));
+        }
+    };
+    constexpr std::size_t kPerTask = 64;
+    std::vector<std::future<void>> tasks;
+    for (std::size_t from = kPerTask; from < candidates.size(); from += kPerTask) {
+        tasks.push_back(
+            std::async(std::launch::async, readRange, from, std::min(from + kPerTask, candidates.size())));
+    }
+    readRange(0, std::min(kPerTask, candidates.size()));
+    for (std::future<void>& task : tasks) {
+        task.get();
+    }
+    std::vector<fs::path> found;
+    for (std::size_t i = 0; i < candidates.size(); ++i) {
+        if (refers[i] != 0) {
+            found.push_back(candidates[i]);
+        }
+    }
+    return found;
 }
 
 // One reslot call: the working state lives here so that every way out runs through one place.
@@ -182,11 +246,13 @@ private:
 
         result_.creaturesUpdated =
             updateExportedCreatures(ds_.exportedCreatures, working_, backupFolder_, "My Creatures",
-                                    result_.backupFiles, result_.updatedCreatures, *undo_, result_.warnings);
+                                    result_.backupFiles, result_.updatedCreatures, *undo_, result_.warnings,
+                                    listedAs(folders_.dsCreatures, ds_.exportedCreatures));
         if (c3_) {
             result_.creaturesUpdated += updateExportedCreatures(
                 c3_->exportedCreatures, working_, backupFolder_, "C3_My Creatures", result_.backupFiles,
-                result_.updatedCreatures, *undo_, result_.warnings);
+                result_.updatedCreatures, *undo_, result_.warnings,
+                listedAs(folders_.c3Creatures, c3_->exportedCreatures));
         }
         if (updateSavedWorlds_) {
             report("Updating saved worlds...", 5);
@@ -250,6 +316,7 @@ private:
     BreedInfo breed_;
     std::vector<SlotKey> slots_;
     ArtListings art_;
+    GameFolderListings folders_;
     BodyFileIndex index_;
     std::vector<GenusSlotMapping> working_;
     std::map<SlotKey, RegionSet> spriteGaps_;
@@ -274,7 +341,11 @@ bool Reslot::validate() {
         result_.message = "Source slot does not contain a third-party breed";
         return false;
     }
-    if (std::string blocked = leftoversOfBreed(*cell, ds_, c3_); !blocked.empty()) {
+    // One walk of every folder the reslot reads serves the leftovers check and every later step.
+    art_ = listReslotArt(breedSlotList(*cell), mappings_, ds_, c3_, backup_);
+    folders_ = listGameFolders(ds_, c3_);
+    if (std::string blocked = leftoversOfBreed(*cell, listedLeftovers(art_, folders_, ds_, c3_));
+        !blocked.empty()) {
         result_.message = std::move(blocked);
         return false;
     }
@@ -310,7 +381,7 @@ void Reslot::prepare() {
     breed_ = *grid_.cell(genus_, slot_);
     slots_ = breedSlotList(breed_);
     // The same plan the dialog's preview shows (previewBreedReslot).
-    ReslotArtPlan plan = planReslotArt(breed_, slots_, mappings_, ds_, c3_, backup_, grid_);
+    ReslotArtPlan plan = planReslotArt(std::move(art_), breed_, slots_, mappings_, ds_, c3_, backup_, grid_);
     art_ = std::move(plan.art);
     index_ = std::move(plan.index);
     working_ = std::move(plan.working);
@@ -331,6 +402,10 @@ bool Reslot::backUp() {
     report("Creating backup...", 0);
     // Genomes and agents through the slot backup; the art from the listings already made, so the
     // large art folders are not walked again for every breed.
+    // FOR THE SLOT BACKUP WITH NAMES ALREADY LISTED: once backupSlotFiles takes each art folder's
+    // names from the caller, call it with the art folders kept and, for each ArtFolder, the
+    // breedFiles of its entry in art_.folders (every listed breed file of the breed's slots, linked
+    // slots included); withoutArt and backUpArt then go.
     auto withoutArt = [](GameDirectories dirs) {
         dirs.images.clear();
         dirs.bodyData.clear();
@@ -414,7 +489,7 @@ bool Reslot::genomeStep() {
     std::vector<fs::path> c3Others;
     std::string error;
     if (!ds_.genetics.empty()) {
-        dsOthers = genomesReferencingSlots(ds_.genetics, lookFor, dsNames, &error);
+        dsOthers = genomesReferencing(folders_.dsGenetics, ds_.genetics, lookFor, dsNames, error);
         if (!error.empty()) {
             result_.message =
                 "DS/Genetics: " + error +
@@ -423,7 +498,7 @@ bool Reslot::genomeStep() {
         }
     }
     if (c3_ && !c3_->genetics.empty()) {
-        c3Others = genomesReferencingSlots(c3_->genetics, lookFor, c3Names, &error);
+        c3Others = genomesReferencing(folders_.c3Genetics, c3_->genetics, lookFor, c3Names, error);
         if (!error.empty()) {
             result_.message =
                 "C3/Genetics: " + error +
@@ -436,27 +511,37 @@ bool Reslot::genomeStep() {
     if (saved) {
         saved = backupGenomes(c3Others, backupFolder_, "C3_Genetics", result_.backupFiles, backupCopies_);
     }
-    // Every backup copy durable and under its name, in one sync pass, before any game file changes.
-    if (saved) {
+    updater_.emplace(ds_, c3_, *undo_, result_, working_);
+    GenomeSlotUpdater& updater = *updater_;
+    const auto updateAll = [&] {
+        bool ok = updater.updateBreedGenomes(breed_);
+        for (const SlotLink& link : linkedWithBreed()) {
+            ok = ok && updater.updateBreedGenomes(*grid_.cell(link.genus, link.slot));
+        }
+        for (const fs::path& path : dsOthers) {
+            ok = ok && updater.updateGenome(path, "DS");
+        }
+        for (const fs::path& path : c3Others) {
+            ok = ok && updater.updateGenome(path, "C3");
+        }
+        return ok;
+    };
+    // The undo copies of the genomes are written beside the backup copies, and all of them are
+    // durable (the backups under their names too) before the first genome changes.
+    updater.setStaging(true);
+    const bool staged = updateAll();
+    updater.setStaging(false);
+    if (saved && staged) {
         saved = backupCopies_.placeAll();
     }
     if (!saved) {
         result_.message = withReason("Failed to create backup", saved);
         return false;
     }
-
-    updater_.emplace(ds_, c3_, *undo_, result_, working_);
-    GenomeSlotUpdater& updater = *updater_;
-    bool ok = updater.updateBreedGenomes(breed_);
-    for (const SlotLink& link : linkedWithBreed()) {
-        ok = ok && updater.updateBreedGenomes(*grid_.cell(link.genus, link.slot));
+    if (!staged || !updater.makeCopiesDurable()) {
+        return false;
     }
-    for (const fs::path& path : dsOthers) {
-        ok = ok && updater.updateGenome(path, "DS");
-    }
-    for (const fs::path& path : c3Others) {
-        ok = ok && updater.updateGenome(path, "C3");
-    }
+    const bool ok = updateAll();
     if (!ok) {
         const std::size_t before = result_.failures.size();
         rollbackGenomeChanges(*undo_, result_);
@@ -494,6 +579,14 @@ void Reslot::renameStep() {
 }
 
 void Reslot::agentStep() {
+    // The agents to write, read and rewritten first, so that their undo copies become durable in
+    // one pass before the first of them changes.
+    struct AgentWrite {
+        std::string fileName;
+        fs::path path;
+        std::vector<PrayBlock> blocks;
+    };
+    std::vector<AgentWrite> writes;
     for (const BreedAgentFile& agent : breedAgentFiles(breed_, slots_, grid_, backup_)) {
         const fs::path folder = agentFolderFor(agent.isDs, ds_, c3_);
         if (folder.empty() || !isSafeRecordFileName(agent.fileName)) {
@@ -540,12 +633,42 @@ void Reslot::agentStep() {
             if (rewrite.changedBlocks == 0) {
                 continue;
             }
-            if (std::string error; !undo_->keepCopy(path, "My Agents", error)) {
+            if (std::any_of(writes.begin(), writes.end(),
+                            [&](const AgentWrite& w) { return w.path == path; })) {
+                continue; // one file under two spellings of its record: written once
+            }
+            if (std::string error; !undo_->stageCopy(path, error)) {
                 fail("Could not create the temporary copy needed to undo the reslot (" + error + ").");
                 continue;
             }
-            if (const platform::FsResult written = writePrayFile(path, file.blocks); written) {
-                result_.updatedAgents.push_back(path);
+            writes.push_back({agent.fileName, path, std::move(file.blocks)});
+        } catch (const std::exception& e) {
+            fail(std::string("the agent file could not be rewritten (") + e.what() + ")");
+        }
+    }
+    if (writes.empty()) {
+        return;
+    }
+    std::string notDurable;
+    if (fs::path failed; !undo_->makeStagedDurable(notDurable, failed)) {
+        for (const AgentWrite& write : writes) {
+            result_.failures.push_back(
+                {write.fileName, "My Agents",
+                 "Could not create the temporary copy needed to undo the reslot (" + notDurable + ")."});
+        }
+        return;
+    }
+    for (AgentWrite& write : writes) {
+        auto fail = [&](const std::string& reason) {
+            result_.failures.push_back({write.fileName, "My Agents", reason});
+        };
+        try {
+            if (std::string error; !undo_->keepCopy(write.path, "My Agents", error)) {
+                fail("Could not create the temporary copy needed to undo the reslot (" + error + ").");
+                continue;
+            }
+            if (const platform::FsResult written = writePrayFile(write.path, write.blocks); written) {
+                result_.updatedAgents.push_back(write.path);
                 ++result_.agentsUpdated;
             } else {
                 undo_->unchanged();

@@ -5,9 +5,12 @@
 #include "game/formats/Pray.h"
 #include "plan/SlotRewrite.h"
 #include "platform/FileSystem.h"
+#include "platform/FolderListing.h"
 #include "platform/WindowsPaths.h"
+#include "reslot/ArtListing.h"
 #include "reslot/ReslotUndo.h"
 
+#include <cerrno>
 #include <system_error>
 
 namespace quorbel {
@@ -57,18 +60,41 @@ bool movesSlotOf(const GenomeInfo& genome, const std::vector<GenusSlotMapping>& 
 std::uint64_t updateExportedCreatures(const fs::path& folder, const std::vector<GenusSlotMapping>& mappings,
                                       const fs::path& backupRoot, const std::string& label,
                                       std::vector<fs::path>& backups, std::vector<fs::path>& changed,
-                                      ReslotUndo& undo, std::vector<std::string>& warnings) {
+                                      ReslotUndo& undo, std::vector<std::string>& warnings,
+                                      const FolderFiles* listed) {
     if (folder.empty()) {
         return 0;
     }
-    std::uint64_t count = 0;
-    std::error_code ec;
-    fs::directory_iterator it(folder, ec);
-    for (const fs::directory_iterator end; !ec && it != end; it.increment(ec)) {
-        if (!isPlainFile(*it)) {
-            continue;
+    std::vector<fs::path> files;
+    std::string unread;
+    if (listed) {
+        files = listed->files;
+        // The walk's text is "Could not ... folder: <reason>"; the warning names the reason alone.
+        unread = listed->error.substr(
+            listed->error.find(": ") == std::string::npos ? 0 : listed->error.find(": ") + 2);
+        std::error_code ec;
+        if (unread.empty() && fs::status(folder, ec).type() == fs::file_type::not_found) {
+            unread = platform::systemErrorText(ENOENT); // as a walk of a missing folder reports it
         }
-        const fs::path path = it->path();
+    } else {
+        std::error_code ec;
+        fs::directory_iterator it(folder, ec);
+        platform::countListing(folder);
+        for (const fs::directory_iterator end; !ec && it != end; it.increment(ec)) {
+            if (isPlainFile(*it)) {
+                files.push_back(it->path());
+            }
+        }
+        if (ec) {
+            unread = platform::systemErrorText(ec.value());
+        }
+    }
+    std::uint64_t count = 0;
+    for (const fs::path& path : files) {
+        std::error_code ec;
+        if (fs::symlink_status(path, ec).type() != fs::file_type::regular || ec) {
+            continue; // links inside the game folders are not followed
+        }
         const std::string ext = lowerExtension(path.filename().string());
         if (ext != ".exp" && ext != ".creature") {
             continue;
@@ -127,9 +153,8 @@ std::uint64_t updateExportedCreatures(const fs::path& folder, const std::vector<
             warnings.push_back(name + " could not be updated and still uses the old slot.");
         }
     }
-    if (ec) {
-        warnings.push_back(folder.string() + " could not be fully read (" +
-                           platform::systemErrorText(ec.value()) +
+    if (!unread.empty()) {
+        warnings.push_back(folder.string() + " could not be fully read (" + unread +
                            "). Some exported creatures may still use the old slot.");
     }
     return count;
@@ -149,6 +174,7 @@ std::uint64_t updateWorldGenomes(const fs::path& worlds, const std::string& gene
     }
     std::uint64_t count = 0;
     fs::directory_iterator it(worlds, ec);
+    platform::countListing(worlds);
     for (const fs::directory_iterator end; !ec && it != end; it.increment(ec)) {
         if (!isPlainFolder(*it)) {
             continue;
@@ -161,6 +187,7 @@ std::uint64_t updateWorldGenomes(const fs::path& worlds, const std::string& gene
             continue;
         }
         fs::directory_iterator git(genetics, gec);
+        platform::countListing(genetics);
         for (const fs::directory_iterator gend; !gec && git != gend; git.increment(gec)) {
             if (!isPlainFile(*git) || lowerExtension(git->path().filename().string()) != ".gen") {
                 continue;

@@ -13,16 +13,19 @@
 namespace quorbel {
 
 class ReslotUndo;
+struct FolderFiles;
 
 // Rewrites the ".exp" and ".creature" files of one exported-creatures folder (not its sub-folders)
 // whose genes or "Head Gallery" tags use a moved slot. Backups go to backupRoot / label. Returns
-// the number of files rewritten.
+// the number of files rewritten. `listed`, when given, is the walk of the folder already made
+// (its files and its error); without it the folder is walked here.
 std::uint64_t updateExportedCreatures(const std::filesystem::path& folder,
                                       const std::vector<GenusSlotMapping>& mappings,
                                       const std::filesystem::path& backupRoot, const std::string& label,
                                       std::vector<std::filesystem::path>& backups,
                                       std::vector<std::filesystem::path>& changed, ReslotUndo& undo,
-                                      std::vector<std::string>& warnings);
+                                      std::vector<std::string>& warnings,
+                                      const FolderFiles* listed = nullptr);
 
 // Rewrites the ".gen" files in the `geneticsName` folder of every saved world below `worlds` that
 // draw on a moved slot. Backups go to backupRoot / label / <world>. Returns the files rewritten.

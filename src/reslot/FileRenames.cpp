@@ -7,6 +7,7 @@
 #include "platform/UndoLog.h"
 #include "reslot/ReslotFiles.h"
 
+#include <algorithm>
 #include <memory>
 #include <set>
 #include <system_error>
@@ -55,6 +56,28 @@ void recordStepAside(UndoLog& log, const fs::path& folder, const std::string& la
     log.record([folder, label, entry](std::vector<FileFailure>& failures) {
         if (const platform::FsResult r = platform::renameNoReplace(folder / entry.newName, entry.temp); !r) {
             *entry.stuck = true;
+            failures.push_back({entry.oldName, label,
+                                "could not be moved back (" + r.why() + "). Rename '" + entry.newName +
+                                    "' to " + entry.oldName + " manually."});
+        }
+    });
+}
+
+// The undo of a direct rename: the file returns from its new name to its old name, unless something
+// else has taken that name meanwhile.
+void recordRenameBackFromNew(UndoLog& log, const fs::path& folder, const std::string& label,
+                             const PlanEntry& entry) {
+    log.record([folder, label, entry](std::vector<FileFailure>& failures) {
+        if (reslot::nameTakenIgnoringCase(folder, entry.oldName)) {
+            failures.push_back({entry.oldName, label,
+                                "could not be restored because the destination is occupied. This breed's "
+                                "copy remains as " +
+                                    entry.newName});
+            return;
+        }
+        if (const platform::FsResult r =
+                platform::renameNoReplace(folder / entry.newName, folder / entry.oldName);
+            !r) {
             failures.push_back({entry.oldName, label,
                                 "could not be moved back (" + r.why() + "). Rename '" + entry.newName +
                                     "' to " + entry.oldName + " manually."});
@@ -128,8 +151,7 @@ std::vector<PlanEntry> planRenames(const std::vector<GenusSlotMapping>& mappings
             blocked = true;
             continue;
         }
-        plan.push_back(
-            {item.oldName, item.newName, reslot::freeWorkingName(folder / item.oldName, ".qrl-moving")});
+        plan.push_back({item.oldName, item.newName, {}});
     }
     if (blocked) {
         return {};
@@ -147,31 +169,55 @@ std::uint64_t renameFolderFiles(const std::vector<GenusSlotMapping>& mappings, R
         return batch ? batch->rename(from, to, platform::DurableBatch::Placing::noReplace)
                      : platform::renameNoReplace(from, to);
     };
-    const std::vector<PlanEntry> plan = planRenames(mappings, result, folder, files, label, taken);
+    std::vector<PlanEntry> plan = planRenames(mappings, result, folder, files, label, taken);
     if (plan.empty()) {
         return 0;
     }
     auto fail = [&](const std::string& file, const std::string& reason) {
         result.failures.push_back({file, label, reason});
     };
-    // First pass: every file to its working name; second pass: each to its new name. Each rename
-    // is recorded in the log before it is made, so that the log's rollback walks both passes back:
-    // the files that took their new names step aside again, then every file returns to its old name.
+    // When no new name is the old name of another file of the plan, each file goes straight to its
+    // new name (free: the plan checked it), with its way back recorded before it moves.
+    std::set<std::string> oldNames;
     for (const PlanEntry& entry : plan) {
-        recordRenameBack(log, folder, label, entry);
-        if (const platform::FsResult r = renameFile(folder / entry.oldName, entry.temp); !r) {
-            log.dropLast();
-            fail(entry.oldName, r.reason);
-            return 0;
-        }
+        oldNames.insert(toLowerAscii(entry.oldName));
     }
-    // On disk: every planned file under its working name; none of the new names is taken.
-    for (const PlanEntry& entry : plan) {
-        recordStepAside(log, folder, label, entry);
-        if (const platform::FsResult r = renameFile(entry.temp, folder / entry.newName); !r) {
-            log.dropLast();
-            fail(entry.oldName, r.reason);
-            return 0;
+    const bool chained = std::any_of(plan.begin(), plan.end(), [&](const PlanEntry& entry) {
+        return oldNames.count(toLowerAscii(entry.newName)) != 0;
+    });
+    if (!chained) {
+        for (const PlanEntry& entry : plan) {
+            recordRenameBackFromNew(log, folder, label, entry);
+            if (const platform::FsResult r = renameFile(folder / entry.oldName, folder / entry.newName); !r) {
+                log.dropLast();
+                fail(entry.oldName, r.reason);
+                return 0;
+            }
+        }
+    } else {
+        for (PlanEntry& entry : plan) {
+            entry.temp = reslot::freeWorkingName(folder / entry.oldName, ".qrl-moving");
+        }
+        // First pass: every file to its working name; second pass: each to its new name. Each
+        // rename is recorded in the log before it is made, so that the log's rollback walks both
+        // passes back: the files that took their new names step aside again, then every file
+        // returns to its old name.
+        for (const PlanEntry& entry : plan) {
+            recordRenameBack(log, folder, label, entry);
+            if (const platform::FsResult r = renameFile(folder / entry.oldName, entry.temp); !r) {
+                log.dropLast();
+                fail(entry.oldName, r.reason);
+                return 0;
+            }
+        }
+        // On disk: every planned file under its working name; none of the new names is taken.
+        for (const PlanEntry& entry : plan) {
+            recordStepAside(log, folder, label, entry);
+            if (const platform::FsResult r = renameFile(entry.temp, folder / entry.newName); !r) {
+                log.dropLast();
+                fail(entry.oldName, r.reason);
+                return 0;
+            }
         }
     }
     for (const PlanEntry& entry : plan) {

@@ -33,6 +33,15 @@ bool GenomeSlotUpdater::updateGenome(const fs::path& given, const std::string& l
                           platform::systemErrorText(ec.value()) + ".";
         return false;
     }
+    if (staging_) {
+        if (std::string error; stagedLabels_.emplace(path, label).second && !undo_.stageCopy(path, error)) {
+            result_.success = false;
+            result_.message = "Could not update " + label + " genome " + path.filename().string() +
+                              ": backup failed (" + error + ").";
+            return false;
+        }
+        return true;
+    }
     if (!handled_.insert(path).second) {
         return true;
     }
@@ -57,6 +66,21 @@ bool GenomeSlotUpdater::updateGenome(const fs::path& given, const std::string& l
         ++result_.genomesChanged;
     }
     return true;
+}
+
+bool GenomeSlotUpdater::makeCopiesDurable() {
+    std::string error;
+    fs::path file;
+    if (undo_.makeStagedDurable(error, file)) {
+        return true;
+    }
+    result_.success = false;
+    const auto found = stagedLabels_.find(file);
+    result_.message = found == stagedLabels_.end()
+                          ? "Could not update the genomes: backup failed (" + error + ")."
+                          : "Could not update " + found->second + " genome " + file.filename().string() +
+                                ": backup failed (" + error + ").";
+    return false;
 }
 
 bool GenomeSlotUpdater::updateBreedGenomes(const BreedInfo& breed) {

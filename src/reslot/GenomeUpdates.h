@@ -33,6 +33,12 @@ public:
     bool updateGenome(const std::filesystem::path& path, const std::string& label);
     // updateGenome for the breed's DS, C3 and additional genomes, in that order.
     bool updateBreedGenomes(const BreedInfo& breed);
+    // While staging, updateGenome and updateBreedGenomes change nothing: they only stage the undo
+    // copies of the genomes they would rewrite, so that makeCopiesDurable makes all of them
+    // durable in one pass before the first genome changes.
+    void setStaging(bool staging) { staging_ = staging; }
+    // False (with success false and the message set) when a staged copy could not be made durable.
+    bool makeCopiesDurable();
 
     // Genomes whose content changed, by the path they were found under.
     const std::set<std::filesystem::path>& changedPaths() const { return changed_; }
@@ -46,6 +52,8 @@ private:
     ReslotResult& result_;
     const std::vector<GenusSlotMapping>& mappings_;
     std::set<std::filesystem::path> handled_; // resolved, lexically normal
+    bool staging_ = false;
+    std::map<std::filesystem::path, std::string> stagedLabels_; // staged copies, by the same path
     std::set<std::filesystem::path> changed_;
     std::map<std::filesystem::path, std::string> digests_;
 };

@@ -13,21 +13,33 @@
 
 namespace quorbel {
 
-ReslotArtPlan planReslotArt(const BreedInfo& breed, const std::vector<SlotKey>& slots,
-                            const std::vector<GenusSlotMapping>& mappings, const GameDirectories& ds,
-                            const GameDirectories* c3, const BackupPolicy& backup, const SlotGrid& grid) {
-    ReslotArtPlan plan;
+ArtListings listReslotArt(const std::vector<SlotKey>& slots, const std::vector<GenusSlotMapping>& mappings,
+                          const GameDirectories& ds, const GameDirectories* c3, const BackupPolicy& backup) {
     const SlotSet slotSet(slots.begin(), slots.end());
     SlotSet targets;
     for (const GenusSlotMapping& m : mappings) {
         targets.insert({m.toGenus, m.toSlot});
     }
-    plan.art = listArtFolders(ds, c3, slotSet, targets, installedOverlayFiles(backup, slotSet));
+    return listArtFolders(ds, c3, slotSet, targets, installedOverlayFiles(backup, slotSet));
+}
+
+ReslotArtPlan planReslotArt(ArtListings art, const BreedInfo& breed, const std::vector<SlotKey>& slots,
+                            const std::vector<GenusSlotMapping>& mappings, const GameDirectories& ds,
+                            const GameDirectories* c3, const BackupPolicy& backup, const SlotGrid& grid) {
+    ReslotArtPlan plan;
+    plan.art = std::move(art);
     plan.index = plan.art.index;
     addAgentCarriedFiles(plan.index, breed, slots, grid, ds, c3, backup);
     plan.working = mappings;
     limitMappingsToSpriteRegions(plan.working, plan.index);
     return plan;
+}
+
+ReslotArtPlan planReslotArt(const BreedInfo& breed, const std::vector<SlotKey>& slots,
+                            const std::vector<GenusSlotMapping>& mappings, const GameDirectories& ds,
+                            const GameDirectories* c3, const BackupPolicy& backup, const SlotGrid& grid) {
+    return planReslotArt(listReslotArt(slots, mappings, ds, c3, backup), breed, slots, mappings, ds, c3,
+                         backup, grid);
 }
 
 ReslotPreview previewBreedReslot(Genus genus, std::uint8_t slot,

@@ -30,6 +30,13 @@ struct ReslotArtPlan {
 ReslotArtPlan planReslotArt(const BreedInfo& breed, const std::vector<SlotKey>& slots,
                             const std::vector<GenusSlotMapping>& mappings, const GameDirectories& ds,
                             const GameDirectories* c3, const BackupPolicy& backup, const SlotGrid& grid);
+// The walk of the art folders planReslotArt makes, for a caller that needs it before the plan.
+ArtListings listReslotArt(const std::vector<SlotKey>& slots, const std::vector<GenusSlotMapping>& mappings,
+                          const GameDirectories& ds, const GameDirectories* c3, const BackupPolicy& backup);
+// planReslotArt from that walk.
+ReslotArtPlan planReslotArt(ArtListings art, const BreedInfo& breed, const std::vector<SlotKey>& slots,
+                            const std::vector<GenusSlotMapping>& mappings, const GameDirectories& ds,
+                            const GameDirectories* c3, const BackupPolicy& backup, const SlotGrid& grid);
 
 // One file a reslot changes: a genome or agent it rewrites ("modify"), or an art file it renames.
 struct ReslotFileChange {

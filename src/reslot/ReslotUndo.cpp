@@ -66,9 +66,9 @@ bool ReslotUndo::makeFolder(std::string& error) {
     return false;
 }
 
-bool ReslotUndo::keepCopy(const fs::path& file, std::string& error) {
+bool ReslotUndo::stageCopy(const fs::path& file, std::string& error) {
     const fs::path key = file.lexically_normal();
-    if (copies_.count(key)) {
+    if (copies_.count(key) || staged_.count(key)) {
         return true;
     }
     std::error_code ec;
@@ -78,25 +78,83 @@ bool ReslotUndo::keepCopy(const fs::path& file, std::string& error) {
     if (folder_.empty() && !makeFolder(error)) {
         return false;
     }
+    // A real copy, never a link: the original is about to be changed in place.
     const fs::path copy = folder_ / (std::to_string(nextNumber_) + "-" + file.filename().string());
-    const platform::FsResult copied = platform::copyFile(file, copy);
-    if (!copied) {
+    platform::DurableBatch::Staged staged = 0;
+    if (const platform::FsResult copied = batch_.stageCopy(file, copy, staged); !copied) {
         error = copied.reason;
         return false;
     }
     ++nextNumber_;
-    copies_.emplace(key, copy);
+    staged_.emplace(key, staged);
+    return true;
+}
+
+bool ReslotUndo::makeStagedDurable(std::string& error, fs::path& file) {
+    if (staged_.empty()) {
+        return true;
+    }
+    if (const platform::FsResult synced = batch_.makeDurable(); !synced) {
+        error = synced.reason;
+        // The pass names the copy it could not sync; the player knows the file it copies.
+        file = synced.path;
+        for (const auto& [key, staged] : staged_) {
+            if (batch_.targetPath(staged) == synced.path) {
+                file = key;
+            }
+        }
+        return false;
+    }
+    return placeStaged(error, file);
+}
+
+bool ReslotUndo::placeStaged(std::string& error, fs::path& file) {
+    while (!staged_.empty()) {
+        const auto first = staged_.begin();
+        if (const platform::FsResult placed =
+                batch_.place(first->second, platform::DurableBatch::Placing::noReplace);
+            !placed) {
+            error = placed.reason;
+            file = first->first;
+            batch_.discard(first->second);
+            staged_.erase(first);
+            return false;
+        }
+        copies_.emplace(first->first, batch_.targetPath(first->second));
+        staged_.erase(first);
+    }
+    if (const platform::FsResult synced = batch_.syncFolders(); !synced) {
+        // The copies are whole and synced; only their names may not have reached the disk yet.
+        error = synced.reason;
+        file = folder_;
+        return false;
+    }
+    return true;
+}
+
+bool ReslotUndo::keepCopy(const fs::path& file, std::string& error) {
+    const fs::path key = file.lexically_normal();
+    if (copies_.count(key)) {
+        return true;
+    }
+    if (!stageCopy(file, error)) {
+        return false;
+    }
+    fs::path failed;
+    if (!makeStagedDurable(error, failed)) {
+        return false;
+    }
     return true;
 }
 
 bool ReslotUndo::keepCopy(const fs::path& file, const std::string& label, std::string& error) {
     recordedLast_ = false;
-    const fs::path key = file.lexically_normal();
-    const bool before = copies_.count(key) != 0;
     if (!keepCopy(file, error)) {
         return false;
     }
-    if (!before && copies_.count(key)) {
+    // The put-back is recorded once per file, whether its copy was staged before or made now.
+    const fs::path key = file.lexically_normal();
+    if (copies_.count(key) && logged_.insert(key).second) {
         log_.record(
             [this, file, label](std::vector<FileFailure>& failures) { restoreCopy(failures, file, label); });
         recordedLast_ = true;

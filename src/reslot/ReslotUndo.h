@@ -5,7 +5,13 @@
 // records "put the copy back", so that a reslot that fails half-way can put every changed file
 // back through the log's rollback. The folder lives only as long as the store (unless kept, see
 // keepFolder).
+//
+// The copies are written through a DurableBatch: a step that knows which files it will change
+// stages all their copies first (stageCopy) and makes them durable together (makeStagedDurable),
+// one sync pass instead of one sync per copy. keepCopy makes a copy durable before it returns, so
+// a file is never changed before the bytes that put it back are on disk.
 
+#include "platform/DurableBatch.h"
 #include "platform/FileSystem.h"
 #include "platform/UndoLog.h"
 #include "reslot/ReslotResult.h"
@@ -13,6 +19,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -27,10 +34,18 @@ public:
     // removes the undo folder with its copies, unless keepFolder was called.
     ~ReslotUndo();
 
-    // Makes sure the store holds `file` as it is now (once per file: a later call copies nothing).
-    // True when a copy exists afterwards or the file is not there; false with `error` set when no
-    // copy could be made.
+    // Makes sure the store holds a durable copy of `file` as it is now (once per file: a later call
+    // copies nothing; a copy staged before is made durable with every other staged one). True when
+    // a copy exists afterwards or the file is not there; false with `error` set when no copy could
+    // be made.
     bool keepCopy(const std::filesystem::path& file, std::string& error);
+    // Writes a copy of `file` as it is now, not yet durable (once per file). True when a copy is
+    // staged or kept afterwards or the file is not there; false with `error` set.
+    bool stageCopy(const std::filesystem::path& file, std::string& error);
+    // One sync pass over every staged copy, then each under its name in the undo folder and the
+    // folder synced. False with `error` set, and `file` the kept file whose copy failed; a failed
+    // sync fails every later keepCopy too.
+    bool makeStagedDurable(std::string& error, std::filesystem::path& file);
     // keepCopy, and on the first copy of `file` the log records how to put it back (restoreCopy
     // under `label`): to be called right before the file is changed.
     bool keepCopy(const std::filesystem::path& file, const std::string& label, std::string& error);
@@ -59,15 +74,20 @@ public:
 
 private:
     bool makeFolder(std::string& error);
+    bool placeStaged(std::string& error, std::filesystem::path& file);
 
     std::filesystem::path folder_;
     // Lexically normal path of a kept file -> its copy in folder_.
     std::map<std::filesystem::path, std::filesystem::path> copies_;
+    // Copies written and not yet durable: lexically normal path of a kept file -> its staged copy.
+    std::map<std::filesystem::path, platform::DurableBatch::Staged> staged_;
     std::uint64_t nextNumber_ = 1;
     bool keep_ = false;
     bool discarded_ = false;
-    bool recordedLast_ = false; // the last keepCopy recorded an undo
+    bool recordedLast_ = false;              // the last keepCopy recorded an undo
+    std::set<std::filesystem::path> logged_; // files whose put-back the log was given once
     UndoLog log_;
+    platform::DurableBatch batch_; // the copies of staged_ and every copy on its way to copies_
 };
 
 } // namespace quorbel

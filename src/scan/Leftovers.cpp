@@ -4,6 +4,7 @@
 #include "game/formats/SlotCode.h"
 #include "platform/AsciiCase.h"
 #include "platform/FileSystem.h"
+#include "platform/FolderListing.h"
 
 #include <algorithm>
 #include <system_error>
@@ -18,21 +19,12 @@ void scanFolder(const fs::path& folder, const std::string& label, std::vector<Le
     if (folder.empty()) {
         return;
     }
+    platform::countListing(folder);
     std::error_code ec;
     for (fs::directory_iterator it(folder, ec); !ec && it != fs::directory_iterator(); it.increment(ec)) {
-        const std::string name = it->path().filename().string();
-        platform::WorkingNameParts parts;
-        // ".new" is left out: a player's own file may carry that ending.
-        if (!platform::parseWorkingName(name, parts) || parts.suffix == platform::kNewSuffix) {
-            continue;
+        if (LeftoverFile file; leftoverOf(it->path(), label, file)) {
+            out.push_back(std::move(file));
         }
-        LeftoverFile file;
-        file.path = it->path();
-        file.folderLabel = label;
-        file.original = parts.original;
-        file.shortened = parts.shortened;
-        file.staged = parts.suffix == platform::kMovingSuffix || parts.suffix == platform::kRemovingSuffix;
-        out.push_back(std::move(file));
     }
 }
 
@@ -53,6 +45,21 @@ void scanGame(const char* game, const GameDirectories& dirs, std::vector<Leftove
 }
 
 } // namespace
+
+bool leftoverOf(const fs::path& entry, const std::string& folderLabel, LeftoverFile& out) {
+    platform::WorkingNameParts parts;
+    // ".new" is left out: a player's own file may carry that ending.
+    if (!platform::parseWorkingName(entry.filename().string(), parts) ||
+        parts.suffix == platform::kNewSuffix) {
+        return false;
+    }
+    out.path = entry;
+    out.folderLabel = folderLabel;
+    out.original = parts.original;
+    out.shortened = parts.shortened;
+    out.staged = parts.suffix == platform::kMovingSuffix || parts.suffix == platform::kRemovingSuffix;
+    return true;
+}
 
 std::string LeftoverFile::advice() const {
     const std::string name = path.filename().string();

@@ -24,6 +24,10 @@ struct LeftoverFile {
     std::string advice() const;
 };
 
+// The leftover an entry of a game folder is, for a walk of the folder made for more than this; false
+// when its name is no leftover working name.
+bool leftoverOf(const std::filesystem::path& entry, const std::string& folderLabel, LeftoverFile& out);
+
 // Every leftover working file in the game folders the games read breeds from.
 std::vector<LeftoverFile> findLeftoverFiles(const GameDirectories& ds, const GameDirectories* c3);
 

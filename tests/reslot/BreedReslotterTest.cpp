@@ -516,7 +516,8 @@ TEST(BreedReslotterFaults, AnUndoThatFailsKeepsTheOriginalsAndSaysWhere) {
 }
 
 // One reslot lists each folder once and reads each install record once, however many of its
-// steps ask about them: the planning, the leftovers check, the slot backups and the record moves.
+// steps ask about them: the planning, the leftovers check, the genome scan, the slot backups, the
+// exported creatures, the saved worlds and the record moves.
 TEST_F(BreedReslotterTest, ListsEachFolderAndReadsEachRecordOnce) {
     addFullBreed();
     fx_.addBreed(Genus::Norn, 26, "neighbour");
@@ -537,7 +538,12 @@ TEST_F(BreedReslotterTest, ListsEachFolderAndReadsEachRecordOnce) {
 
     ASSERT_TRUE(result.success) << result.message;
     EXPECT_TRUE(listed.contains((fx_.policy.folder / "manifests").lexically_normal().string()));
-    EXPECT_TRUE(listed.contains(fx_.game.folder(Game::Ds, GameFolder::Images).lexically_normal().string()));
+    for (const fs::path& folder :
+         {fx_.game.folder(Game::Ds, GameFolder::Images), fx_.game.folder(Game::Ds, GameFolder::Genetics),
+          fx_.game.folder(Game::Ds, GameFolder::Agents), fx_.game.folder(Game::Ds, GameFolder::Exports),
+          fx_.game.folder(Game::Ds, GameFolder::Worlds) / "Albia" / "Genetics"}) {
+        EXPECT_TRUE(listed.contains(folder.lexically_normal().string())) << folder;
+    }
     for (const auto& [folder, times] : listed) {
         EXPECT_EQ(times, 1) << folder;
     }

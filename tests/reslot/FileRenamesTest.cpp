@@ -85,39 +85,52 @@ TEST_F(FileRenamesTest, QuietCases) {
 }
 
 TEST_F(FileRenamesTest, EveryFailedStepLeavesTheFolderAsItWas) {
-    // A chain f -> g -> h plus a plain move of slot i: names cross inside the folder.
-    test::Snapshot before;
-    const std::vector<std::string> names{"a00f.c16", "a00g.c16", "b00i.c16"};
-    ReslotResult result;
-    std::uint64_t renamed = 0;
-    const auto loop = test::failEachStep(
-        [&] {
-            fs::remove_all(folder());
-            for (const std::string& name : names) {
-                put(name);
-            }
-            before = test::snapshotOf(folder());
-            result = {};
-        },
-        [&] {
-            UndoLog log;
-            renamed = renameFolderFiles({shift(5, 6), shift(6, 7), shift(8, 9)}, result, folder(), names,
-                                        "DS/Images", log);
-            if (renamed == 0) {
-                const std::vector<FileFailure> undone = log.rollback();
-                result.failures.insert(result.failures.end(), undone.begin(), undone.end());
-            }
-            log.commit();
-            return renamed != 0;
-        },
-        [&](int step) {
-            EXPECT_EQ(renamed, 0u) << "step " << step;
-            EXPECT_EQ(test::snapshotOf(folder()), before) << "step " << step;
-            EXPECT_FALSE(result.failures.empty()) << "step " << step;
-            EXPECT_TRUE(result.renamedFiles.empty()) << "step " << step;
-        });
-    EXPECT_EQ(loop.steps, 6); // three files, two moves each
-    EXPECT_EQ(loop.reportedSuccessDespiteFault, 0);
+    struct Case {
+        const char* what;
+        std::vector<std::string> names;
+        std::vector<GenusSlotMapping> mappings;
+        int steps;
+    };
+    const Case cases[] = {
+        // A chain f -> g -> h plus a plain move of slot i: names cross inside the folder, so every
+        // file passes through a working name (two moves each).
+        {"chain", {"a00f.c16", "a00g.c16", "b00i.c16"}, {shift(5, 6), shift(6, 7), shift(8, 9)}, 6},
+        // No new name is another file's old name: each file moves once, straight to its new name.
+        {"plain moves", {"a00f.c16", "b00f.c16", "b00i.c16"}, {shift(5, 6), shift(8, 9)}, 3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        test::Snapshot before;
+        ReslotResult result;
+        std::uint64_t renamed = 0;
+        const auto loop = test::failEachStep(
+            [&] {
+                fs::remove_all(folder());
+                for (const std::string& name : c.names) {
+                    put(name);
+                }
+                before = test::snapshotOf(folder());
+                result = {};
+            },
+            [&] {
+                UndoLog log;
+                renamed = renameFolderFiles(c.mappings, result, folder(), c.names, "DS/Images", log);
+                if (renamed == 0) {
+                    const std::vector<FileFailure> undone = log.rollback();
+                    result.failures.insert(result.failures.end(), undone.begin(), undone.end());
+                }
+                log.commit();
+                return renamed != 0;
+            },
+            [&](int step) {
+                EXPECT_EQ(renamed, 0u) << "step " << step;
+                EXPECT_EQ(test::snapshotOf(folder()), before) << "step " << step;
+                EXPECT_FALSE(result.failures.empty()) << "step " << step;
+                EXPECT_TRUE(result.renamedFiles.empty()) << "step " << step;
+            });
+        EXPECT_EQ(loop.steps, c.steps);
+        EXPECT_EQ(loop.reportedSuccessDespiteFault, 0);
+    }
 }
 
 // The log's rollback walks both passes back: in a chain the names cross again without meeting,
@@ -138,27 +151,41 @@ TEST_F(FileRenamesTest, TheRollbackBringsCrossingNamesBack) {
 }
 
 // A file gone from its new name, and an old name taken meanwhile (in another case: the same name
-// to the games), are reported with what to do; the rest comes back.
+// to the games), are reported with what to do; the rest comes back. In a chain the file whose old
+// name is taken waits under its working name, after a plain move under its new name.
 TEST_F(FileRenamesTest, TheRollbackReportsMissingAndBlockedFilesAndPutsTheRestBack) {
-    put("a00f.c16", "a");
-    put("b00f.c16", "b");
-    put("c00f.c16", "c");
-    ASSERT_EQ(renameFolderFiles({shift(5, 6)}, result_, folder(), {"a00f.c16", "b00f.c16", "c00f.c16"},
-                                "DS/Images", log_),
-              3u);
-    fs::remove(folder() / "c00g.c16");
-    put("B00F.C16", "someone took the old name");
-    const std::vector<FileFailure> failures = log_.rollback();
-    EXPECT_EQ(readText(folder() / "a00f.c16"), "a");
-    EXPECT_EQ(readText(folder() / "b00f.c16.qrl-moving"), "b");
-    EXPECT_EQ(readText(folder() / "B00F.C16"), "someone took the old name");
-    ASSERT_EQ(failures.size(), 2u);
-    EXPECT_EQ(failures[0].file, "c00f.c16");
-    EXPECT_EQ(failures[0].reason.rfind("could not be moved back (", 0), 0u) << failures[0].reason;
-    EXPECT_NE(failures[0].reason.find("Rename 'c00g.c16' to c00f.c16 manually."), std::string::npos);
-    EXPECT_EQ(failures[1], (FileFailure{"b00f.c16", "DS/Images",
-                                        "could not be restored because the destination is occupied. This "
-                                        "breed's copy remains as b00f.c16.qrl-moving"}));
+    for (const bool chained : {true, false}) {
+        SCOPED_TRACE(chained ? "chain" : "plain moves");
+        fs::remove_all(folder());
+        ReslotResult result;
+        UndoLog log;
+        put("a00f.c16", "a");
+        put("b00f.c16", "b");
+        put("c00f.c16", "c");
+        std::vector<std::string> names{"a00f.c16", "b00f.c16", "c00f.c16"};
+        std::vector<GenusSlotMapping> mappings{shift(5, 6)};
+        if (chained) {
+            put("a00g.c16", "g"); // takes a00f's place in the chain f -> g -> h
+            names.push_back("a00g.c16");
+            mappings.push_back(shift(6, 7));
+        }
+        ASSERT_EQ(renameFolderFiles(mappings, result, folder(), names, "DS/Images", log), names.size());
+        fs::remove(folder() / "c00g.c16");
+        put("B00F.C16", "someone took the old name");
+        const std::vector<FileFailure> failures = log.rollback();
+        EXPECT_EQ(readText(folder() / "a00f.c16"), "a");
+        const std::string bWaits = chained ? "b00f.c16.qrl-moving" : "b00g.c16";
+        EXPECT_EQ(readText(folder() / bWaits), "b");
+        EXPECT_EQ(readText(folder() / "B00F.C16"), "someone took the old name");
+        ASSERT_EQ(failures.size(), 2u);
+        EXPECT_EQ(failures[0].file, "c00f.c16");
+        EXPECT_EQ(failures[0].reason.rfind("could not be moved back (", 0), 0u) << failures[0].reason;
+        EXPECT_NE(failures[0].reason.find("Rename 'c00g.c16' to c00f.c16 manually."), std::string::npos);
+        EXPECT_EQ(failures[1], (FileFailure{"b00f.c16", "DS/Images",
+                                            "could not be restored because the destination is occupied. This "
+                                            "breed's copy remains as " +
+                                                bWaits}));
+    }
 }
 
 } // namespace

@@ -95,7 +95,7 @@ TEST_F(GenomeSlotUpdaterTest, FailuresStopWithTheirMessagesAndTheRollbackReports
     GenomeSlotUpdater updater(fx_.game.ds(), nullptr, undo_, result_, mappings);
     ASSERT_TRUE(updater.updateGenome(first, "DS"));
     {
-        platform::ScopedFault fault(6); // its undo copy takes five steps; the rewrite's first one fails
+        platform::ScopedFault fault(7); // its undo copy takes six steps; the rewrite's first one fails
         EXPECT_FALSE(updater.updateGenome(second, "additional"));
     }
     EXPECT_EQ(result_.message.rfind("Failed to modify additional genome: ", 0), 0u) << result_.message;

@@ -2,6 +2,7 @@
 
 #include "platform/FaultSeam.h"
 #include "records/BackupFolders.h"
+#include "support/FaultLoop.h"
 #include "support/ScopedEnv.h"
 #include "support/TempDir.h"
 
@@ -9,6 +10,7 @@
 
 #include <algorithm>
 #include <fstream>
+#include <optional>
 
 namespace quorbel {
 namespace {
@@ -198,6 +200,67 @@ TEST_F(ReslotUndoTest, KeptCopiesComeBackThroughTheLog) {
     EXPECT_EQ(failures[0].file, "w.gen");
     EXPECT_EQ(failures[0].where, "Worlds/Albia");
     EXPECT_EQ(failures[0].reason.rfind("could not be changed back: ", 0), 0u) << failures[0].reason;
+}
+
+// Copies staged together are written first and synced in one pass: none is a kept copy, and none
+// is synced, until the pass; then each is in place and the folder synced once. A failed step of
+// the staging or the pass keeps no copy and leaves no file behind; the originals are untouched.
+TEST_F(ReslotUndoTest, StagedCopiesBecomeDurableTogether) {
+    const fs::path a = game("a.gen", "A");
+    const fs::path b = game("b.agents", "B");
+    {
+        ReslotUndo undo;
+        std::string error;
+        platform::FaultSeam::resetCount();
+        ASSERT_TRUE(undo.stageCopy(a, error)) << error;
+        ASSERT_TRUE(undo.stageCopy(b, error)) << error;
+        ASSERT_TRUE(undo.stageCopy(a, error)) << error; // once per file
+        EXPECT_TRUE(undo.copies().empty());
+        EXPECT_EQ(platform::FaultSeam::fileSyncCount(), 0);
+        fs::path failed;
+        ASSERT_TRUE(undo.makeStagedDurable(error, failed)) << error;
+        EXPECT_EQ(platform::FaultSeam::fileSyncCount(), 2);
+        EXPECT_EQ(platform::FaultSeam::folderSyncCount(), 1);
+        EXPECT_EQ(test::listTree(undo.folder()), (std::vector<std::string>{"1-a.gen", "2-b.agents"}));
+        // Kept already: the change's undo is recorded without another copy.
+        ASSERT_TRUE(undo.keepCopy(b, "My Agents", error));
+        EXPECT_EQ(undo.log().size(), 1u);
+        EXPECT_EQ(platform::FaultSeam::fileSyncCount(), 2);
+        undo.log().commit();
+    }
+
+    bool ok = false;
+    std::optional<ReslotUndo> undo;
+    const auto loop = test::failEachStep(
+        [&] {
+            undo.reset();
+            undo.emplace();
+        },
+        [&] {
+            std::string error;
+            fs::path failed;
+            ok = undo->stageCopy(a, error) && undo->stageCopy(b, error) &&
+                 undo->makeStagedDurable(error, failed);
+            if (!ok) {
+                EXPECT_FALSE(error.empty());
+            }
+            return ok;
+        },
+        [&](int step) {
+            SCOPED_TRACE("step " + std::to_string(step) + " (" + platform::FaultSeam::lastFailedStep() + ")");
+            EXPECT_FALSE(ok);
+            // Only a failed sync of the folder leaves copies kept: whole and synced, but not sure
+            // to be under their names on disk, so the change that needed them does not start.
+            if (platform::FaultSeam::lastFailedStep() != "sync folder") {
+                EXPECT_LT(undo->copies().size(), 2u);
+            }
+            undo.reset();
+            EXPECT_EQ(readText(a), "A");
+            EXPECT_EQ(readText(b), "B");
+            EXPECT_TRUE(test::listTree(tmp()).empty());
+        });
+    EXPECT_GE(loop.steps, 9); // two copies of three steps, two syncs, a rename each and the folder
+    EXPECT_EQ(loop.reportedSuccessDespiteFault, 0);
 }
 
 } // namespace
