@@ -70,7 +70,7 @@ private:
     void removeExtras();
     void finishGridAndNames();
     void updateGridAndNames();
-    void rollbackStaging();
+    void rollbackStaging(const std::string& backupFailure = {});
     void rollbackRestore(const OverwrittenRestore& restore);
     void stopped(const std::string& what);
 
@@ -133,12 +133,8 @@ void Delete::runSteps() {
             return;
         }
     }
-    // Every backup copy durable and under its name, in one sync pass, before any game file moves.
-    if (const platform::FsResult placed = state_.backupCopies.placeAll(); !placed) {
-        result_.message = withReason("Failed to create backup", placed);
-        return;
-    }
     state_.staged.throughBatch(state_.batch);
+    state_.staged.movingInto(state_.backupCopies);
     // Only the backup folder has changed so far.
 
     report("Deleting genome files...", 1);
@@ -147,7 +143,15 @@ void Delete::runSteps() {
     stageDeletedBreedFiles(state_);
     report("Deleting agent files...", 3);
     stageDeletedAgents(state_);
-    // Every working name on disk before anything is removed.
+    // The backups of the files that stay (and of any file that could not be moved) durable and
+    // under their names, in one sync pass, with every working name on disk, before anything is
+    // removed.
+    if (result_.failures.empty()) {
+        if (const platform::FsResult placed = state_.backupCopies.placeAll(); !placed) {
+            rollbackStaging(withReason("Failed to create backup", placed));
+            return;
+        }
+    }
     if (result_.failures.empty()) {
         if (const platform::FsResult synced = state_.batch.syncFolders(); !synced) {
             result_.failures.push_back({synced.path.filename().string(), "",
@@ -190,6 +194,9 @@ void Delete::runSteps() {
 
 void Delete::commit() {
     for (const StagedRemovals::Entry& pair : state_.staged.entries()) {
+        if (pair.inBackup) {
+            continue; // moved into the backup folder: gone from the game's folder already
+        }
         const platform::FsResult gone = state_.batch.remove(pair.staged);
         if (!gone || platform::entryMayExist(pair.staged)) {
             result_.warnings.push_back(pair.original.filename().string() + " could not be deleted (" +
@@ -301,14 +308,17 @@ void Delete::updateGridAndNames() {
     result_.success = true;
 }
 
-void Delete::rollbackStaging() {
+void Delete::rollbackStaging(const std::string& backupFailure) {
     const std::size_t failed = result_.failures.size();
     const std::vector<StagedRemovals::Entry> unstaged = state_.staged.rollback();
     state_.batch.resyncFolders(); // the names put back reach the disk too
     restoreFromBackup(result_.backupFiles, state_.ds, state_.c3, result_.failures);
     reportUnstaged(unstaged, result_);
-    result_.message = countText(failed, " file could not be removed.", " files could not be removed.");
     const std::size_t lost = result_.failures.size() - failed;
+    // A backup that could not be made stops the delete as a file that could not be removed does.
+    result_.message = !backupFailure.empty()
+                          ? backupFailure + (backupFailure.ends_with('.') ? "" : ".")
+                          : countText(failed, " file could not be removed.", " files could not be removed.");
     if (lost == 0) {
         result_.message += " The delete was rolled back. The breed is still installed.";
     } else {

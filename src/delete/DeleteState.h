@@ -45,10 +45,12 @@ struct DeleteState {
     platform::FsResult recordFailure;   // not ok when a record of the breed's slots is unreadable
     ClaimIndex claims;                  // digests of the records of every slot that is not deleted
     std::filesystem::path backupFolder; // empty when backups are off
-    // The slot backups are staged here and put in place together; the renames to working names
-    // and the removals go through it too, so that each changed folder is synced once.
+    // The slot backups are noted here; each file the delete removes is moved into its backup's
+    // place, and the rest are copied and put in place together once the staging is done. The
+    // renames to working names and the removals go through the batch too, so that each changed
+    // folder is synced once.
     platform::DurableBatch batch;
-    BackupCopies backupCopies{batch};
+    BackupCopies backupCopies{batch, BackupCopies::Mode::deferred};
     StagedRemovals staged;
 
     // Filled by the agent step.
