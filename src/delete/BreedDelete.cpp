@@ -12,6 +12,7 @@
 #include "platform/FileSystem.h"
 #include "records/BackupFolders.h"
 #include "records/RecordQueries.h"
+#include "records/RecordReadScope.h"
 #include "records/SlotBackup.h"
 #include "reslot/ArtListing.h"
 
@@ -40,6 +41,8 @@ public:
           linkedSlots_(linkedSlots), state_(ds, c3, policy, grid, result_) {}
 
     ReslotResult run() {
+        // Every record is read, and the record folder listed, once for the whole delete.
+        const RecordReadScope records;
         try {
             runSteps();
         } catch (const std::exception& error) {
@@ -111,9 +114,16 @@ void Delete::runSteps() {
         return;
     }
     report("Creating backup...", 0);
+    // One listing of each art folder serves the backups of every slot and the staging.
+    listDeletedArt(state_);
+    std::vector<ArtFolderNames> listed;
+    listed.reserve(state_.artListing.size());
+    for (const DeletedArtListing& folder : state_.artListing) {
+        listed.push_back({&folder.names, &folder.backupError});
+    }
     if (const platform::FsResult saved =
             backupSlotFiles(state_.breed, state_.ds, state_.c3, state_.backupFolder, result_.backupFiles,
-                            state_.policy, state_.backupCopies);
+                            state_.policy, state_.backupCopies, listed);
         !saved) {
         result_.message = withReason("Failed to create backup", saved);
         return;
@@ -126,7 +136,7 @@ void Delete::runSteps() {
         }
         const platform::FsResult saved =
             backupSlotFiles(*linked, state_.ds, state_.c3, state_.backupFolder, result_.backupFiles,
-                            state_.policy, state_.backupCopies);
+                            state_.policy, state_.backupCopies, listed);
         if (!saved) {
             result_.message =
                 withReason("Failed to create backup for slot " + slotCodeLabel(key.slot), saved);

@@ -193,6 +193,13 @@ platform::FsResult backupSlotFiles(const BreedInfo& info, const GameDirectories&
                                    const GameDirectories* c3, const fs::path& backupFolder,
                                    std::vector<fs::path>& backedUp, const BackupPolicy& policy,
                                    BackupCopies& copies) {
+    return backupSlotFiles(info, ds, c3, backupFolder, backedUp, policy, copies, {});
+}
+
+platform::FsResult backupSlotFiles(const BreedInfo& info, const GameDirectories& ds,
+                                   const GameDirectories* c3, const fs::path& backupFolder,
+                                   std::vector<fs::path>& backedUp, const BackupPolicy& policy,
+                                   BackupCopies& copies, std::span<const ArtFolderNames> listed) {
     if (backupFolder.empty()) {
         return platform::FsResult::success();
     }
@@ -234,10 +241,26 @@ platform::FsResult backupSlotFiles(const BreedInfo& info, const GameDirectories&
     // Art of the breed's own slot, folder by folder.
     const SlotSet slots{{info.genus, info.slot}};
     const std::set<std::string> overlays = installedOverlayFiles(policy, slots);
-    for (const ArtFolder& art : artFolders(ds, c3)) {
+    const std::vector<ArtFolder> table = artFolders(ds, c3);
+    for (std::size_t f = 0; f < table.size(); ++f) {
+        const ArtFolder& art = table[f];
         std::string error;
-        const std::vector<std::string> names = breedFilesAt(
-            art.folder, slots, art.extensions, art.isOverlay ? &overlays : nullptr, art.game, &error);
+        std::vector<std::string> names;
+        if (f < listed.size()) {
+            if (listed[f].error && !listed[f].error->empty()) {
+                error = *listed[f].error;
+            } else if (listed[f].names) {
+                for (const std::string& name : *listed[f].names) {
+                    if (isBreedFileOf(name, slots, art.extensions, art.isOverlay ? &overlays : nullptr,
+                                      art.game)) {
+                        names.push_back(name);
+                    }
+                }
+            }
+        } else {
+            names = breedFilesAt(art.folder, slots, art.extensions, art.isOverlay ? &overlays : nullptr,
+                                 art.game, &error);
+        }
         if (!error.empty()) {
             return platform::FsResult::failure("Cannot list " + art.folder.string() + ": " + error, error,
                                                art.folder);

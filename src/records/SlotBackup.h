@@ -6,10 +6,12 @@
 #include "game/model/SlotGrid.h"
 #include "platform/DurableBatch.h"
 #include "platform/FileSystem.h"
+#include "records/SlotFileQueries.h"
 
 #include <cstdint>
 #include <filesystem>
 #include <map>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -88,6 +90,13 @@ platform::FsResult backupSlotFiles(const BreedInfo& info, const GameDirectories&
                                    const GameDirectories* c3, const std::filesystem::path& backupFolder,
                                    std::vector<std::filesystem::path>& backedUp, const BackupPolicy& policy,
                                    BackupCopies& copies);
+
+// The same, with the names of one listing of the art folders (`listed`, in artFolders(ds, c3)
+// order) instead of a listing of each folder for this slot.
+platform::FsResult backupSlotFiles(const BreedInfo& info, const GameDirectories& ds,
+                                   const GameDirectories* c3, const std::filesystem::path& backupFolder,
+                                   std::vector<std::filesystem::path>& backedUp, const BackupPolicy& policy,
+                                   BackupCopies& copies, std::span<const ArtFolderNames> listed);
 
 // Copies one genome, when it exists, into `destFolder` as `fileName`, then its ".gno" companion
 // under the companion's own name, appending each copy's path.
