@@ -5,7 +5,10 @@
 #include "platform/AsciiCase.h"
 #include "platform/FileSystem.h"
 
+#include <dirent.h>
+
 #include <algorithm>
+#include <string_view>
 #include <system_error>
 
 namespace quorbel {
@@ -18,22 +21,31 @@ void scanFolder(const fs::path& folder, const std::string& label, std::vector<Le
     if (folder.empty()) {
         return;
     }
-    std::error_code ec;
-    for (fs::directory_iterator it(folder, ec); !ec && it != fs::directory_iterator(); it.increment(ec)) {
-        const std::string name = it->path().filename().string();
+    // The bare names straight from the system's listing: the folders hold every breed's files, and
+    // only the rare working name needs a path.
+    DIR* dir = ::opendir(folder.c_str());
+    if (!dir) {
+        return;
+    }
+    while (const dirent* entry = ::readdir(dir)) {
+        const std::string_view name = entry->d_name;
+        if (name == "." || name == "..") {
+            continue;
+        }
         platform::WorkingNameParts parts;
         // ".new" is left out: a player's own file may carry that ending.
         if (!platform::parseWorkingName(name, parts) || parts.suffix == platform::kNewSuffix) {
             continue;
         }
         LeftoverFile file;
-        file.path = it->path();
+        file.path = folder / name;
         file.folderLabel = label;
         file.original = parts.original;
         file.shortened = parts.shortened;
         file.staged = parts.suffix == platform::kMovingSuffix || parts.suffix == platform::kRemovingSuffix;
         out.push_back(std::move(file));
     }
+    ::closedir(dir);
 }
 
 void scanGame(const char* game, const GameDirectories& dirs, std::vector<LeftoverFile>& out,
