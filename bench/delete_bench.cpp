@@ -74,7 +74,8 @@ bool syncFolder(const fs::path& folder) {
 
 // The least work of moving the files into a backup folder: the files, written and synced first
 // (untimed) under <root>/game/<folder>/, are each renamed to <root>/backup/<folder>/, then each
-// folder changed is synced once. A file listed twice is moved once. Returns the best of the timed parts, in seconds.
+// folder changed is synced once. A file listed twice is moved once. Returns the best of the timed parts, in
+// seconds.
 double bestMoveReference(int rounds, const std::vector<FileToWrite>& files, const fs::path& root) {
     double best = 1e300;
     for (int round = 0; round < rounds; ++round) {
@@ -171,7 +172,8 @@ int main(int argc, char** argv) {
             std::exit(1);
         }
         after = pair->second.slot + 1;
-        const auto [own, linked] = *pair;
+        const SlotKey own = pair->first;
+        const SlotKey linked = pair->second;
         grid.cell(own.genus, own.slot)->links.push_back({linked.genus, linked.slot, true, false});
         grid.cell(linked.genus, linked.slot)->links.push_back({own.genus, own.slot, true, false});
         UninstallLinkedSlot chosen;

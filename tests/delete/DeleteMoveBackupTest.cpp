@@ -91,7 +91,7 @@ public:
     }
 
     // Paths of a result list below the fixture, sorted.
-    std::vector<std::string> relative(std::vector<fs::path> paths, const ReslotResult& result) const {
+    std::vector<std::string> relative(const std::vector<fs::path>& paths, const ReslotResult& result) const {
         const fs::path own =
             result.backupFiles.empty() ? fs::path{} : result.backupFiles.front().parent_path().parent_path();
         std::vector<std::string> out;
