@@ -84,6 +84,12 @@ StageOutcome stageForRemoval(StagedRemovals& staged, const fs::path& file, std::
                 return StageOutcome::Failed;
             }
         }
+        // Backups of the file that were not moved (kept under two names) are copied before the
+        // file changes its name.
+        if (const platform::FsResult copied = backups->copyInstead(file); !copied) {
+            error = copied.reason;
+            return StageOutcome::Failed;
+        }
     }
     // A name taken between the check and the rename is never replaced: the rename refuses it and
     // the next free name is tried.

@@ -83,12 +83,17 @@ fs::path BackupCopies::moveTarget(const fs::path& source) const {
     if (found == notedBySource_.end()) {
         return {};
     }
+    if (found->second.empty()) {
+        return {};
+    }
+    // One file can go to one place only: a file noted under two names is copied.
+    const fs::path& target = pending_[found->second.front()].target;
     for (const std::size_t index : found->second) {
-        if (pending_[index].state != State::noted) {
+        if (pending_[index].state != State::noted || pending_[index].target != target) {
             return {};
         }
     }
-    return found->second.empty() ? fs::path{} : pending_[found->second.front()].target;
+    return target;
 }
 
 void BackupCopies::moved(const fs::path& source) {

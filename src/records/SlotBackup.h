@@ -49,7 +49,8 @@ public:
     platform::FsResult placeAll();
 
     // Deferred: where `source` goes when it is moved instead of copied; empty when no copy of it
-    // waits (or it was moved or copied already).
+    // waits, when it was moved or copied already, or when it is noted under two names (then it
+    // is copied).
     std::filesystem::path moveTarget(const std::filesystem::path& source) const;
     // `source` is now at its moveTarget: every note of it is listed there.
     void moved(const std::filesystem::path& source);

@@ -279,5 +279,29 @@ TEST(DeleteStaging, AFileMovedIntoItsBackupThatCannotBeMovedBackIsNamedWhereItIs
     }
 }
 
+// A file whose backup is kept under two names (a genome of a Genetics folder both games share) is
+// not moved into one of them: both copies are made before it is staged.
+TEST(DeleteStaging, AFileBackedUpUnderTwoNamesIsCopiedToBoth) {
+    TempDir dir;
+    const fs::path genome = dir.write("Genetics/a.gen", "genome");
+    platform::DurableBatch batch;
+    BackupCopies copies(batch, BackupCopies::Mode::deferred);
+    std::vector<fs::path> listed;
+    ASSERT_TRUE(copies.copy(genome, dir / "backup/Genetics/a.gen", listed));
+    ASSERT_TRUE(copies.copy(genome, dir / "backup/C3_Genetics/a.gen", listed));
+    StagedRemovals staged;
+    staged.throughBatch(batch);
+    staged.movingInto(copies);
+    std::string error;
+    ASSERT_EQ(stageForRemoval(staged, genome, error), StageOutcome::Staged) << error;
+    ASSERT_TRUE(copies.placeAll());
+    ASSERT_EQ(staged.entries().size(), 1u);
+    EXPECT_FALSE(staged.entries()[0].inBackup);
+    EXPECT_EQ(readText(dir / "backup/Genetics/a.gen"), "genome");
+    EXPECT_EQ(readText(dir / "backup/C3_Genetics/a.gen"), "genome");
+    EXPECT_EQ(listed.size(), 2u);
+    staged.clear();
+}
+
 } // namespace
 } // namespace quorbel
