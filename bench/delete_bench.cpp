@@ -1,9 +1,13 @@
 // Times BreedDeleter::deleteBreed of one breed with a linked slot against BreedScanner::scan of
 // the same installation in the same run. The installation written by gen_installation is copied
 // first (the delete changes it); each timed delete removes another breed pair of the copy. It is
-// timed with backups off and on, each as a ratio to the scan.
-//   delete_bench <folder written by gen_installation> [repeats (default 3)]
+// timed with backups off and on, each as a ratio to the scan, and against two references on the
+// bytes of one delete's backups: the batched sync of copies of them, and the least work of the job
+// when the removed files are moved into the backup folder (the same number of files renamed into a
+// folder of the same file system, then one sync of each folder changed).
+//   delete_bench <folder written by gen_installation> [repeats (default 3)] [--into <work folder>]
 //   delete_bench <folder> --phases    (also the time at which each progress report of a delete came)
+// The copy is made at <work folder> (by default beside the installation, "<folder>.delete-run").
 
 #include "BenchSupport.h"
 #include "delete/BreedDeleter.h"
@@ -11,6 +15,9 @@
 #include "game/model/BreedNames.h"
 #include "records/BackupFolders.h"
 #include "scan/BreedScanner.h"
+
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -22,6 +29,7 @@
 #include <iostream>
 #include <iterator>
 #include <optional>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -55,6 +63,66 @@ std::optional<std::pair<SlotKey, SlotKey>> breedPair(const SlotGrid& grid, int a
     return std::nullopt;
 }
 
+bool syncFolder(const fs::path& folder) {
+    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const bool ok = fd >= 0 && ::fsync(fd) == 0;
+    if (fd >= 0) {
+        ::close(fd);
+    }
+    return ok;
+}
+
+// The least work of moving the files into a backup folder: the files, written and synced first
+// (untimed) under <root>/game/<folder>/, are each renamed to <root>/backup/<folder>/, then each
+// folder changed is synced once. A file listed twice is moved once. Returns the best of the timed parts, in
+// seconds.
+double bestMoveReference(int rounds, const std::vector<FileToWrite>& files, const fs::path& root) {
+    double best = 1e300;
+    for (int round = 0; round < rounds; ++round) {
+        std::vector<std::pair<fs::path, fs::path>> moves;
+        std::set<fs::path> seen; // a file listed twice among the backups is moved once
+        for (const FileToWrite& file : files) {
+            if (!seen.insert(file.target).second) {
+                continue;
+            }
+            const fs::path folder = file.target.parent_path().filename();
+            fs::create_directories(root / "game" / folder);
+            fs::create_directories(root / "backup" / folder);
+            const fs::path from = root / "game" / folder / file.target.filename();
+            const int fd = ::open(from.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+            if (fd < 0) {
+                return -1.0;
+            }
+            const bool ok = ::write(fd, file.bytes->data(), file.bytes->size()) ==
+                                static_cast<ssize_t>(file.bytes->size()) &&
+                            ::fsync(fd) == 0;
+            ::close(fd);
+            if (!ok) {
+                return -1.0;
+            }
+            moves.emplace_back(from, root / "backup" / folder / file.target.filename());
+        }
+        ::sync();
+        const auto start = Clock::now();
+        std::set<fs::path> folders;
+        for (const auto& [from, to] : moves) {
+            if (::rename(from.c_str(), to.c_str()) != 0) {
+                return -1.0;
+            }
+            folders.insert(from.parent_path());
+            folders.insert(to.parent_path());
+        }
+        for (const fs::path& folder : folders) {
+            if (!syncFolder(folder)) {
+                return -1.0;
+            }
+        }
+        best = std::min(best, std::chrono::duration<double>(Clock::now() - start).count());
+        fs::remove_all(root);
+    }
+    return best;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -63,9 +131,19 @@ int main(int argc, char** argv) {
         return 2;
     }
     const fs::path source = argv[1];
-    const bool phases = argc > 2 && std::string(argv[2]) == "--phases";
-    const int repeats = argc > 2 && !phases ? std::max(1, std::atoi(argv[2])) : 3;
-    const fs::path root = source.string() + ".delete-run";
+    bool phases = false;
+    int repeats = 3;
+    fs::path root = source.string() + ".delete-run";
+    for (int i = 2; i < argc; ++i) {
+        const std::string arg = argv[i];
+        if (arg == "--phases") {
+            phases = true;
+        } else if (arg == "--into" && i + 1 < argc) {
+            root = argv[++i];
+        } else {
+            repeats = std::max(1, std::atoi(argv[i]));
+        }
+    }
     fs::remove_all(root);
     fs::copy(source, root, fs::copy_options::recursive);
 
@@ -94,7 +172,8 @@ int main(int argc, char** argv) {
             std::exit(1);
         }
         after = pair->second.slot + 1;
-        const auto [own, linked] = *pair;
+        const SlotKey own = pair->first;
+        const SlotKey linked = pair->second;
         grid.cell(own.genus, own.slot)->links.push_back({linked.genus, linked.slot, true, false});
         grid.cell(linked.genus, linked.slot)->links.push_back({own.genus, own.slot, true, false});
         UninstallLinkedSlot chosen;
@@ -149,12 +228,37 @@ int main(int argc, char** argv) {
     const int rounds = std::max(repeats, 5);
     for (const bool backups : {true, false}) {
         policy.enabled = backups;
-        const Comparison times = compareWithReferences(
-            rounds, references, [] {}, [&] { return deleteNext() >= 0.0; });
+        // Interleaved: a round of the references and the delete, then a round of the move reference.
+        Comparison times;
+        double moveBest = 1e300;
+        for (int round = 0; round < rounds; ++round) {
+            const Comparison one = compareWithReferences(
+                1, references, [] {}, [&] { return deleteNext() >= 0.0; });
+            times.plain = std::min(times.plain, one.plain);
+            times.perFile = std::min(times.perFile, one.perFile);
+            times.batched = std::min(times.batched, one.batched);
+            times.writer = std::min(times.writer, one.writer);
+            if (backups) {
+                const double move = bestMoveReference(1, references, root / "bench-move-reference");
+                if (move < 0.0) {
+                    std::cerr << "delete_bench: the move reference failed\n";
+                    return 1;
+                }
+                moveBest = std::min(moveBest, move);
+            }
+        }
         std::printf("delete %s, against the batched sync of the backup copies' bytes of one delete:\n",
                     backups ? "with backups" : "without backups");
         printComparison(backups ? "deleteBreed, backups on" : "deleteBreed, backups off", times, rounds,
                         references.size(), copiedBytes);
+        if (backups) {
+            std::printf("  least work of the moved job: %zu files renamed into a backup folder, one sync per "
+                        "folder\n",
+                        references.size());
+            std::printf("  %-36s %8.1f ms  1.00 (baseline)\n", "renames + folder syncs", moveBest * 1e3);
+            std::printf("  %-36s %8.1f ms  %5.2f x the moved job's least work\n", "deleteBreed, backups on",
+                        times.writer * 1e3, times.writer / moveBest);
+        }
     }
     fs::remove_all(referenceRoot);
 

@@ -12,6 +12,7 @@
 #include "platform/FileSystem.h"
 #include "records/BackupFolders.h"
 #include "records/RecordQueries.h"
+#include "records/RecordReadScope.h"
 #include "records/SlotBackup.h"
 #include "reslot/ArtListing.h"
 
@@ -40,6 +41,8 @@ public:
           linkedSlots_(linkedSlots), state_(ds, c3, policy, grid, result_) {}
 
     ReslotResult run() {
+        // Every record is read, and the record folder listed, once for the whole delete.
+        const RecordReadScope records;
         try {
             runSteps();
         } catch (const std::exception& error) {
@@ -70,7 +73,7 @@ private:
     void removeExtras();
     void finishGridAndNames();
     void updateGridAndNames();
-    void rollbackStaging();
+    void rollbackStaging(const std::string& backupFailure = {});
     void rollbackRestore(const OverwrittenRestore& restore);
     void stopped(const std::string& what);
 
@@ -111,9 +114,16 @@ void Delete::runSteps() {
         return;
     }
     report("Creating backup...", 0);
+    // One listing of each art folder serves the backups of every slot and the staging.
+    listDeletedArt(state_);
+    std::vector<ArtFolderNames> listed;
+    listed.reserve(state_.artListing.size());
+    for (const DeletedArtListing& folder : state_.artListing) {
+        listed.push_back({&folder.names, &folder.backupError});
+    }
     if (const platform::FsResult saved =
             backupSlotFiles(state_.breed, state_.ds, state_.c3, state_.backupFolder, result_.backupFiles,
-                            state_.policy, state_.backupCopies);
+                            state_.policy, state_.backupCopies, listed);
         !saved) {
         result_.message = withReason("Failed to create backup", saved);
         return;
@@ -126,19 +136,15 @@ void Delete::runSteps() {
         }
         const platform::FsResult saved =
             backupSlotFiles(*linked, state_.ds, state_.c3, state_.backupFolder, result_.backupFiles,
-                            state_.policy, state_.backupCopies);
+                            state_.policy, state_.backupCopies, listed);
         if (!saved) {
             result_.message =
                 withReason("Failed to create backup for slot " + slotCodeLabel(key.slot), saved);
             return;
         }
     }
-    // Every backup copy durable and under its name, in one sync pass, before any game file moves.
-    if (const platform::FsResult placed = state_.backupCopies.placeAll(); !placed) {
-        result_.message = withReason("Failed to create backup", placed);
-        return;
-    }
     state_.staged.throughBatch(state_.batch);
+    state_.staged.movingInto(state_.backupCopies);
     // Only the backup folder has changed so far.
 
     report("Deleting genome files...", 1);
@@ -147,7 +153,15 @@ void Delete::runSteps() {
     stageDeletedBreedFiles(state_);
     report("Deleting agent files...", 3);
     stageDeletedAgents(state_);
-    // Every working name on disk before anything is removed.
+    // The backups of the files that stay (and of any file that could not be moved) durable and
+    // under their names, in one sync pass, with every working name on disk, before anything is
+    // removed.
+    if (result_.failures.empty()) {
+        if (const platform::FsResult placed = state_.backupCopies.placeAll(); !placed) {
+            rollbackStaging(withReason("Failed to create backup", placed));
+            return;
+        }
+    }
     if (result_.failures.empty()) {
         if (const platform::FsResult synced = state_.batch.syncFolders(); !synced) {
             result_.failures.push_back({synced.path.filename().string(), "",
@@ -190,6 +204,9 @@ void Delete::runSteps() {
 
 void Delete::commit() {
     for (const StagedRemovals::Entry& pair : state_.staged.entries()) {
+        if (pair.inBackup) {
+            continue; // moved into the backup folder: gone from the game's folder already
+        }
         const platform::FsResult gone = state_.batch.remove(pair.staged);
         if (!gone || platform::entryMayExist(pair.staged)) {
             result_.warnings.push_back(pair.original.filename().string() + " could not be deleted (" +
@@ -301,14 +318,17 @@ void Delete::updateGridAndNames() {
     result_.success = true;
 }
 
-void Delete::rollbackStaging() {
+void Delete::rollbackStaging(const std::string& backupFailure) {
     const std::size_t failed = result_.failures.size();
     const std::vector<StagedRemovals::Entry> unstaged = state_.staged.rollback();
     state_.batch.resyncFolders(); // the names put back reach the disk too
     restoreFromBackup(result_.backupFiles, state_.ds, state_.c3, result_.failures);
     reportUnstaged(unstaged, result_);
-    result_.message = countText(failed, " file could not be removed.", " files could not be removed.");
     const std::size_t lost = result_.failures.size() - failed;
+    // A backup that could not be made stops the delete as a file that could not be removed does.
+    result_.message = !backupFailure.empty()
+                          ? backupFailure + (backupFailure.ends_with('.') ? "" : ".")
+                          : countText(failed, " file could not be removed.", " files could not be removed.");
     if (lost == 0) {
         result_.message += " The delete was rolled back. The breed is still installed.";
     } else {

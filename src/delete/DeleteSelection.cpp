@@ -7,6 +7,7 @@
 #include "game/model/StockOverlays.h"
 #include "platform/AsciiCase.h"
 #include "platform/FileSystem.h"
+#include "platform/FolderListing.h"
 #include "records/BackupFolders.h"
 #include "records/RecordQueries.h"
 
@@ -103,14 +104,9 @@ std::uint64_t stageDeletedGenomes(DeleteState& state) {
     return count;
 }
 
-std::uint64_t stageDeletedBreedFiles(DeleteState& state) {
+void listDeletedArt(DeleteState& state) {
     const std::vector<ArtFolder> table = artFolders(state.ds, state.c3);
     const std::vector<SlotKey>& slots = state.deletedSlots;
-    std::vector<std::set<std::string>> overlays;
-    overlays.reserve(slots.size());
-    for (const SlotKey& q : slots) {
-        overlays.push_back(state.records.overlayFilesOf({q}));
-    }
     // Names whose stem does not end in a deleted slot's code are passed over before any parsing:
     // the art folders hold every breed's files.
     std::vector<std::string> codes;
@@ -126,70 +122,100 @@ std::uint64_t stageDeletedBreedFiles(DeleteState& state) {
                    equalsIgnoreAsciiCase(stem.substr(stem.size() - code.size()), code);
         });
     };
-    // Each folder is listed once for all deleted slots; its candidates are kept per slot.
+    state.artListing.assign(table.size(), {});
+    for (std::size_t f = 0; f < table.size(); ++f) {
+        const ArtFolder& art = table[f];
+        DeletedArtListing& listing = state.artListing[f];
+        std::error_code ec;
+        const fs::file_status status = fs::status(art.folder, ec);
+        if (status.type() == fs::file_type::not_found) {
+            listing.missing = true;
+            continue;
+        }
+        if (ec) {
+            listing.statusError = ec.value();
+            listing.backupError = "Could not access the folder: " + platform::systemErrorText(ec.value());
+            continue;
+        }
+        platform::countListing(art.folder);
+        std::string error;
+        std::vector<std::string> all;
+        const bool listed = listFileNamesIn(art.folder, all, error);
+        listing.visited = !all.empty();
+        if (!listed) {
+            listing.walkFailed = true;
+            listing.walkFailure = error;
+            listing.backupError = "Could not read the entire folder: " + error;
+            continue;
+        }
+        for (std::string& name : all) {
+            if (!mayBeOfTheSlots(name)) {
+                continue;
+            }
+            const std::optional<SlotFileName> parsed = parseSlotFileName(name);
+            if (!parsed || std::find(slots.begin(), slots.end(), SlotKey{parsed->genus(), parsed->slot}) ==
+                               slots.end()) {
+                continue;
+            }
+            const std::string ext = toLowerAscii("." + parsed->extension);
+            if (std::find(art.extensions.begin(), art.extensions.end(), ext) != art.extensions.end()) {
+                listing.names.push_back(std::move(name));
+            }
+        }
+    }
+}
+
+std::uint64_t stageDeletedBreedFiles(DeleteState& state) {
+    const std::vector<ArtFolder> table = artFolders(state.ds, state.c3);
+    if (state.artListing.size() != table.size()) {
+        listDeletedArt(state);
+    }
+    const std::vector<SlotKey>& slots = state.deletedSlots;
+    std::vector<std::set<std::string>> overlays;
+    overlays.reserve(slots.size());
+    for (const SlotKey& q : slots) {
+        overlays.push_back(state.records.overlayFilesOf({q}));
+    }
+    // The listing's candidates, kept per slot.
     std::vector<std::vector<std::vector<fs::path>>> candidates(
         table.size(), std::vector<std::vector<fs::path>>(slots.size()));
     std::vector<bool> readable(table.size(), false);
     for (std::size_t f = 0; f < table.size(); ++f) {
         const ArtFolder& art = table[f];
-        const std::set<std::string> keep = installedNamesIn(state.record.files, art.recordKey);
+        const DeletedArtListing& listing = state.artListing[f];
         const std::string folderName = art.folder.filename().string();
-        std::error_code ec;
-        const fs::file_status status = fs::status(art.folder, ec);
-        if (status.type() == fs::file_type::not_found) {
+        if (listing.missing) {
             continue;
         }
-        if (ec) {
+        if (listing.statusError != 0) {
             // A folder whose state is unknown may hold the slots' files: rather than leave them
             // silently, the delete rolls back.
             state.result.failures.push_back(
                 {folderName, art.label,
-                 "the folder could not be read: " + platform::systemErrorText(ec.value())});
+                 "the folder could not be read: " + platform::systemErrorText(listing.statusError)});
             continue;
         }
-        bool visited = false;
-        std::string error;
-        const bool listed = forEachFileIn(
-            art.folder,
-            [&](const fs::directory_entry& entry) {
-                visited = true;
-                const std::string& full = entry.path().native();
-                const std::size_t slash = full.rfind('/');
-                if (!mayBeOfTheSlots(
-                        std::string_view(full).substr(slash == std::string::npos ? 0 : slash + 1))) {
-                    return;
-                }
-                const std::string name = entry.path().filename().string();
-                const std::optional<SlotFileName> parsed = parseSlotFileName(name);
-                if (!parsed) {
-                    return;
-                }
-                const auto q = std::find(slots.begin(), slots.end(), SlotKey{parsed->genus(), parsed->slot});
-                if (q == slots.end()) {
-                    return;
-                }
-                const std::string ext = toLowerAscii("." + parsed->extension);
-                if (std::find(art.extensions.begin(), art.extensions.end(), ext) == art.extensions.end()) {
-                    return;
-                }
-                const std::string lower = toLowerAscii(name);
-                const std::size_t index = static_cast<std::size_t>(q - slots.begin());
-                if (art.isOverlay && StockOverlays::isStockOverlay(name, art.game) &&
-                    !overlays[index].contains(lower)) {
-                    return; // the game's own overlay, not brought by an install
-                }
-                if (keep.contains(lower)) {
-                    return; // there before the install, with this content
-                }
-                candidates[f][index].push_back(entry.path());
-            },
-            error);
-        if (!listed) {
+        if (listing.walkFailed) {
             state.result.failures.push_back(
                 {folderName, art.label,
-                 (visited ? "Could not read the entire folder: " : "the folder could not be read: ") +
-                     error});
+                 (listing.visited ? "Could not read the entire folder: " : "the folder could not be read: ") +
+                     listing.walkFailure});
             continue;
+        }
+        const std::set<std::string> keep = installedNamesIn(state.record.files, art.recordKey);
+        for (const std::string& name : listing.names) {
+            const std::optional<SlotFileName> parsed = parseSlotFileName(name);
+            const auto q = std::find(slots.begin(), slots.end(), SlotKey{parsed->genus(), parsed->slot});
+            const std::string lower = toLowerAscii(name);
+            const std::size_t index = static_cast<std::size_t>(q - slots.begin());
+            if (art.isOverlay && StockOverlays::isStockOverlay(name, art.game) &&
+                !overlays[index].contains(lower)) {
+                continue; // the game's own overlay, not brought by an install
+            }
+            if (keep.contains(lower)) {
+                continue; // there before the install, with this content
+            }
+            candidates[f][index].push_back(art.folder / name);
         }
         readable[f] = true;
     }

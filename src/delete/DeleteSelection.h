@@ -10,6 +10,10 @@
 
 namespace quorbel {
 
+// Lists each art folder once for every step of the delete (the backups and the staging of the
+// breed files) into `artListing`.
+void listDeletedArt(DeleteState& state);
+
 // The breed's genomes by name, then the genomes of each Genetics folder that belong only to the
 // deleted slots. Sets and returns `genomesChanged`.
 std::uint64_t stageDeletedGenomes(DeleteState& state);

@@ -9,6 +9,7 @@
 #include "records/SlotBackup.h"
 #include "records/SlotFileQueries.h"
 
+#include <cerrno>
 #include <system_error>
 
 namespace quorbel {
@@ -25,11 +26,11 @@ bool entryExists(const fs::path& path) {
 
 } // namespace
 
-void StagedRemovals::record(const fs::path& original, const fs::path& staged) {
-    entries_.push_back({original, staged});
-    log_.record([this, original, staged](std::vector<FileFailure>&) {
+void StagedRemovals::record(const fs::path& original, const fs::path& staged, bool inBackup) {
+    entries_.push_back({original, staged, inBackup});
+    log_.record([this, original, staged, inBackup](std::vector<FileFailure>&) {
         if (!platform::moveFileReplacing(staged, original)) {
-            unstaged_.push_back({original, staged});
+            unstaged_.push_back({original, staged, inBackup});
         }
     });
 }
@@ -63,6 +64,32 @@ StageOutcome stageForRemoval(StagedRemovals& staged, const fs::path& file, std::
     }
     if (!fs::is_regular_file(status)) {
         return StageOutcome::Missing; // a folder of that name is not the breed's file
+    }
+    if (BackupCopies* backups = staged.backups(); backups && staged.batch()) {
+        if (const fs::path target = backups->moveTarget(file); !target.empty()) {
+            staged.record(file, target, true);
+            const platform::FsResult moved =
+                staged.batch()->rename(file, target, platform::DurableBatch::Placing::noReplace);
+            if (moved) {
+                backups->moved(file);
+                return StageOutcome::Staged;
+            }
+            staged.dropLast();
+            // Another file system, or a name already taken in the backup folder: a copy instead.
+            const platform::FsResult copied = moved.errorCode == EXDEV    ? backups->copyAllDeferred()
+                                              : moved.errorCode == EEXIST ? backups->copyInstead(file)
+                                                                          : moved;
+            if (!copied) {
+                error = copied.reason;
+                return StageOutcome::Failed;
+            }
+        }
+        // Backups of the file that were not moved (kept under two names) are copied before the
+        // file changes its name.
+        if (const platform::FsResult copied = backups->copyInstead(file); !copied) {
+            error = copied.reason;
+            return StageOutcome::Failed;
+        }
     }
     // A name taken between the check and the rename is never replaced: the rename refuses it and
     // the next free name is tried.
@@ -160,8 +187,12 @@ std::uint64_t deleteGenomesForSlots(const fs::path& genetics, const std::vector<
     std::uint64_t count = 0;
     for (const fs::path& genome : genomes) {
         if (!backupFolder.empty()) {
-            const platform::FsResult copied = backupFileWithNotes(
-                backupFiles, genome, backupFolder / folderKey, genome.filename().string());
+            BackupCopies* noted = stager.staged().backups();
+            const platform::FsResult copied =
+                noted ? backupFileWithNotes(backupFiles, genome, backupFolder / folderKey,
+                                            genome.filename().string(), *noted)
+                      : backupFileWithNotes(backupFiles, genome, backupFolder / folderKey,
+                                            genome.filename().string());
             if (!copied) {
                 warnings.push_back(genome.filename().string() +
                                    " could not be removed because a backup could not be created (" +
@@ -208,6 +239,20 @@ void reportUnstaged(const std::vector<StagedRemovals::Entry>& failed, ReslotResu
         const std::string folder = pair.original.parent_path().filename().string();
         const std::string original = pair.original.filename().string();
         const std::string staged = pair.staged.filename().string();
+        if (pair.inBackup) {
+            const std::string kept = pair.staged.parent_path().filename().string() + "/" + staged;
+            if (!entryExists(pair.original)) {
+                result.failures.push_back(
+                    {original, folder,
+                     "could not be moved back; it remains in the backup folder as " + kept + "."});
+            } else {
+                result.warnings.push_back(original +
+                                          " could not be moved back and was copied back; it also "
+                                          "remains in the backup folder as " +
+                                          kept + ".");
+            }
+            continue;
+        }
         if (!entryExists(pair.original)) {
             result.failures.push_back(
                 {original, folder,

@@ -8,6 +8,7 @@
 #include "platform/UndoLog.h"
 #include "records/InstallRecord.h"
 #include "records/RecordQueries.h"
+#include "records/SlotBackup.h"
 #include "reslot/ReslotResult.h"
 
 #include <filesystem>
@@ -32,6 +33,7 @@ public:
     struct Entry {
         std::filesystem::path original;
         std::filesystem::path staged;
+        bool inBackup = false; // staged straight into its place in the backup folder
     };
 
     StagedRemovals() = default;
@@ -39,7 +41,8 @@ public:
     StagedRemovals& operator=(const StagedRemovals&) = delete;
 
     // Records the move back of `staged` to `original`, before the rename that stages it.
-    void record(const std::filesystem::path& original, const std::filesystem::path& staged);
+    void record(const std::filesystem::path& original, const std::filesystem::path& staged,
+                bool inBackup = false);
     // The rename just recorded failed and moved nothing.
     void dropLast();
     const std::vector<Entry>& entries() const { return entries_; }
@@ -50,6 +53,10 @@ public:
     // makes them durable (and its sync pass runs first when copies wait).
     void throughBatch(platform::DurableBatch& batch) { batch_ = &batch; }
     platform::DurableBatch* batch() const { return batch_; }
+    // A file with a backup waiting in `backups` (deferred) is staged by moving it into the
+    // backup's place, through the same batch, instead of to a working name beside it.
+    void movingInto(BackupCopies& backups) { backups_ = &backups; }
+    BackupCopies* backups() const { return backups_; }
     // Moves every staged file back through the log, last first, and empties the list; returns
     // the pairs that could not be moved back.
     std::vector<Entry> rollback();
@@ -58,12 +65,14 @@ private:
     std::vector<Entry> entries_;
     std::vector<Entry> unstaged_; // filled by the log's undos
     platform::DurableBatch* batch_ = nullptr;
+    BackupCopies* backups_ = nullptr;
     UndoLog log_; // last: its undos run while the lists still exist
 };
 
 enum class StageOutcome { Staged, Missing, Failed };
 
-// Renames the file to its first free working name and lists it. Missing: nothing of that name
+// Renames the file to its first free working name and lists it (or into its backup's place, see
+// StagedRemovals::movingInto). Missing: nothing of that name
 // (or no regular file) is there. Failed: `error` holds the system's reason; nothing is listed.
 StageOutcome stageForRemoval(StagedRemovals& staged, const std::filesystem::path& file, std::string& error);
 
@@ -91,6 +100,7 @@ public:
 
     // True when the genome itself was staged; failures go to the result under "Genetics".
     bool operator()(const std::filesystem::path& genome);
+    StagedRemovals& staged() { return staged_; }
 
 private:
     ReslotResult& result_;
@@ -103,7 +113,9 @@ private:
 
 // Stages the genomes of the Genetics folder that belong only to the slots, each backed up first
 // into <backupFolder>/<folderKey> when backups are on (a genome that cannot be backed up stays,
-// with a warning). Returns how many were staged; a folder that cannot be read sets `error`.
+// with a warning; with the stager's staged files moving into their backups, the backup is noted
+// there and the genome moved into it). Returns how many were staged; a folder that cannot be read sets
+// `error`.
 std::uint64_t deleteGenomesForSlots(const std::filesystem::path& genetics, const std::vector<SlotKey>& slots,
                                     const SlotGrid& grid, const std::filesystem::path& backupFolder,
                                     const std::string& folderKey,

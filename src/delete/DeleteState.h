@@ -24,6 +24,18 @@ namespace quorbel {
 struct BackupPolicy;
 struct GameDirectories;
 
+// One walk of an art folder for the whole delete: the names there that may be files of the
+// deleted slots (by slot code and extension), or how the walk failed.
+struct DeletedArtListing {
+    std::vector<std::string> names;
+    bool missing = false; // no folder there: nothing of the slots
+    int statusError = 0;  // the folder's state could not be read (errno)
+    bool visited = false; // the walk saw an entry before it failed
+    bool walkFailed = false;
+    std::string walkFailure; // the walk's reason when it did not finish
+    std::string backupError; // the same as the backups' listing would word it; empty when it worked
+};
+
 struct DeleteState {
     DeleteState(const GameDirectories& dsDirs, const GameDirectories* c3Dirs,
                 const BackupPolicy& backupPolicy, SlotGrid& slotGrid, ReslotResult& deleteResult)
@@ -39,16 +51,19 @@ struct DeleteState {
     std::vector<SlotKey> deletedSlots; // the breed's own slot first, then the chosen linked slots
     std::vector<SlotKey> keptLinkedSlots;
     std::vector<ArtUser> artUsers;
-    InstallRecordSet records;           // every install record, read once for the whole delete
-    InstallRecord record;               // the breed's, not loaded when it has none
-    SlotKey recordSlot;                 // where the record was found; the breed's own slot without one
-    platform::FsResult recordFailure;   // not ok when a record of the breed's slots is unreadable
-    ClaimIndex claims;                  // digests of the records of every slot that is not deleted
-    std::filesystem::path backupFolder; // empty when backups are off
-    // The slot backups are staged here and put in place together; the renames to working names
-    // and the removals go through it too, so that each changed folder is synced once.
+    InstallRecordSet records;                  // every install record, read once for the whole delete
+    InstallRecord record;                      // the breed's, not loaded when it has none
+    SlotKey recordSlot;                        // where the record was found; the breed's own slot without one
+    platform::FsResult recordFailure;          // not ok when a record of the breed's slots is unreadable
+    ClaimIndex claims;                         // digests of the records of every slot that is not deleted
+    std::vector<DeletedArtListing> artListing; // artFolders(ds, c3) order, listed once
+    std::filesystem::path backupFolder;        // empty when backups are off
+    // The slot backups are noted here; each file the delete removes is moved into its backup's
+    // place, and the rest are copied and put in place together once the staging is done. The
+    // renames to working names and the removals go through the batch too, so that each changed
+    // folder is synced once.
     platform::DurableBatch batch;
-    BackupCopies backupCopies{batch};
+    BackupCopies backupCopies{batch, BackupCopies::Mode::deferred};
     StagedRemovals staged;
 
     // Filled by the agent step.

@@ -47,24 +47,115 @@ platform::FsResult BackupCopies::copy(const fs::path& source, const fs::path& ta
     if (platform::FsResult made = batch_.createFolders(target.parent_path()); !made) {
         return made;
     }
+    if (mode_ == Mode::deferred) {
+        std::vector<std::size_t>& notes = notedBySource_[source.lexically_normal()];
+        pending_.push_back({0, &list, source, target, State::noted});
+        notes.push_back(pending_.size() - 1);
+        return platform::FsResult::success();
+    }
     platform::DurableBatch::Staged staged = 0;
     if (platform::FsResult copied = batch_.stageCopy(source, target, staged); !copied) {
         return copied;
     }
-    pending_.push_back({staged, &list});
+    pending_.push_back({staged, &list, {}, target, State::staged});
+    return platform::FsResult::success();
+}
+
+platform::FsResult BackupCopies::stageNoted(Pending& copy) {
+    // A second note of the same copy shares the first one's staged file.
+    for (const std::size_t other : notedBySource_[copy.source.lexically_normal()]) {
+        Pending& first = pending_[other];
+        if (&first != &copy && first.state == State::staged && first.target == copy.target) {
+            copy.staged = first.staged;
+            copy.state = State::staged;
+            return platform::FsResult::success();
+        }
+    }
+    if (platform::FsResult copied = batch_.stageCopy(copy.source, copy.target, copy.staged); !copied) {
+        return copied;
+    }
+    copy.state = State::staged;
+    return platform::FsResult::success();
+}
+
+fs::path BackupCopies::moveTarget(const fs::path& source) const {
+    const auto found = notedBySource_.find(source.lexically_normal());
+    if (found == notedBySource_.end()) {
+        return {};
+    }
+    if (found->second.empty()) {
+        return {};
+    }
+    // One file can go to one place only: a file noted under two names is copied.
+    const fs::path& target = pending_[found->second.front()].target;
+    for (const std::size_t index : found->second) {
+        if (pending_[index].state != State::noted || pending_[index].target != target) {
+            return {};
+        }
+    }
+    return target;
+}
+
+void BackupCopies::moved(const fs::path& source) {
+    const fs::path target = moveTarget(source);
+    for (const std::size_t index : notedBySource_[source.lexically_normal()]) {
+        Pending& copy = pending_[index];
+        if (copy.target == target) {
+            copy.state = State::moved;
+            copy.list->push_back(target);
+        }
+    }
+}
+
+platform::FsResult BackupCopies::copyInstead(const fs::path& source) {
+    for (const std::size_t index : notedBySource_[source.lexically_normal()]) {
+        if (pending_[index].state == State::noted) {
+            if (platform::FsResult staged = stageNoted(pending_[index]); !staged) {
+                return staged;
+            }
+        }
+    }
+    return platform::FsResult::success();
+}
+
+platform::FsResult BackupCopies::copyAllDeferred() {
+    mode_ = Mode::copyNow;
+    for (Pending& copy : pending_) {
+        if (copy.state != State::noted) {
+            continue;
+        }
+        std::error_code ec;
+        if (fs::symlink_status(copy.source, ec).type() == fs::file_type::not_found) {
+            copy.state = State::moved; // gone since it was noted: nothing of it to keep
+            continue;
+        }
+        if (platform::FsResult staged = stageNoted(copy); !staged) {
+            return staged;
+        }
+    }
     return platform::FsResult::success();
 }
 
 platform::FsResult BackupCopies::placeAll() {
+    if (platform::FsResult staged = copyAllDeferred(); !staged) {
+        return staged;
+    }
     if (platform::FsResult durable = batch_.makeDurable(); !durable) {
         return durable;
     }
     std::vector<Pending> pending = std::move(pending_);
     pending_.clear();
+    notedBySource_.clear();
     for (const Pending& copy : pending) {
-        if (platform::FsResult placed = batch_.place(copy.staged, platform::DurableBatch::Placing::replacing);
-            !placed) {
-            return placed;
+        if (copy.state != State::staged) {
+            continue;
+        }
+        if (!batch_.isPlaced(copy.staged)) {
+            if (platform::FsResult placed =
+                    batch_.place(copy.staged, platform::DurableBatch::Placing::replacing);
+                !placed) {
+                return placed;
+            }
         }
         copy.list->push_back(batch_.targetPath(copy.staged));
     }
@@ -107,6 +198,13 @@ platform::FsResult backupSlotFiles(const BreedInfo& info, const GameDirectories&
                                    const GameDirectories* c3, const fs::path& backupFolder,
                                    std::vector<fs::path>& backedUp, const BackupPolicy& policy,
                                    BackupCopies& copies) {
+    return backupSlotFiles(info, ds, c3, backupFolder, backedUp, policy, copies, {});
+}
+
+platform::FsResult backupSlotFiles(const BreedInfo& info, const GameDirectories& ds,
+                                   const GameDirectories* c3, const fs::path& backupFolder,
+                                   std::vector<fs::path>& backedUp, const BackupPolicy& policy,
+                                   BackupCopies& copies, std::span<const ArtFolderNames> listed) {
     if (backupFolder.empty()) {
         return platform::FsResult::success();
     }
@@ -148,10 +246,26 @@ platform::FsResult backupSlotFiles(const BreedInfo& info, const GameDirectories&
     // Art of the breed's own slot, folder by folder.
     const SlotSet slots{{info.genus, info.slot}};
     const std::set<std::string> overlays = installedOverlayFiles(policy, slots);
-    for (const ArtFolder& art : artFolders(ds, c3)) {
+    const std::vector<ArtFolder> table = artFolders(ds, c3);
+    for (std::size_t f = 0; f < table.size(); ++f) {
+        const ArtFolder& art = table[f];
         std::string error;
-        const std::vector<std::string> names = breedFilesAt(
-            art.folder, slots, art.extensions, art.isOverlay ? &overlays : nullptr, art.game, &error);
+        std::vector<std::string> names;
+        if (f < listed.size()) {
+            if (listed[f].error && !listed[f].error->empty()) {
+                error = *listed[f].error;
+            } else if (listed[f].names) {
+                for (const std::string& name : *listed[f].names) {
+                    if (isBreedFileOf(name, slots, art.extensions, art.isOverlay ? &overlays : nullptr,
+                                      art.game)) {
+                        names.push_back(name);
+                    }
+                }
+            }
+        } else {
+            names = breedFilesAt(art.folder, slots, art.extensions, art.isOverlay ? &overlays : nullptr,
+                                 art.game, &error);
+        }
         if (!error.empty()) {
             return platform::FsResult::failure("Cannot list " + art.folder.string() + ": " + error, error,
                                                art.folder);

@@ -6,8 +6,12 @@
 #include "game/model/SlotGrid.h"
 #include "platform/DurableBatch.h"
 #include "platform/FileSystem.h"
+#include "records/SlotFileQueries.h"
 
+#include <cstdint>
 #include <filesystem>
+#include <map>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -20,30 +24,59 @@ struct GameDirectories;
 // placeAll makes them all durable in one sync pass, renames each to its name and syncs the
 // folders. A copy is listed only once it is in place under its own name; a copy staged and never
 // placed is removed with the batch.
+//
+// An operation that removes most of the files it backs up (a delete) makes the copies
+// `deferred`: copy only notes the backup, the operation moves each file it removes into its
+// backup's place (moveTarget, then moved), and placeAll copies what was not moved. A file whose
+// move is refused (another file system) is copied instead: copyInstead, or copyAllDeferred once
+// the backup folder turns out to be on another file system.
 class BackupCopies {
 public:
-    explicit BackupCopies(platform::DurableBatch& batch) : batch_(batch) {}
+    enum class Mode : std::uint8_t { copyNow, deferred };
+    explicit BackupCopies(platform::DurableBatch& batch, Mode mode = Mode::copyNow)
+        : batch_(batch), mode_(mode) {}
     BackupCopies(const BackupCopies&) = delete;
     BackupCopies& operator=(const BackupCopies&) = delete;
 
     // Stages a real copy of `source` as `target` (its folder is created); `list`, which must
-    // outlive the call to placeAll, receives `target` once the copy is placed.
+    // outlive the call to placeAll, receives `target` once the copy is placed. Deferred, the copy
+    // is only noted (a second note of the same source and target lists the target twice).
     platform::FsResult copy(const std::filesystem::path& source, const std::filesystem::path& target,
                             std::vector<std::filesystem::path>& list);
     // One sync pass, then every staged copy to its name (an existing file there is replaced), then
     // one sync per folder. Stops at the first failure; the copies placed until then stay listed.
+    // Deferred copies not moved are staged first (a source gone since it was noted is passed over).
     platform::FsResult placeAll();
+
+    // Deferred: where `source` goes when it is moved instead of copied; empty when no copy of it
+    // waits, when it was moved or copied already, or when it is noted under two names (then it
+    // is copied).
+    std::filesystem::path moveTarget(const std::filesystem::path& source) const;
+    // `source` is now at its moveTarget: every note of it is listed there.
+    void moved(const std::filesystem::path& source);
+    // Stages the copies noted for `source` now (before the file changes name).
+    platform::FsResult copyInstead(const std::filesystem::path& source);
+    // Stages every noted copy not yet moved or staged; later notes are copied at once.
+    platform::FsResult copyAllDeferred();
 
     platform::DurableBatch& batch() { return batch_; }
     bool empty() const { return pending_.empty(); }
 
 private:
+    enum class State : std::uint8_t { staged, noted, moved };
     struct Pending {
         platform::DurableBatch::Staged staged;
         std::vector<std::filesystem::path>* list;
+        std::filesystem::path source; // noted and moved copies
+        std::filesystem::path target;
+        State state = State::staged;
     };
+    platform::FsResult stageNoted(Pending& copy);
+
     platform::DurableBatch& batch_;
+    Mode mode_;
     std::vector<Pending> pending_;
+    std::map<std::filesystem::path, std::vector<std::size_t>> notedBySource_;
 };
 
 // Copies the slot's files into `backupFolder` (nothing at all when it is empty: backups are off)
@@ -58,6 +91,13 @@ platform::FsResult backupSlotFiles(const BreedInfo& info, const GameDirectories&
                                    const GameDirectories* c3, const std::filesystem::path& backupFolder,
                                    std::vector<std::filesystem::path>& backedUp, const BackupPolicy& policy,
                                    BackupCopies& copies);
+
+// The same, with the names of one listing of the art folders (`listed`, in artFolders(ds, c3)
+// order) instead of a listing of each folder for this slot.
+platform::FsResult backupSlotFiles(const BreedInfo& info, const GameDirectories& ds,
+                                   const GameDirectories* c3, const std::filesystem::path& backupFolder,
+                                   std::vector<std::filesystem::path>& backedUp, const BackupPolicy& policy,
+                                   BackupCopies& copies, std::span<const ArtFolderNames> listed);
 
 // Copies one genome, when it exists, into `destFolder` as `fileName`, then its ".gno" companion
 // under the companion's own name, appending each copy's path.

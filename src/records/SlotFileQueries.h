@@ -53,6 +53,15 @@ std::vector<std::string> breedFilesAt(const std::filesystem::path& folder, const
                                       const std::set<std::string>* installedOverlays,
                                       StockOverlays::Game game, std::string* error = nullptr);
 
+// What one listing of an art folder, made once for a whole operation, found there: the names of
+// the files that may be breed files of the operation's slots (more is fine: each user keeps those
+// of its own slots by isBreedFileOf), or the walk's text (as walkFolder gives it) when it failed.
+// The pointers are the listing's own and must outlive the use.
+struct ArtFolderNames {
+    const std::vector<std::string>* names = nullptr;
+    const std::string* error = nullptr; // empty or null: the walk worked
+};
+
 // (file name, folder label) of every art folder's breed files of the slots; failures add nothing.
 std::vector<std::pair<std::string, std::string>> listBreedFiles(const GameDirectories& ds,
                                                                 const GameDirectories* c3,

@@ -6,7 +6,10 @@
 #include "platform/FileSystem.h"
 #include "platform/FolderListing.h"
 
+#include <dirent.h>
+
 #include <algorithm>
+#include <string_view>
 #include <system_error>
 
 namespace quorbel {
@@ -20,12 +23,25 @@ void scanFolder(const fs::path& folder, const std::string& label, std::vector<Le
         return;
     }
     platform::countListing(folder);
-    std::error_code ec;
-    for (fs::directory_iterator it(folder, ec); !ec && it != fs::directory_iterator(); it.increment(ec)) {
-        if (LeftoverFile file; leftoverOf(it->path(), label, file)) {
+    // The bare names straight from the system's listing: the folders hold every breed's files, and
+    // only the rare working name needs a path.
+    DIR* dir = ::opendir(folder.c_str());
+    if (!dir) {
+        return;
+    }
+    while (const dirent* entry = ::readdir(dir)) {
+        const std::string_view name = entry->d_name;
+        if (name == "." || name == "..") {
+            continue;
+        }
+        if (platform::WorkingNameParts parts; !platform::parseWorkingName(name, parts)) {
+            continue;
+        }
+        if (LeftoverFile file; leftoverOf(folder / name, label, file)) {
             out.push_back(std::move(file));
         }
     }
+    ::closedir(dir);
 }
 
 void scanGame(const char* game, const GameDirectories& dirs, std::vector<LeftoverFile>& out,

@@ -2,7 +2,9 @@
 
 #include "DeleteFixture.h"
 #include "platform/FaultSeam.h"
+#include "platform/FolderListing.h"
 #include "records/InstallRecord.h"
+#include "records/RecordReadScope.h"
 #include "settings/AppSettings.h"
 
 #include <gtest/gtest.h>
@@ -422,6 +424,31 @@ TEST_F(BreedDeleteTest, EveryFailingFileStepLeavesACompleteDeleteOrTheBreedUntou
     EXPECT_LT(completed, steps);
     // A failed sync of the backup copies and of a folder are among the faults that undo it.
     EXPECT_TRUE(failedKinds.contains("sync") && failedKinds.contains("sync of a renamed folder"));
+}
+
+// A delete with a linked slot and backups lists each folder and reads each install record once:
+// the backups of both slots and the staging share one listing of every art folder.
+TEST_F(BreedDeleteTest, ListsEachFolderAndReadsEachRecordOnce) {
+    DeleteFixture d;
+    d.addFullBreed();
+    platform::ListingSeam::countFolders();
+    RecordReadLog::reset();
+    const ReslotResult result = d.deleteBreed({test::linkTo(42)});
+    const std::map<std::string, int> listed = platform::ListingSeam::listedFolders();
+    const std::map<std::pair<std::string, SlotKey>, int> reads = RecordReadLog::reads();
+    platform::ListingSeam::disarm();
+
+    ASSERT_TRUE(result.success) << result.message;
+    EXPECT_FALSE(result.backupFiles.empty());
+    EXPECT_TRUE(listed.contains(d.folder(GameFolder::Images).lexically_normal().string()));
+    EXPECT_TRUE(listed.contains((d.fx.policy.folder / "manifests").lexically_normal().string()));
+    for (const auto& [folder, times] : listed) {
+        EXPECT_EQ(times, 1) << folder;
+    }
+    EXPECT_TRUE(reads.contains({d.fx.policy.folder.lexically_normal().string(), SlotKey{Genus::Norn, 40}}));
+    for (const auto& [record, times] : reads) {
+        EXPECT_EQ(times, 1) << record.first << " " << slotLabel(record.second);
+    }
 }
 
 } // namespace

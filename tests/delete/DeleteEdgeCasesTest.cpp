@@ -14,13 +14,16 @@ using test::DeleteFixture;
 using test::GameFolder;
 namespace fs = std::filesystem;
 
-// Invariant: when the copy of a linked slot's file fails, the delete stops with the slot named
-// and no game file or record has changed.
+// Invariant: when the backup of a linked slot's file fails, the delete stops with the slot named
+// and no game file or record has changed. (The copies of files the delete removes wait until each
+// file is moved into its backup's place; the backup folder of a game folder only the linked slot
+// uses is made at once.)
 TEST(DeleteEdgeCases, ALinkedSlotWhoseBackupFailsStopsTheDeleteBeforeAnyChange) {
     bool reached = false;
     for (int step = 1; step < 1000 && !reached; ++step) {
         DeleteFixture d;
         d.addFullBreed();
+        test::writeNamedFiles(d.folder(GameFolder::OverlayData), {"d002a.c16"}, "linked overlay");
         const test::Snapshot files = d.gameFiles();
         const test::Snapshot records = d.records();
         platform::FaultSeam::failAt(step);

@@ -226,5 +226,82 @@ TEST(DeleteStaging, ReportsFilesLeftUnderTheirWorkingNames) {
                    "Could not restore the original filename. Rename 'b.c16.qrl-removing' manually."}}));
 }
 
+// A file staged by moving it into its backup's place goes back by the same rename; one that
+// cannot is named with the place in the backup folder where it is, whether or not the copy from
+// the backups then put it back.
+TEST(DeleteStaging, AFileMovedIntoItsBackupThatCannotBeMovedBackIsNamedWhereItIs) {
+    for (const bool copiedBack : {false, true}) {
+        SCOPED_TRACE(copiedBack ? "copied back" : "not copied back");
+        TempDir dir;
+        GameDirectories ds;
+        ds.genetics = dir / "Genetics";
+        const fs::path genome = dir.write("Genetics/a.gen", "genome");
+        const fs::path backup = dir / "backup/Genetics/a.gen";
+        platform::DurableBatch batch;
+        BackupCopies copies(batch, BackupCopies::Mode::deferred);
+        std::vector<fs::path> listed;
+        ASSERT_TRUE(copies.copy(genome, backup, listed));
+        StagedRemovals staged;
+        staged.throughBatch(batch);
+        staged.movingInto(copies);
+        std::string error;
+        ASSERT_EQ(stageForRemoval(staged, genome, error), StageOutcome::Staged) << error;
+        EXPECT_FALSE(present(genome));
+        EXPECT_EQ(readText(backup), "genome");
+        EXPECT_EQ(listed, std::vector<fs::path>{backup});
+        ASSERT_EQ(staged.entries().size(), 1u);
+        EXPECT_TRUE(staged.entries()[0].inBackup);
+
+        std::vector<StagedRemovals::Entry> unstaged;
+        {
+            platform::ScopedFault fault(1); // the move back
+            unstaged = staged.rollback();
+        }
+        ASSERT_EQ(unstaged.size(), 1u);
+        ReslotResult result;
+        if (copiedBack) {
+            restoreFromBackup(listed, ds, nullptr, result.failures);
+            EXPECT_EQ(readText(genome), "genome");
+        }
+        reportUnstaged(unstaged, result);
+        EXPECT_EQ(readText(backup), "genome");
+        if (copiedBack) {
+            EXPECT_TRUE(result.failures.empty());
+            EXPECT_EQ(result.warnings,
+                      std::vector<std::string>{"a.gen could not be moved back and was copied back; it also "
+                                               "remains in the backup folder as Genetics/a.gen."});
+        } else {
+            EXPECT_EQ(result.failures,
+                      (std::vector<FileFailure>{
+                          {"a.gen", "Genetics",
+                           "could not be moved back; it remains in the backup folder as Genetics/a.gen."}}));
+        }
+    }
+}
+
+// A file whose backup is kept under two names (a genome of a Genetics folder both games share) is
+// not moved into one of them: both copies are made before it is staged.
+TEST(DeleteStaging, AFileBackedUpUnderTwoNamesIsCopiedToBoth) {
+    TempDir dir;
+    const fs::path genome = dir.write("Genetics/a.gen", "genome");
+    platform::DurableBatch batch;
+    BackupCopies copies(batch, BackupCopies::Mode::deferred);
+    std::vector<fs::path> listed;
+    ASSERT_TRUE(copies.copy(genome, dir / "backup/Genetics/a.gen", listed));
+    ASSERT_TRUE(copies.copy(genome, dir / "backup/C3_Genetics/a.gen", listed));
+    StagedRemovals staged;
+    staged.throughBatch(batch);
+    staged.movingInto(copies);
+    std::string error;
+    ASSERT_EQ(stageForRemoval(staged, genome, error), StageOutcome::Staged) << error;
+    ASSERT_TRUE(copies.placeAll());
+    ASSERT_EQ(staged.entries().size(), 1u);
+    EXPECT_FALSE(staged.entries()[0].inBackup);
+    EXPECT_EQ(readText(dir / "backup/Genetics/a.gen"), "genome");
+    EXPECT_EQ(readText(dir / "backup/C3_Genetics/a.gen"), "genome");
+    EXPECT_EQ(listed.size(), 2u);
+    staged.clear();
+}
+
 } // namespace
 } // namespace quorbel
