@@ -94,11 +94,27 @@ void Delete::runSteps() {
         result_.message = "Slot does not contain a third-party breed";
         return;
     }
-    if (std::string blocked = leftoversOfBreed(*cell, state_.ds, state_.c3); !blocked.empty()) {
+    openDeleteState(state_, genus_, slot_, linkedSlots_);
+    // One listing of each game folder serves the leftovers check, the backups of every slot and
+    // the staging.
+    listDeletedArt(state_);
+    state_.gameFolders = listGameFolders(state_.ds, state_.c3);
+    const std::vector<ArtFolder> artTable = artFolders(state_.ds, state_.c3);
+    static const std::vector<LeftoverFile> none;
+    const std::vector<LeftoverFile> leftovers = listedLeftovers(
+        [&](const fs::path& folder) -> const std::vector<LeftoverFile>& {
+            for (std::size_t f = 0; f < artTable.size() && f < state_.artListing.size(); ++f) {
+                if (artTable[f].folder == folder) {
+                    return state_.artListing[f].leftovers;
+                }
+            }
+            return none;
+        },
+        state_.gameFolders, state_.ds, state_.c3);
+    if (std::string blocked = leftoversOfBreed(*cell, leftovers); !blocked.empty()) {
         result_.message = std::move(blocked);
         return;
     }
-    openDeleteState(state_, genus_, slot_, linkedSlots_);
     if (!state_.recordFailure) {
         result_.message = unreadableRecordMessage(state_.recordFailure);
         return;
@@ -114,8 +130,6 @@ void Delete::runSteps() {
         return;
     }
     report("Creating backup...", 0);
-    // One listing of each art folder serves the backups of every slot and the staging.
-    listDeletedArt(state_);
     std::vector<ArtFolderNames> listed;
     listed.reserve(state_.artListing.size());
     for (const DeletedArtListing& folder : state_.artListing) {

@@ -87,19 +87,27 @@ std::uint64_t stageDeletedGenomes(DeleteState& state) {
     for (const ExtraGenome& extra : breed.extraGenomes) {
         stageNamed(extra.isDs ? dsGenetics : c3Genetics, extra.fileName);
     }
-    auto sweep = [&](const fs::path& genetics, const char* key, const char* label) {
+    auto sweep = [&](const fs::path& genetics, const FolderFiles& listed, const char* key,
+                     const char* label) {
         if (genetics.empty()) {
             return;
         }
-        std::string error;
-        count += deleteGenomesForSlots(genetics, state.deletedSlots, state.grid, state.backupFolder, key,
-                                       state.result.backupFiles, state.result.warnings, stager, error);
+        // The operation's listing of the folder when it has one; otherwise the sweep lists it.
+        const bool fromListing = listed.folder == genetics;
+        std::string error = fromListing ? listed.error : std::string();
+        if (error.empty()) {
+            count += deleteGenomesForSlots(genetics, state.deletedSlots, state.grid, state.backupFolder, key,
+                                           state.result.backupFiles, state.result.warnings, stager, error,
+                                           fromListing ? &listed.files : nullptr);
+        }
         if (!error.empty()) {
             state.result.failures.push_back({genetics.filename().string(), label, error});
         }
     };
-    sweep(dsGenetics, "Genetics", "DS/Genetics");
-    sweep(c3Genetics, "C3_Genetics", "C3/Genetics");
+    sweep(dsGenetics, state.gameFolders.dsGenetics, "Genetics", "DS/Genetics");
+    if (c3Genetics != dsGenetics) { // a folder both games share is swept once
+        sweep(c3Genetics, state.gameFolders.c3Genetics, "C3_Genetics", "C3/Genetics");
+    }
     state.result.genomesChanged = count;
     return count;
 }
@@ -149,6 +157,10 @@ void listDeletedArt(DeleteState& state) {
             continue;
         }
         for (std::string& name : all) {
+            if (LeftoverFile left; leftoverOf(art.folder / name, art.label, left)) {
+                listing.leftovers.push_back(std::move(left));
+                continue;
+            }
             if (!mayBeOfTheSlots(name)) {
                 continue;
             }

@@ -177,9 +177,10 @@ std::uint64_t deleteGenomesForSlots(const fs::path& genetics, const std::vector<
                                     const SlotGrid& grid, const fs::path& backupFolder,
                                     const std::string& folderKey, std::vector<fs::path>& backupFiles,
                                     std::vector<std::string>& warnings, GenomeStager& stager,
-                                    std::string& error) {
+                                    std::string& error, const std::vector<fs::path>* listed) {
     std::string walkError;
-    const std::vector<fs::path> genomes = genomesForSlots(genetics, slots, grid, &walkError);
+    const std::vector<fs::path> genomes =
+        listed ? genomesForSlots(*listed, slots, grid) : genomesForSlots(genetics, slots, grid, &walkError);
     if (!walkError.empty()) {
         error = walkError;
         return 0;

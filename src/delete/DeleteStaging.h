@@ -115,13 +115,15 @@ private:
 // into <backupFolder>/<folderKey> when backups are on (a genome that cannot be backed up stays,
 // with a warning; with the stager's staged files moving into their backups, the backup is noted
 // there and the genome moved into it). Returns how many were staged; a folder that cannot be read sets
-// `error`.
+// `error`. `listed`, when given, holds the folder's genomes as one listing of the operation found
+// them; otherwise the folder is listed here.
 std::uint64_t deleteGenomesForSlots(const std::filesystem::path& genetics, const std::vector<SlotKey>& slots,
                                     const SlotGrid& grid, const std::filesystem::path& backupFolder,
                                     const std::string& folderKey,
                                     std::vector<std::filesystem::path>& backupFiles,
                                     std::vector<std::string>& warnings, GenomeStager& stager,
-                                    std::string& error);
+                                    std::string& error,
+                                    const std::vector<std::filesystem::path>* listed = nullptr);
 
 // Copies every backup copy whose original is missing back into its game folder (the folder is
 // named by the copy's sub-folder: "Images", "C3_Genetics", ...). Files still in place are left.

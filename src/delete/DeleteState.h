@@ -12,6 +12,7 @@
 #include "records/InstallRecord.h"
 #include "records/SlotBackup.h"
 #include "records/SlotFileQueries.h"
+#include "reslot/ArtListing.h"
 #include "reslot/ReslotResult.h"
 
 #include <filesystem>
@@ -34,6 +35,7 @@ struct DeletedArtListing {
     bool walkFailed = false;
     std::string walkFailure; // the walk's reason when it did not finish
     std::string backupError; // the same as the backups' listing would word it; empty when it worked
+    std::vector<LeftoverFile> leftovers; // working files an interrupted operation left there
 };
 
 struct DeleteState {
@@ -57,6 +59,7 @@ struct DeleteState {
     platform::FsResult recordFailure;          // not ok when a record of the breed's slots is unreadable
     ClaimIndex claims;                         // digests of the records of every slot that is not deleted
     std::vector<DeletedArtListing> artListing; // artFolders(ds, c3) order, listed once
+    GameFolderListings gameFolders;            // Genetics, My Agents and My Creatures, listed once
     std::filesystem::path backupFolder;        // empty when backups are off
     // The slot backups are noted here; each file the delete removes is moved into its backup's
     // place, and the rest are copied and put in place together once the staging is done. The

@@ -147,14 +147,27 @@ std::vector<std::pair<std::string, std::string>> listBreedFiles(const GameDirect
     return files;
 }
 
-std::vector<fs::path> genomesForSlots(const fs::path& genetics, const std::vector<SlotKey>& slotList,
-                                      const SlotGrid& grid, std::string* error) {
-    const SlotSet slots = slotSetOf(slotList);
-    if (slots.empty() || anyOfficial(slots)) {
-        return {};
+namespace {
+
+// Whether the genome of `path` belongs to the slots alone (see genomesForSlots).
+bool isGenomeOfSlotsOnly(const fs::path& path, const SlotSet& slots,
+                         const std::set<std::string>& inUseElsewhere) {
+    const std::string name = path.filename().string();
+    if (!isGenomeName(name) || inUseElsewhere.contains(toLowerAscii(name))) {
+        return false;
     }
-    // Lower-cased: the games see "Foo.gen" and "foo.gen" as one file, so another breed's genome is
-    // never taken because the disk spells it differently.
+    const GenomeInfo genome = readGenomeFile(path);
+    if (!genome.ok || genome.genes.empty()) {
+        return false;
+    }
+    return std::all_of(genome.genes.begin(), genome.genes.end(), [&](const AppearanceGene& gene) {
+        return slots.contains({gene.genus, gene.slot});
+    });
+}
+
+// Lower-cased: the games see "Foo.gen" and "foo.gen" as one file, so another breed's genome is
+// never taken because the disk spells it differently.
+std::set<std::string> genomesNamedElsewhere(const SlotSet& slots, const SlotGrid& grid) {
     std::set<std::string> inUseElsewhere;
     for (int genus = 0; genus < kGenusCount; ++genus) {
         for (int slot = 0; slot < kSlotCount; ++slot) {
@@ -175,28 +188,45 @@ std::vector<fs::path> genomesForSlots(const fs::path& genetics, const std::vecto
             }
         }
     }
+    return inUseElsewhere;
+}
+
+} // namespace
+
+std::vector<fs::path> genomesForSlots(const fs::path& genetics, const std::vector<SlotKey>& slotList,
+                                      const SlotGrid& grid, std::string* error) {
+    const SlotSet slots = slotSetOf(slotList);
+    if (slots.empty() || anyOfficial(slots)) {
+        return {};
+    }
+    const std::set<std::string> inUseElsewhere = genomesNamedElsewhere(slots, grid);
     std::vector<fs::path> found;
     const bool walked = walkFolder(
         genetics,
         [&](const fs::directory_entry& entry) {
-            const std::string name = entry.path().filename().string();
-            if (!isGenomeName(name) || inUseElsewhere.contains(toLowerAscii(name))) {
-                return;
+            if (isGenomeOfSlotsOnly(entry.path(), slots, inUseElsewhere)) {
+                found.push_back(entry.path());
             }
-            const GenomeInfo genome = readGenomeFile(entry.path());
-            if (!genome.ok || genome.genes.empty()) {
-                return;
-            }
-            for (const AppearanceGene& gene : genome.genes) {
-                if (!slots.contains({gene.genus, gene.slot})) {
-                    return;
-                }
-            }
-            found.push_back(entry.path());
         },
         error);
     if (!walked) {
         found.clear();
+    }
+    return found;
+}
+
+std::vector<fs::path> genomesForSlots(const std::vector<fs::path>& listed,
+                                      const std::vector<SlotKey>& slotList, const SlotGrid& grid) {
+    const SlotSet slots = slotSetOf(slotList);
+    if (slots.empty() || anyOfficial(slots)) {
+        return {};
+    }
+    const std::set<std::string> inUseElsewhere = genomesNamedElsewhere(slots, grid);
+    std::vector<fs::path> found;
+    for (const fs::path& path : listed) {
+        if (isGenomeOfSlotsOnly(path, slots, inUseElsewhere)) {
+            found.push_back(path);
+        }
     }
     return found;
 }

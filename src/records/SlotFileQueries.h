@@ -73,6 +73,9 @@ std::vector<std::pair<std::string, std::string>> listBreedFiles(const GameDirect
 std::vector<std::filesystem::path> genomesForSlots(const std::filesystem::path& genetics,
                                                    const std::vector<SlotKey>& slots, const SlotGrid& grid,
                                                    std::string* error = nullptr);
+// The same over the files of one listing of the Genetics folder made for the whole operation.
+std::vector<std::filesystem::path> genomesForSlots(const std::vector<std::filesystem::path>& listed,
+                                                   const std::vector<SlotKey>& slots, const SlotGrid& grid);
 
 // Genomes of the folder with any appearance gene in the slots, but for the lower-cased names in
 // `skip`. Nothing when a slot is official.

@@ -218,6 +218,21 @@ GameFolderListings listGameFolders(const GameDirectories& ds, const GameDirector
 
 std::vector<LeftoverFile> listedLeftovers(const ArtListings& art, const GameFolderListings& other,
                                           const GameDirectories& ds, const GameDirectories* c3) {
+    static const std::vector<LeftoverFile> none;
+    return listedLeftovers(
+        [&](const fs::path& folder) -> const std::vector<LeftoverFile>& {
+            for (const ArtListing& listing : art.folders) {
+                if (listing.art.folder == folder) {
+                    return listing.leftovers;
+                }
+            }
+            return none;
+        },
+        other, ds, c3);
+}
+
+std::vector<LeftoverFile> listedLeftovers(const ArtLeftovers& artLeftovers, const GameFolderListings& other,
+                                          const GameDirectories& ds, const GameDirectories* c3) {
     std::vector<LeftoverFile> out;
     std::vector<fs::path> seen;
     const auto add = [&](const fs::path& folder, const std::string& label,
@@ -230,15 +245,6 @@ std::vector<LeftoverFile> listedLeftovers(const ArtListings& art, const GameFold
             file.folderLabel = label;
             out.push_back(std::move(file));
         }
-    };
-    const auto artLeftovers = [&](const fs::path& folder) -> const std::vector<LeftoverFile>& {
-        static const std::vector<LeftoverFile> none;
-        for (const ArtListing& listing : art.folders) {
-            if (listing.art.folder == folder) {
-                return listing.leftovers;
-            }
-        }
-        return none;
     };
     const auto game = [&](const char* name, const GameDirectories& dirs, const FolderFiles& genetics,
                           const FolderFiles& agents, const FolderFiles& creatures) {

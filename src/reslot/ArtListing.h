@@ -10,6 +10,7 @@
 #include "scan/Leftovers.h"
 
 #include <filesystem>
+#include <functional>
 
 #include <set>
 #include <string>
@@ -60,6 +61,11 @@ GameFolderListings listGameFolders(const GameDirectories& ds, const GameDirector
 
 // The leftovers the walks saw, as findLeftoverFiles gives them for the same folders.
 std::vector<LeftoverFile> listedLeftovers(const ArtListings& art, const GameFolderListings& other,
+                                          const GameDirectories& ds, const GameDirectories* c3);
+// The same with the art folders' leftovers from another walk: `artLeftovers` gives those of one
+// art folder (none when it was not walked).
+using ArtLeftovers = std::function<const std::vector<LeftoverFile>&(const std::filesystem::path& folder)>;
+std::vector<LeftoverFile> listedLeftovers(const ArtLeftovers& artLeftovers, const GameFolderListings& other,
                                           const GameDirectories& ds, const GameDirectories* c3);
 
 // The text that stops a reslot or delete of the breed while an interrupted operation's working

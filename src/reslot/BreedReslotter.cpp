@@ -198,7 +198,6 @@ private:
     bool validate();
     void prepare();
     bool backUp();
-    platform::FsResult backUpArt();
     bool genomeStep();
     void renameStep();
     void agentStep();
@@ -400,35 +399,23 @@ bool Reslot::backUp() {
         return false;
     }
     report("Creating backup...", 0);
-    // Genomes and agents through the slot backup; the art from the listings already made, so the
-    // large art folders are not walked again for every breed.
-    // FOR THE SLOT BACKUP WITH NAMES ALREADY LISTED: once backupSlotFiles takes each art folder's
-    // names from the caller, call it with the art folders kept and, for each ArtFolder, the
-    // breedFiles of its entry in art_.folders (every listed breed file of the breed's slots, linked
-    // slots included); withoutArt and backUpArt then go.
-    auto withoutArt = [](GameDirectories dirs) {
-        dirs.images.clear();
-        dirs.bodyData.clear();
-        dirs.overlayData.clear();
-        return dirs;
-    };
-    const GameDirectories ds = withoutArt(ds_);
-    const std::optional<GameDirectories> c3 =
-        c3_ ? std::optional<GameDirectories>(withoutArt(*c3_)) : std::nullopt;
-    const GameDirectories* c3p = c3 ? &*c3 : nullptr;
-    platform::FsResult saved =
-        backupSlotFiles(breed_, ds, c3p, backupFolder_, result_.backupFiles, backup_, backupCopies_);
-    if (saved) {
-        saved = backUpArt();
+    // The art folders' names come from the listings already made, so the large art folders are
+    // not walked again for every slot.
+    std::vector<ArtFolderNames> listed;
+    listed.reserve(art_.folders.size());
+    for (const ArtListing& listing : art_.folders) {
+        listed.push_back({&listing.breedFiles, &listing.error});
     }
+    const platform::FsResult saved =
+        backupSlotFiles(breed_, ds_, c3_, backupFolder_, result_.backupFiles, backup_, backupCopies_, listed);
     if (!saved) {
         result_.message = withReason("Failed to create backup", saved);
         return false;
     }
     for (const SlotLink& link : linkedWithBreed()) {
         const platform::FsResult ok =
-            backupSlotFiles(*grid_.cell(link.genus, link.slot), ds, c3p, backupFolder_, result_.backupFiles,
-                            backup_, backupCopies_);
+            backupSlotFiles(*grid_.cell(link.genus, link.slot), ds_, c3_, backupFolder_, result_.backupFiles,
+                            backup_, backupCopies_, listed);
         if (!ok) {
             result_.message = withReason("Failed to create backup for slot " + slotCodeLabel(link.slot), ok);
             return false;
@@ -436,40 +423,6 @@ bool Reslot::backUp() {
     }
     report("Modifying genome files...", 1);
     return true;
-}
-
-// Every breed file of the breed's slots into <backup folder>/<record key>.
-platform::FsResult Reslot::backUpArt() {
-    if (backupFolder_.empty()) {
-        return platform::FsResult::success();
-    }
-    for (const ArtListing& listing : art_.folders) {
-        if (!listing.error.empty()) {
-            return platform::FsResult::failure(listing.art.folder.string() + ": " + listing.error,
-                                               listing.error, listing.art.folder);
-        }
-    }
-    for (const ArtListing& listing : art_.folders) {
-        if (listing.breedFiles.empty()) {
-            continue;
-        }
-        const fs::path dest = backupFolder_ / listing.art.recordKey;
-        for (const std::string& name : listing.breedFiles) {
-            platform::FsResult looked;
-            if (!platform::entryExists(listing.art.folder / name, looked)) {
-                if (!looked) {
-                    return looked;
-                }
-                continue;
-            }
-            if (platform::FsResult copied =
-                    backupCopies_.copy(listing.art.folder / name, dest / name, result_.backupFiles);
-                !copied) {
-                return copied;
-            }
-        }
-    }
-    return platform::FsResult::success();
 }
 
 bool Reslot::genomeStep() {

@@ -42,28 +42,40 @@ TEST(Leftovers, TheScanNamesEachWorkingFileAndUndoFolderWithWhatToDo) {
     EXPECT_EQ(warnings, expected);
 }
 
-// Invariant: with a working file of the breed's slot left, neither operation changes anything
-// and both say which file to put right.
+// Invariant: with a working file of the breed's slot left, in an art folder or beside its genome
+// or egg agent, neither operation changes anything and both say which file to put right.
 TEST(Leftovers, AReslotOrDeleteOfTheSlotRefusesToStart) {
-    for (const bool reslot : {true, false}) {
-        SCOPED_TRACE(reslot ? "reslot" : "delete");
-        DeleteFixture d;
-        d.addFullBreed();
-        const fs::path images = d.folder(GameFolder::Images);
-        fs::rename(images / "a0028.c16", images / "a0028.c16.qrl-moving");
-        const test::Snapshot files = d.gameFiles();
-        const ReslotResult result =
-            reslot ? BreedReslotter::reslotBreed(40, Genus::Norn, {{Genus::Norn, 40, Genus::Norn, 50, {}}},
-                                                 d.ds(), nullptr, d.fx.policy, d.fx.grid,
-                                                 AppSettings::instance(), {}, false)
-                   : d.deleteBreed();
-        EXPECT_FALSE(result.success);
-        EXPECT_NE(result.message.find("a0028.c16.qrl-moving: rename it back to a0028.c16 (DS/Images)"),
-                  std::string::npos)
-            << result.message;
-        EXPECT_EQ(d.gameFiles(), files);
-        EXPECT_TRUE(d.fx.grid.cell(Genus::Norn, 40));
-        AppSettings::instance().resetForTesting();
+    const struct {
+        GameFolder folder;
+        const char* name;
+        const char* said;
+    } cases[] = {
+        {GameFolder::Images, "a0028.c16", "a0028.c16.qrl-moving: rename it back to a0028.c16 (DS/Images)"},
+        {GameFolder::Genetics, "mover.gen",
+         "mover.gen.qrl-moving: rename it back to mover.gen (DS/Genetics)"},
+        {GameFolder::Agents, "mover.agents",
+         "mover.agents.qrl-moving: rename it back to mover.agents (DS/My Agents)"},
+    };
+    for (const auto& left : cases) {
+        for (const bool reslot : {true, false}) {
+            SCOPED_TRACE(std::string(reslot ? "reslot, " : "delete, ") + left.name);
+            DeleteFixture d;
+            d.addFullBreed();
+            const fs::path folder = d.folder(left.folder);
+            fs::rename(folder / left.name, folder / (std::string(left.name) + ".qrl-moving"));
+            const test::Snapshot files = d.gameFiles();
+            const ReslotResult result =
+                reslot
+                    ? BreedReslotter::reslotBreed(40, Genus::Norn, {{Genus::Norn, 40, Genus::Norn, 50, {}}},
+                                                  d.ds(), nullptr, d.fx.policy, d.fx.grid,
+                                                  AppSettings::instance(), {}, false)
+                    : d.deleteBreed();
+            EXPECT_FALSE(result.success);
+            EXPECT_NE(result.message.find(left.said), std::string::npos) << result.message;
+            EXPECT_EQ(d.gameFiles(), files);
+            EXPECT_TRUE(d.fx.grid.cell(Genus::Norn, 40));
+            AppSettings::instance().resetForTesting();
+        }
     }
 }
 
