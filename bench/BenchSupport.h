@@ -56,11 +56,33 @@ enum class Durability {
     batchedSync, // write-back started after each write, one sync pass, renames, one sync per folder
 };
 
+// One fsync of a file, or of a folder; false when it could not be opened or synced.
+inline bool syncPath(const std::filesystem::path& path, bool folder = false) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | (folder ? O_DIRECTORY : 0));
+    const bool ok = fd >= 0 && ::fsync(fd) == 0;
+    if (fd >= 0) {
+        ::close(fd);
+    }
+    return ok;
+}
+inline bool syncFolder(const std::filesystem::path& folder) {
+    return syncPath(folder, true);
+}
+
+// A rename of a file already in place, part of a job besides its writes (never replacing).
+struct Rename {
+    std::filesystem::path from;
+    std::filesystem::path to;
+};
+
 // Writes each file under "<target>.part", then renames it over the target: the shape of every
-// writer, with the given durability. False when a step failed.
-inline bool referenceWrite(const std::vector<FileToWrite>& files, Durability durability) {
+// writer, with the given durability; then makes each of `renames`, and with the batched sync
+// syncs every folder changed once. False when a step failed.
+inline bool referenceWrite(const std::vector<FileToWrite>& files, Durability durability,
+                           const std::vector<Rename>& renames = {}) {
     std::vector<std::string> working;
     working.reserve(files.size());
+    std::set<std::filesystem::path> folders;
     for (const FileToWrite& file : files) {
         working.push_back(file.target.string() + ".part");
         const int fd = ::open(working.back().c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
@@ -82,41 +104,27 @@ inline bool referenceWrite(const std::vector<FileToWrite>& files, Durability dur
             return false;
         }
     }
-    if (durability == Durability::perFile) {
-        return true;
-    }
-    if (durability == Durability::batchedSync) {
-        for (const std::string& name : working) {
-            const int fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC);
-            const bool ok = fd >= 0 && ::fsync(fd) == 0;
-            if (fd >= 0) {
-                ::close(fd);
-            }
-            if (!ok) {
-                return false;
-            }
-        }
-    }
-    std::set<std::filesystem::path> folders;
-    for (std::size_t i = 0; i < files.size(); ++i) {
-        if (::rename(working[i].c_str(), files[i].target.c_str()) != 0) {
+    if (durability != Durability::perFile) {
+        if (durability == Durability::batchedSync &&
+            !std::all_of(working.begin(), working.end(),
+                         [](const std::string& name) { return syncPath(name); })) {
             return false;
         }
-        folders.insert(files[i].target.parent_path());
-    }
-    if (durability == Durability::batchedSync) {
-        for (const std::filesystem::path& folder : folders) {
-            const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-            const bool ok = fd >= 0 && ::fsync(fd) == 0;
-            if (fd >= 0) {
-                ::close(fd);
-            }
-            if (!ok) {
+        for (std::size_t i = 0; i < files.size(); ++i) {
+            if (::rename(working[i].c_str(), files[i].target.c_str()) != 0) {
                 return false;
             }
+            folders.insert(files[i].target.parent_path());
         }
     }
-    return true;
+    for (const Rename& rename : renames) {
+        if (::renameat2(AT_FDCWD, rename.from.c_str(), AT_FDCWD, rename.to.c_str(), RENAME_NOREPLACE) != 0) {
+            return false;
+        }
+        folders.insert(rename.from.parent_path());
+        folders.insert(rename.to.parent_path());
+    }
+    return durability != Durability::batchedSync || std::all_of(folders.begin(), folders.end(), syncFolder);
 }
 
 // The machine's load averages, for the figures' note.

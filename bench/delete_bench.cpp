@@ -63,15 +63,6 @@ std::optional<std::pair<SlotKey, SlotKey>> breedPair(const SlotGrid& grid, int a
     return std::nullopt;
 }
 
-bool syncFolder(const fs::path& folder) {
-    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    const bool ok = fd >= 0 && ::fsync(fd) == 0;
-    if (fd >= 0) {
-        ::close(fd);
-    }
-    return ok;
-}
-
 // The least work of moving the files into a backup folder: the files, written and synced first
 // (untimed) under <root>/game/<folder>/, are each renamed to <root>/backup/<folder>/, then each
 // folder changed is synced once. A file listed twice is moved once. Returns the best of the timed parts, in

@@ -43,65 +43,6 @@ using namespace quorbel;
 using namespace quorbel::bench;
 using Clock = std::chrono::steady_clock;
 
-// A rename of one breed file of the reslot, by full paths.
-struct Rename {
-    fs::path from;
-    fs::path to;
-};
-
-bool syncFolder(const fs::path& folder) {
-    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    const bool ok = fd >= 0 && ::fsync(fd) == 0;
-    if (fd >= 0) {
-        ::close(fd);
-    }
-    return ok;
-}
-
-// The least file work of the reslot: the backup copies batched (working files, write-back
-// started, one sync pass, renamed), the breed's files renamed, then one sync per folder changed.
-bool copiesAndRenames(const std::vector<FileToWrite>& files, const std::vector<Rename>& renames) {
-    std::vector<std::string> working;
-    working.reserve(files.size());
-    for (const FileToWrite& file : files) {
-        working.push_back(file.target.string() + ".part");
-        const int fd = ::open(working.back().c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
-        if (fd < 0) {
-            return false;
-        }
-        const auto size = static_cast<ssize_t>(file.bytes->size());
-        const bool ok = ::write(fd, file.bytes->data(), file.bytes->size()) == size;
-        ::sync_file_range(fd, 0, 0, SYNC_FILE_RANGE_WRITE);
-        if (::close(fd) != 0 || !ok) {
-            return false;
-        }
-    }
-    for (const std::string& name : working) {
-        const int fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC);
-        const bool ok = fd >= 0 && ::fsync(fd) == 0;
-        if (fd >= 0) {
-            ::close(fd);
-        }
-        if (!ok) {
-            return false;
-        }
-    }
-    std::set<fs::path> folders;
-    for (std::size_t i = 0; i < files.size(); ++i) {
-        if (::rename(working[i].c_str(), files[i].target.c_str()) != 0) {
-            return false;
-        }
-        folders.insert(files[i].target.parent_path());
-    }
-    for (const Rename& rename : renames) {
-        if (::renameat2(AT_FDCWD, rename.from.c_str(), AT_FDCWD, rename.to.c_str(), RENAME_NOREPLACE) != 0) {
-            return false;
-        }
-        folders.insert(rename.from.parent_path());
-    }
-    return std::all_of(folders.begin(), folders.end(), syncFolder);
-}
-
 template <class Work> double seconds(Work work) {
     const auto start = Clock::now();
     work();
@@ -249,7 +190,7 @@ int main(int argc, char** argv) {
         const auto timedJob = [&]() {
             ::sync();
             const auto start = Clock::now();
-            jobOk = copiesAndRenames(backups ? references : none, renames) && jobOk;
+            jobOk = referenceWrite(backups ? references : none, Durability::batchedSync, renames) && jobOk;
             job = std::min(job, std::chrono::duration<double>(Clock::now() - start).count());
             renameBack();
             removeReferences();

@@ -124,6 +124,7 @@ private:
     FsResult syncFailure_;              // the first failed sync of a file; every later pass reports it
     std::set<fs::path> dirtyFolders_;   // changed since their last sync
     std::set<fs::path> touchedFolders_; // every folder changed, for the resync after a rollback
+    std::set<fs::path> madeFolders_;    // found or made by createFolders, not walked again
 };
 
 } // namespace quorbel::platform

@@ -45,6 +45,10 @@ void DurableBatch::changed(const fs::path& path) {
 }
 
 FsResult DurableBatch::createFolders(const fs::path& folder) {
+    // An operation stages many files into each of a few folders: each folder is checked once.
+    if (madeFolders_.contains(folder)) {
+        return FsResult::success();
+    }
     fs::path sofar;
     for (const fs::path& part : folder) {
         sofar /= part;
@@ -66,6 +70,7 @@ FsResult DurableBatch::createFolders(const fs::path& folder) {
         }
         changed(sofar);
     }
+    madeFolders_.insert(folder);
     return FsResult::success();
 }
 
