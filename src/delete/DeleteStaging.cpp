@@ -66,7 +66,10 @@ StageOutcome stageForRemoval(StagedRemovals& staged, const fs::path& file, std::
         return StageOutcome::Missing; // a folder of that name is not the breed's file
     }
     if (BackupCopies* backups = staged.backups(); backups && staged.batch()) {
-        if (const fs::path target = backups->moveTarget(file); !target.empty()) {
+        // A file with another name as well is copied: moved, its backup would go on sharing its
+        // bytes with that name, and an edit made there would change the backup.
+        const bool otherNames = fs::hard_link_count(file, ec) > 1 || ec;
+        if (const fs::path target = otherNames ? fs::path{} : backups->moveTarget(file); !target.empty()) {
             staged.record(file, target, true);
             const platform::FsResult moved =
                 staged.batch()->rename(file, target, platform::DurableBatch::Placing::noReplace);

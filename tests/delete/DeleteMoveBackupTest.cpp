@@ -15,6 +15,7 @@
 #include <cstdlib>
 
 #include <algorithm>
+#include <fstream>
 #include <memory>
 
 namespace quorbel {
@@ -159,6 +160,27 @@ TEST(DeleteMoveBackup, MovedBackupsEndAsTheCopiedOnesOnDisk) {
                                            [](const fs::path& p) { return p.filename() == "common.gen"; });
     ASSERT_NE(commonBackup, byMove.backupFiles.end());
     EXPECT_NE(inodeOf(*commonBackup), inodeOf(common));
+}
+
+// A removed file that has another name too is copied into the backups, not moved: an edit made
+// through the other name must not reach the backup.
+TEST(DeleteMoveBackup, AFileWithAnotherNameIsCopiedNotMoved) {
+    BackupSide side(nullptr);
+    const fs::path genome = side.d.folder(GameFolder::Genetics) / "mover.gen";
+    const fs::path otherName = side.d.fx.game.installFolder(test::Game::Ds) / "mover-link.gen";
+    fs::create_hard_link(genome, otherName);
+    const std::string bytes = test::readText(genome);
+
+    const ReslotResult result = side.run();
+
+    ASSERT_TRUE(result.success) << result.message;
+    EXPECT_FALSE(fs::exists(genome));
+    const auto backup = std::find_if(result.backupFiles.begin(), result.backupFiles.end(),
+                                     [](const fs::path& p) { return p.filename() == "mover.gen"; });
+    ASSERT_NE(backup, result.backupFiles.end());
+    EXPECT_NE(inodeOf(*backup), inodeOf(otherName));
+    std::ofstream(otherName, std::ios::binary | std::ios::trunc) << "edited through the other name";
+    EXPECT_EQ(test::readText(*backup), bytes);
 }
 
 // The copy taken when the backup folder is on another file system: whichever step fails, the
