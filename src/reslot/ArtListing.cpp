@@ -113,7 +113,7 @@ FolderWalk walkArtFolder(const ArtFolder& art, const SlotSet& slots, const SlotS
                 return; // no breed file name: nothing to index, rename or collide with
             }
             if (indexed && !link) {
-                indexBodyFile(walk.index, name);
+                indexBodyFile(walk.index, name, *parsed);
             }
             const SlotKey key{parsed->genus(), parsed->slot};
             if (targets.contains(key)) {

@@ -136,17 +136,20 @@ void BodyFileEntry::merge(const BodyFileEntry& other) {
 }
 
 void indexBodyFile(BodyFileIndex& index, std::string_view name) {
+    if (const std::optional<SlotFileName> parsed = parseSlotFileName(name)) {
+        indexBodyFile(index, name, *parsed);
+    }
+}
+
+void indexBodyFile(BodyFileIndex& index, std::string_view name, const SlotFileName& parsed) {
     const std::string ext = lowerExtension(name);
     if (!isSpriteExtension(ext) && !isAttachmentFile(ext))
         return;
-    const std::optional<SlotFileName> parsed = parseSlotFileName(name);
-    if (!parsed)
-        return;
-    BodyFileEntry& entry = index[SlotKey{genusFromIndex(parsed->genusSex), parsed->slot}];
+    BodyFileEntry& entry = index[SlotKey{genusFromIndex(parsed.genusSex), parsed.slot}];
     ++entry.fileCount;
-    if (!parsed->prefix.empty())
+    if (!parsed.prefix.empty())
         return;
-    const char letter = toLowerAscii(parsed->part);
+    const char letter = toLowerAscii(parsed.part);
     const std::optional<BodyRegion> region = regionOfPartLetter(letter);
     if (!region)
         return;

@@ -16,6 +16,8 @@
 
 namespace quorbel {
 
+struct SlotFileName;
+
 // "Head", "Body", "Legs", "Arms", "Tail", "Hair"; "Unknown" for any other value.
 std::string bodyRegionName(BodyRegion region);
 
@@ -60,6 +62,8 @@ using BodyFileIndex = std::map<SlotKey, BodyFileEntry>;
 
 // Adds the file to the index when it is a sprite or ".att" breed file name; ignores it otherwise.
 void indexBodyFile(BodyFileIndex& index, std::string_view name);
+// The same for a name parseSlotFileName has parsed already.
+void indexBodyFile(BodyFileIndex& index, std::string_view name, const SlotFileName& parsed);
 
 // Appends the name as written unless its lower-cased form is already in `seen` (which it joins).
 void appendUniqueName(std::vector<std::string>& list, std::set<std::string>& seen, std::string_view name);
