@@ -95,7 +95,7 @@ public:
     const fs::path& targetPath(Staged staged) const { return files_.at(staged).target; }
     bool isPlaced(Staged staged) const { return files_.at(staged).state == State::placed; }
     // Staged files still waiting for the sync pass, and folders waiting for their sync.
-    std::size_t unsyncedFiles() const;
+    std::size_t unsyncedFiles() const { return written_; }
     std::size_t unsyncedFolders() const { return dirtyFolders_.size(); }
 
     // The identity of a working file, so that the sync pass opens the file it wrote, not one put
@@ -121,6 +121,8 @@ private:
     void changed(const fs::path& path);
 
     std::vector<File> files_;
+    std::size_t written_ = 0;           // files_ still waiting for the sync pass
+    fs::path lastChanged_;              // the folder changed last, in both sets below
     FsResult syncFailure_;              // the first failed sync of a file; every later pass reports it
     std::set<fs::path> dirtyFolders_;   // changed since their last sync
     std::set<fs::path> touchedFolders_; // every folder changed, for the resync after a rollback

@@ -99,6 +99,7 @@ FolderWalk walkArtFolder(const ArtFolder& art, const SlotSet& slots, const SlotS
                          const std::set<std::string>& overlays) {
     FolderWalk walk{{art, {}, {}, {}, {}}, {}};
     ArtListing& listing = walk.listing;
+    BodyFileTally tally;
     const bool indexed = !art.isOverlay; // Images and Body Data
     const bool walked = walkFileNames(
         art.folder,
@@ -113,7 +114,7 @@ FolderWalk walkArtFolder(const ArtFolder& art, const SlotSet& slots, const SlotS
                 return; // no breed file name: nothing to index, rename or collide with
             }
             if (indexed && !link) {
-                indexBodyFile(walk.index, name);
+                tally.add(name, *parsed);
             }
             const SlotKey key{parsed->genus(), parsed->slot};
             if (targets.contains(key)) {
@@ -128,6 +129,7 @@ FolderWalk walkArtFolder(const ArtFolder& art, const SlotSet& slots, const SlotS
             }
         },
         listing.error);
+    tally.addTo(walk.index);
     if (!walked) {
         listing.breedFiles.clear();
         listing.takenNames.clear();

@@ -187,8 +187,20 @@ TEST(DurableBatch, SyncsEveryFileOnceBeforeTheFirstRenameAndEachFolderOnce) {
     const fs::path unplaced = batch.workingPath(second);
     EXPECT_TRUE(std::filesystem::exists(unplaced));
     ASSERT_TRUE(batch.syncFolders());
+    // A change after a folder's sync makes it wait for another, the folder changed last as well.
+    ASSERT_TRUE(batch.rename(dir / "x", dir / "z", Placing::noReplace));
+    EXPECT_EQ(batch.unsyncedFolders(), 1U);
+    FaultSeam::resetCount();
+    ASSERT_TRUE(batch.syncFolders());
+    EXPECT_EQ(FaultSeam::folderSyncCount(), 1);
+    // A file dropped before the pass waits for no sync.
+    DurableBatch::Staged third = 0;
+    ASSERT_TRUE(batch.stageBytes(dir / "w", bytesOf("w"), third));
+    EXPECT_EQ(batch.unsyncedFiles(), 1U);
+    ASSERT_TRUE(batch.discard(third));
+    EXPECT_EQ(batch.unsyncedFiles(), 0U);
     EXPECT_EQ(batch.discardUnplaced().size(), 0U);
-    EXPECT_EQ(listTree(dir.path()), std::vector<std::string>{"x"});
+    EXPECT_EQ(listTree(dir.path()), std::vector<std::string>{"z"});
 }
 
 // Every step fails in turn, then every later step of that run as well. A failed run says so;

@@ -136,26 +136,98 @@ void BodyFileEntry::merge(const BodyFileEntry& other) {
 }
 
 void indexBodyFile(BodyFileIndex& index, std::string_view name) {
+    if (const std::optional<SlotFileName> parsed = parseSlotFileName(name)) {
+        indexBodyFile(index, name, *parsed);
+    }
+}
+
+namespace {
+
+// What one parsed body file adds to its slot's entry.
+struct BodyFileMark {
+    bool counted = false;             // a sprite or ".att" file
+    std::optional<BodyRegion> region; // of an unprefixed file with a region letter
+    char letter = 0;                  // the lower-case part letter, with `region`
+    bool attachment = false;          // with `region`: an ".att" file, else a region sprite
+    bool sprite = false;              // with `region`: a region sprite
+};
+
+BodyFileMark markOf(std::string_view name, const SlotFileName& parsed) {
+    BodyFileMark mark;
     const std::string ext = lowerExtension(name);
     if (!isSpriteExtension(ext) && !isAttachmentFile(ext))
+        return mark;
+    mark.counted = true;
+    if (!parsed.prefix.empty())
+        return mark;
+    mark.letter = toLowerAscii(parsed.part);
+    mark.region = regionOfPartLetter(mark.letter);
+    if (!mark.region)
+        return mark;
+    mark.attachment = ext == ".att";
+    mark.sprite = !mark.attachment && isRegionSpriteExtension(ext);
+    return mark;
+}
+
+} // namespace
+
+void indexBodyFile(BodyFileIndex& index, std::string_view name, const SlotFileName& parsed) {
+    const BodyFileMark mark = markOf(name, parsed);
+    if (!mark.counted)
         return;
-    const std::optional<SlotFileName> parsed = parseSlotFileName(name);
-    if (!parsed)
-        return;
-    BodyFileEntry& entry = index[SlotKey{genusFromIndex(parsed->genusSex), parsed->slot}];
+    BodyFileEntry& entry = index[SlotKey{genusFromIndex(parsed.genusSex), parsed.slot}];
     ++entry.fileCount;
-    if (!parsed->prefix.empty())
+    if (mark.attachment) {
+        entry.attachmentRegions.insert(*mark.region);
+        entry.attachmentLetters.insert(mark.letter);
+    } else if (mark.sprite) {
+        entry.spriteRegions.insert(*mark.region);
+        entry.spriteLetters.insert(mark.letter);
+    }
+}
+
+void BodyFileTally::add(std::string_view name, const SlotFileName& parsed) {
+    const BodyFileMark mark = markOf(name, parsed);
+    if (!mark.counted)
         return;
-    const char letter = toLowerAscii(parsed->part);
-    const std::optional<BodyRegion> region = regionOfPartLetter(letter);
-    if (!region)
-        return;
-    if (ext == ".att") {
-        entry.attachmentRegions.insert(*region);
-        entry.attachmentLetters.insert(letter);
-    } else if (isRegionSpriteExtension(ext)) {
-        entry.spriteRegions.insert(*region);
-        entry.spriteLetters.insert(letter);
+    Slot& slot =
+        slots_[static_cast<std::size_t>(genusIndex(genusFromIndex(parsed.genusSex))) * 256 + parsed.slot];
+    ++slot.fileCount;
+    const std::uint32_t regionBit = mark.region ? 1U << static_cast<unsigned>(*mark.region) : 0;
+    const std::uint32_t letterBit = mark.region ? 1U << static_cast<unsigned>(mark.letter - 'a') : 0;
+    if (mark.attachment) {
+        slot.attachmentRegions |= regionBit;
+        slot.attachmentLetters |= letterBit;
+    } else if (mark.sprite) {
+        slot.spriteRegions |= regionBit;
+        slot.spriteLetters |= letterBit;
+    }
+}
+
+void BodyFileTally::addTo(BodyFileIndex& index) const {
+    const auto regions = [](std::uint32_t bits, RegionSet& into) {
+        for (unsigned r = 0; r < kBodyRegionCount; ++r) {
+            if ((bits >> r) & 1U)
+                into.insert(static_cast<BodyRegion>(r));
+        }
+    };
+    const auto letters = [](std::uint32_t bits, std::set<char>& into) {
+        for (unsigned l = 0; l < 26; ++l) {
+            if ((bits >> l) & 1U)
+                into.insert(static_cast<char>('a' + l));
+        }
+    };
+    for (std::size_t i = 0; i < slots_.size(); ++i) {
+        const Slot& slot = slots_[i];
+        if (slot.fileCount == 0)
+            continue;
+        BodyFileEntry& entry =
+            index[SlotKey{genusFromIndex(static_cast<int>(i / 256)), static_cast<std::uint8_t>(i % 256)}];
+        entry.fileCount += slot.fileCount;
+        regions(slot.spriteRegions, entry.spriteRegions);
+        regions(slot.attachmentRegions, entry.attachmentRegions);
+        letters(slot.spriteLetters, entry.spriteLetters);
+        letters(slot.attachmentLetters, entry.attachmentLetters);
     }
 }
 

@@ -16,6 +16,8 @@
 
 namespace quorbel {
 
+struct SlotFileName;
+
 // "Head", "Body", "Legs", "Arms", "Tail", "Hair"; "Unknown" for any other value.
 std::string bodyRegionName(BodyRegion region);
 
@@ -60,6 +62,27 @@ using BodyFileIndex = std::map<SlotKey, BodyFileEntry>;
 
 // Adds the file to the index when it is a sprite or ".att" breed file name; ignores it otherwise.
 void indexBodyFile(BodyFileIndex& index, std::string_view name);
+// The same for a name parseSlotFileName has parsed already.
+void indexBodyFile(BodyFileIndex& index, std::string_view name, const SlotFileName& parsed);
+
+// indexBodyFile for the many names of a folder walk: the same entries, gathered per slot without
+// a map lookup per name, then added to an index in one go.
+class BodyFileTally {
+public:
+    void add(std::string_view name, const SlotFileName& parsed);
+    // Adds what was gathered to `index` as indexBodyFile would have for each name.
+    void addTo(BodyFileIndex& index) const;
+
+private:
+    struct Slot {
+        std::uint64_t fileCount = 0;
+        std::uint32_t spriteRegions = 0; // bit per BodyRegion
+        std::uint32_t attachmentRegions = 0;
+        std::uint32_t spriteLetters = 0; // bit per letter from 'a'
+        std::uint32_t attachmentLetters = 0;
+    };
+    std::vector<Slot> slots_ = std::vector<Slot>(static_cast<std::size_t>(kGenusCount) * 256);
+};
 
 // Appends the name as written unless its lower-cased form is already in `seen` (which it joins).
 void appendUniqueName(std::vector<std::string>& list, std::set<std::string>& seen, std::string_view name);

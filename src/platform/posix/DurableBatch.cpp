@@ -39,9 +39,14 @@ DurableBatch::~DurableBatch() {
 }
 
 void DurableBatch::changed(const fs::path& path) {
-    const fs::path folder = folderOf(path);
+    // Changes come in runs within one folder; comparing the text skips the sets for most of them.
+    fs::path folder = folderOf(path);
+    if (!lastChanged_.empty() && folder.native() == lastChanged_.native()) {
+        return;
+    }
     dirtyFolders_.insert(folder);
     touchedFolders_.insert(folder);
+    lastChanged_ = std::move(folder);
 }
 
 FsResult DurableBatch::createFolders(const fs::path& folder) {
@@ -83,7 +88,9 @@ FsResult DurableBatch::stageFile(const fs::path& target, std::string_view suffix
     }
     int raw = -1;
     for (unsigned attempt = 1; attempt <= kMaxWorkingAttempts && raw < 0; ++attempt) {
-        working = workingName(target, suffix, attempt);
+        if (attempt > 1) {
+            working = workingName(target, suffix, attempt);
+        }
         raw = ::open(working.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
         if (raw < 0 && errno != EEXIST) {
             return failed("Cannot create", working, errno, target);
@@ -110,6 +117,7 @@ FsResult DurableBatch::stageFile(const fs::path& target, std::string_view suffix
     }
     try {
         files_.push_back({target, working, {info.st_dev, info.st_ino}, State::written});
+        ++written_;
     } catch (...) {
         drop(FsResult::success());
         throw;
@@ -118,6 +126,7 @@ FsResult DurableBatch::stageFile(const fs::path& target, std::string_view suffix
         const int err = errno;
         ::unlink(working.c_str());
         files_.back().state = State::discarded;
+        --written_;
         return failed("Cannot close", working, err, target);
     }
     staged = files_.size() - 1;
@@ -164,14 +173,6 @@ FsResult DurableBatch::stageCopy(const fs::path& source, const fs::path& target,
     });
 }
 
-std::size_t DurableBatch::unsyncedFiles() const {
-    std::size_t count = 0;
-    for (const File& file : files_) {
-        count += file.state == State::written ? 1 : 0;
-    }
-    return count;
-}
-
 FsResult DurableBatch::makeDurable() {
     if (!syncFailure_) {
         // After a failed sync the system may have dropped the pages it could not write and call
@@ -188,6 +189,7 @@ FsResult DurableBatch::makeDurable() {
         }
         FaultSeam::noteFileSync();
         file.state = State::durable;
+        --written_;
     }
     return FsResult::success();
 }
@@ -308,6 +310,7 @@ FsResult DurableBatch::discard(Staged staged) {
     if ((injected("discard") || ::unlink(file.working.c_str()) != 0) && errno != ENOENT) {
         return failed("Cannot delete", file.working, errno);
     }
+    written_ -= file.state == State::written ? 1 : 0;
     file.state = State::discarded;
     return FsResult::success();
 }
@@ -344,6 +347,7 @@ FsResult syncFolder(const fs::path& folder) {
 } // namespace
 
 FsResult DurableBatch::syncFolders() {
+    lastChanged_.clear(); // a synced folder leaves the set, so its next change must go in again
     for (auto folder = dirtyFolders_.begin(); folder != dirtyFolders_.end();) {
         if (FsResult synced = syncFolder(*folder); !synced) {
             return synced;
@@ -361,6 +365,7 @@ FsResult DurableBatch::resyncFolders() {
         }
     }
     dirtyFolders_.clear();
+    lastChanged_.clear();
     return first;
 }
 

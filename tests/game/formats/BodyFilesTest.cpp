@@ -1,4 +1,5 @@
 #include "game/formats/BodyFiles.h"
+#include "game/formats/SlotCode.h"
 
 #include "support/BreedFiles.h"
 #include "support/TempDir.h"
@@ -144,6 +145,32 @@ TEST(IndexBodyFile, CountsEveryBodyFileAndRecordsRegionsOfRegularOnes) {
     EXPECT_EQ(geat.spriteRegions, RegionSet{BodyRegion::Hair});
     EXPECT_EQ(geat.spriteLetters, std::set<char>{'q'});
     EXPECT_EQ(index.at({Genus::Norn, 0}).fileCount, 7u);
+}
+
+// The tally of a folder walk builds the index that indexBodyFile builds name by name, also when
+// added to an index that holds entries already.
+TEST(IndexBodyFile, TallyOfManyNamesEqualsTheIndexNameByName) {
+    std::vector<std::string> names{"over_a01a.c16", "a01a.s16", "r01a.c16",       "R01A.ATT", "a01a.txt",
+                                   "Q79FE.S32",     "b41a.att", "over2_c22b.att", "z05c.c16"};
+    for (char part = 'a'; part <= 'q'; ++part) {
+        for (const char* ext : {"c16", "s32", "att", "S16"}) {
+            names.push_back(std::string(1, part) + std::to_string(part % 8) + "2" +
+                            std::string(1, static_cast<char>('a' + part % 5)) + "." + ext);
+            names.push_back(std::string(1, part) + "17" + "fe." + ext);
+        }
+    }
+    BodyFileIndex byName;
+    indexBodyFile(byName, "a01a.c16");
+    BodyFileIndex tallied = byName;
+    BodyFileTally tally;
+    for (const std::string& name : names) {
+        indexBodyFile(byName, name);
+        if (const std::optional<SlotFileName> parsed = parseSlotFileName(name))
+            tally.add(name, *parsed);
+    }
+    tally.addTo(tallied);
+    EXPECT_GT(byName.size(), 8u);
+    EXPECT_EQ(tallied, byName);
 }
 
 TEST(IndexBodyFile, WholeBreedSlotOnDiskCoversEveryRegion) {
