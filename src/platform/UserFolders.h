@@ -20,4 +20,9 @@ fs::path documentsFolder();
 // "My Documents"), which need not be the desktop's; otherwise documentsFolder().
 fs::path documentsFolderFor(const fs::path& installFolder);
 
+// The program's own state folder, for what must outlive a crash or a power loss but is not a
+// setting: $XDG_STATE_HOME/quorbel when that is an absolute path, else ~/.local/state/quorbel.
+// The folder need not exist. Empty when no home folder is known.
+fs::path stateFolder();
+
 } // namespace quorbel::platform

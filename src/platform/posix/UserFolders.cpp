@@ -166,4 +166,16 @@ fs::path documentsFolderFor(const fs::path& installFolder) {
     return user / "Documents";
 }
 
+fs::path stateFolder() {
+    fs::path stateHome = environment("XDG_STATE_HOME");
+    if (stateHome.empty() || !stateHome.is_absolute()) {
+        const fs::path home = homeFolder();
+        if (home.empty()) {
+            return {};
+        }
+        stateHome = home / ".local" / "state";
+    }
+    return stateHome / "quorbel";
+}
+
 } // namespace quorbel::platform
