@@ -40,10 +40,12 @@ struct FolderWalk {
     BodyFileIndex index;
 };
 
-// Calls `fn` with the name of every regular file of the folder (a link to one included, `link`
-// set) as walkFolder finds them, with walkFolder's texts for a failure. The names come straight from
-// the listing: the large art folders cost a path and a status query per name otherwise.
-bool walkFileNames(const fs::path& folder, const std::function<void(std::string_view name, bool link)>& fn,
+// Calls `fn` with the name of every entry of the folder as walkFolder finds them, `regular` set
+// for a regular file (a link to one included, `link` set), with walkFolder's texts for a failure.
+// The names come straight from the listing: the large art folders cost a path and a status query
+// per name otherwise.
+bool walkFileNames(const fs::path& folder,
+                   const std::function<void(std::string_view name, bool link, bool regular)>& fn,
                    std::string& error) {
     std::error_code ec;
     const fs::file_status status = fs::status(folder, ec);
@@ -87,9 +89,7 @@ bool walkFileNames(const fs::path& folder, const std::function<void(std::string_
             struct stat target {};
             regular = ::fstatat(::dirfd(dir), entry->d_name, &target, 0) == 0 && S_ISREG(target.st_mode);
         }
-        if (regular) {
-            fn(name, link);
-        }
+        fn(name, link, regular);
     }
     ::closedir(dir);
     return complete;
@@ -103,7 +103,15 @@ FolderWalk walkArtFolder(const ArtFolder& art, const SlotSet& slots, const SlotS
     const bool indexed = !art.isOverlay; // Images and Body Data
     const bool walked = walkFileNames(
         art.folder,
-        [&](std::string_view name, bool link) {
+        [&](std::string_view name, bool link, bool regular) {
+            if (!regular) {
+                // A folder or other entry under a name of the target slots takes that name too.
+                if (const std::optional<SlotFileName> parsed = parseSlotFileName(name);
+                    parsed && targets.contains({parsed->genus(), parsed->slot})) {
+                    listing.takenNames.insert(toLowerAscii(name));
+                }
+                return;
+            }
             if (platform::WorkingNameParts parts; platform::parseWorkingName(name, parts)) {
                 if (LeftoverFile left; leftoverOf(art.folder / std::string(name), art.label, left)) {
                     listing.leftovers.push_back(std::move(left));

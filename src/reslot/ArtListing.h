@@ -23,7 +23,7 @@ struct GameDirectories;
 struct ArtListing {
     ArtFolder art;
     std::vector<std::string> breedFiles; // breedFilesAt's answer for the breed's slots
-    std::set<std::string> takenNames;    // lower-cased names of files of the target slots
+    std::set<std::string> takenNames;    // lower-cased names of entries of the target slots
     std::string error;                   // walkFolder's text when the walk failed (then no names)
     std::vector<LeftoverFile> leftovers; // working files an interrupted operation left there
 };

@@ -120,6 +120,11 @@ std::vector<fs::path> genomesReferencing(const FolderFiles& listing, const fs::p
     return found;
 }
 
+std::string filesNotMovedText(std::size_t failed) {
+    return failed == 1 ? std::string("1 file could not be moved.")
+                       : std::to_string(failed) + " files could not be moved.";
+}
+
 // One reslot call: the working state lives here so that every way out runs through one place.
 class Reslot {
 public:
@@ -197,6 +202,7 @@ private:
 
     bool validate();
     void prepare();
+    bool targetsFree();
     bool backUp();
     bool genomeStep();
     void renameStep();
@@ -230,18 +236,27 @@ private:
                 return;
             }
         }
-        if (!backUp()) {
+        if (!targetsFree() || !backUp()) {
             return;
         }
         undo_.emplace();
         if (!genomeStep()) {
             return;
         }
+        // A failed step stops the reslot: the files it would rewrite next would only be put back.
         report("Renaming breed files...", 2);
         renameStep();
+        if (!result_.failures.empty()) {
+            rollBack();
+            return;
+        }
         report("Renaming C3 files...", 3);
         report("Updating agent files...", 4);
         agentStep();
+        if (!result_.failures.empty()) {
+            rollBack();
+            return;
+        }
 
         result_.creaturesUpdated =
             updateExportedCreatures(ds_.exportedCreatures, working_, backupFolder_, "My Creatures",
@@ -265,13 +280,9 @@ private:
             }
         }
         // Success only once the renames are on disk.
-        if (result_.failures.empty()) {
-            if (const platform::FsResult synced = batch_.syncFolders(); !synced) {
-                result_.failures.push_back({synced.path.filename().string(), "",
-                                            "the renames could not be made durable: " + synced.why()});
-            }
-        }
-        if (!result_.failures.empty()) {
+        if (const platform::FsResult synced = batch_.syncFolders(); !synced) {
+            result_.failures.push_back({synced.path.filename().string(), "",
+                                        "the renames could not be made durable: " + synced.why()});
             rollBack();
             return;
         }
@@ -393,6 +404,37 @@ void Reslot::prepare() {
     appearanceWarnings_ = appearanceWarnings(predictAppearanceChanges(grid_, index_, working_), grid_, 5);
 }
 
+// Every new name is checked against the walks before any file changes: a name of the target slots
+// taken in any letter case by an entry that is not moving away in this reslot stops it, and so
+// does a folder that could not be walked (renaming some folders but not others would split the
+// breed between slots). The failures name the files; the message names the taken names.
+bool Reslot::targetsFree() {
+    std::string takenList;
+    for (const ArtListing& listing : art_.folders) {
+        if (!listing.error.empty()) {
+            result_.failures.push_back(
+                {listing.art.folder.filename().string(), listing.art.label, listing.error});
+            continue;
+        }
+        for (const FileFailure& taken :
+             renameCollisions(working_, listing.breedFiles, listing.takenNames, listing.art.label)) {
+            result_.failures.push_back(taken);
+            takenList += (takenList.empty() ? "" : ", ") + renameSlotFile(taken.file, working_).name + " (" +
+                         listing.art.label + ")";
+        }
+    }
+    if (result_.failures.empty()) {
+        return true;
+    }
+    result_.message = filesNotMovedText(result_.failures.size());
+    if (!takenList.empty()) {
+        result_.message +=
+            " These names are taken by files that do not belong to this breed: " + takenList + ".";
+    }
+    result_.message += " The breed is still in its original slot.";
+    return false;
+}
+
 bool Reslot::backUp() {
     if (platform::FsResult made = createBackupFolder(backup_, backupFolder_); !made) {
         result_.message = std::move(made.error);
@@ -510,16 +552,6 @@ bool Reslot::genomeStep() {
 }
 
 void Reslot::renameStep() {
-    if (art_.failed()) {
-        // Renaming some folders but not others would split the breed between slots.
-        for (const ArtListing& listing : art_.folders) {
-            if (!listing.error.empty()) {
-                result_.failures.push_back(
-                    {listing.art.folder.filename().string(), listing.art.label, listing.error});
-            }
-        }
-        return;
-    }
     for (const ArtListing& listing : art_.folders) {
         try {
             result_.filesChanged +=
@@ -527,6 +559,9 @@ void Reslot::renameStep() {
                                   listing.art.label, undo_->log(), &listing.takenNames, &batch_);
         } catch (const std::exception& e) {
             result_.failures.push_back({listing.art.folder.filename().string(), listing.art.label, e.what()});
+        }
+        if (!result_.failures.empty()) {
+            return; // the folders after it keep their names: the rollback has less to undo
         }
     }
 }
@@ -809,8 +844,7 @@ void Reslot::rollBack() {
     result_.failures.insert(result_.failures.end(), undone.begin(), undone.end());
     const std::size_t lost = undone.size();
     result_.success = false;
-    result_.message = failed == 1 ? std::string("1 file could not be moved.")
-                                  : std::to_string(failed) + " files could not be moved.";
+    result_.message = filesNotMovedText(failed);
     // What the folders hold now decides the headline, not which undo reported what.
     const std::vector<std::string> stranded = strandedFiles();
     if (!stranded.empty()) {

@@ -112,7 +112,6 @@ std::vector<PlanEntry> planRenames(const std::vector<GenusSlotMapping>& mappings
         std::string newName;
     };
     std::vector<Listed> listed;
-    std::set<std::string> own; // lower-cased old names that exist and change
     for (const std::string& name : files) {
         std::string newName = renameSlotFile(name, mappings).name;
         if (newName == name) {
@@ -124,7 +123,6 @@ std::vector<PlanEntry> planRenames(const std::vector<GenusSlotMapping>& mappings
             return {};
         }
         if (there) {
-            own.insert(toLowerAscii(name));
             listed.push_back({name, std::move(newName)});
         }
     }
@@ -132,7 +130,6 @@ std::vector<PlanEntry> planRenames(const std::vector<GenusSlotMapping>& mappings
         return {};
     }
 
-    // The games see names that differ only in case as one file, so a collision is judged that way.
     bool listedOk = true;
     const std::set<std::string> listedNow =
         taken ? std::set<std::string>() : reslot::lowerNamesIn(folder, &listedOk);
@@ -140,26 +137,48 @@ std::vector<PlanEntry> planRenames(const std::vector<GenusSlotMapping>& mappings
         fail(folder.filename().string(), "the folder could not be read");
         return {};
     }
-    const std::set<std::string>& present = taken ? *taken : listedNow;
-    std::vector<PlanEntry> plan;
-    bool blocked = false;
+    std::vector<std::string> oldNames;
     for (const Listed& item : listed) {
-        const std::string lowerNew = toLowerAscii(item.newName);
-        if (present.count(lowerNew) && !own.count(lowerNew)) {
-            fail(item.oldName,
-                 "a file named " + item.newName + " is already there and does not belong to this breed");
-            blocked = true;
-            continue;
-        }
-        plan.push_back({item.oldName, item.newName, {}});
+        oldNames.push_back(item.oldName);
     }
-    if (blocked) {
+    const std::vector<FileFailure> collisions =
+        renameCollisions(mappings, oldNames, taken ? *taken : listedNow, label);
+    if (!collisions.empty()) {
+        result.failures.insert(result.failures.end(), collisions.begin(), collisions.end());
         return {};
+    }
+    std::vector<PlanEntry> plan;
+    for (Listed& item : listed) {
+        plan.push_back({std::move(item.oldName), std::move(item.newName), {}});
     }
     return plan;
 }
 
 } // namespace
+
+std::vector<FileFailure> renameCollisions(const std::vector<GenusSlotMapping>& mappings,
+                                          const std::vector<std::string>& files,
+                                          const std::set<std::string>& taken, const std::string& label) {
+    // The games see names that differ only in case as one file, so a collision is judged that way.
+    std::vector<std::pair<std::string, std::string>> moving; // old name, new name
+    std::set<std::string> own;                               // lower-cased old names that change
+    for (const std::string& name : files) {
+        if (std::string newName = renameSlotFile(name, mappings).name; newName != name) {
+            own.insert(toLowerAscii(name));
+            moving.emplace_back(name, std::move(newName));
+        }
+    }
+    std::vector<FileFailure> collisions;
+    for (const auto& [oldName, newName] : moving) {
+        const std::string lowerNew = toLowerAscii(newName);
+        if (taken.contains(lowerNew) && !own.contains(lowerNew)) {
+            collisions.push_back(
+                {oldName, label,
+                 "a file named " + newName + " is already there and does not belong to this breed"});
+        }
+    }
+    return collisions;
+}
 
 std::uint64_t renameFolderFiles(const std::vector<GenusSlotMapping>& mappings, ReslotResult& result,
                                 const fs::path& folder, const std::vector<std::string>& files,

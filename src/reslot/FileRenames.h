@@ -21,6 +21,13 @@ namespace platform {
 class DurableBatch;
 }
 
+// The files among `files` whose new name for the mappings is in `taken` (the lower-cased names of
+// the folder's files) and is not the old name of another of them, each as a failure (where =
+// `label`). A name taken in any letter case counts: the games would see one file.
+std::vector<FileFailure> renameCollisions(const std::vector<GenusSlotMapping>& mappings,
+                                          const std::vector<std::string>& files,
+                                          const std::set<std::string>& taken, const std::string& label);
+
 // Renames the listed files; each problem is a failure of `result` (where = `label`), and every
 // rename of a folder that completed is appended to result.renamedFiles. Returns the number of
 // files renamed: all planned ones, or 0 when a step failed (the renames made so far stay in `log`

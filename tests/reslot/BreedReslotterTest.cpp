@@ -284,6 +284,12 @@ TEST_F(BreedReslotterTest, ADamagedAgentRollsEverythingBack) {
               0u);
     EXPECT_TRUE(result.renamedFiles.empty());
     EXPECT_FALSE(result.backupFiles.empty());
+    // The failed agent step stops the reslot: the exported creature and the saved world after it
+    // are neither copied nor written.
+    for (const fs::path& copy : result.backupFiles) {
+        EXPECT_NE(copy.filename(), "moe.exp");
+        EXPECT_NE(copy.filename(), "w.gen");
+    }
     EXPECT_FALSE(result.installRecordHandled);
 
     test::Snapshot after = fx_.games();
@@ -327,20 +333,37 @@ TEST_F(BreedReslotterTest, AgentsThatCannotBeRewrittenWholeAreNeverWritten) {
     }
 }
 
-TEST_F(BreedReslotterTest, AForeignFileAtTheTargetStopsTheReslot) {
-    fx_.addBreed(Genus::Norn, 40, "mover");
+// Target names taken by entries that are not the breed's, in another letter case and by a folder:
+// the reslot refuses with the names before any file changes, so the genome, the agent, the
+// exported creature and the saved world are never written (and never written back).
+TEST_F(BreedReslotterTest, TakenTargetNamesStopTheReslotBeforeAnyFileChanges) {
+    addFullBreed();
     fx_.game.addFile(Game::Ds, GameFolder::BodyData, "A0029.ATT", "left behind by someone else");
+    fs::create_directory(dsFile(GameFolder::Images, "a4029.c16"));
+    // A reslot refused for an occupied target takes only the install-record folder's write probe.
+    fx_.addBreed(Genus::Norn, 42, "neighbour");
+    platform::FaultSeam::resetCount();
+    ASSERT_EQ(reslot({shift(40, 42)}).message, "Target slot is occupied: 2A (42)");
+    const int probeSteps = platform::FaultSeam::operationCount();
     const test::Snapshot before = test::snapshotOf(fx_.game.installFolder(Game::Ds));
-    const ReslotResult result = reslot({shift(40, 41)}, false);
+
+    platform::FaultSeam::resetCount();
+    const ReslotResult result = reslot({shift(40, 41)});
+    EXPECT_EQ(platform::FaultSeam::operationCount(), probeSteps); // nothing else written, copied or renamed
     EXPECT_FALSE(result.success);
-    ASSERT_EQ(result.failures.size(), 1u);
-    EXPECT_EQ(result.failures[0],
-              (FileFailure{"a0028.att", "DS/Body Data",
-                           "a file named a0029.att is already there and does not belong to this breed"}));
-    EXPECT_EQ(result.message, "1 file could not be moved. The breed is still in its original slot.");
-    // The Images folder had been renamed already; the rollback brought it back.
+    EXPECT_EQ(result.message, "2 files could not be moved. These names are taken by files that do not belong "
+                              "to this breed: a4029.c16 (DS/Images), a0029.att (DS/Body Data). The breed is "
+                              "still in its original slot.");
+    EXPECT_EQ(result.failures,
+              (std::vector<FileFailure>{
+                  {"a4028.c16", "DS/Images",
+                   "a file named a4029.c16 is already there and does not belong to this breed"},
+                  {"a0028.att", "DS/Body Data",
+                   "a file named a0029.att is already there and does not belong to this breed"}}));
+    EXPECT_TRUE(result.backupFiles.empty());
     EXPECT_EQ(test::snapshotOf(fx_.game.installFolder(Game::Ds)), before);
     EXPECT_TRUE(fx_.grid.cell(Genus::Norn, 40));
+    EXPECT_FALSE(fx_.grid.cell(Genus::Norn, 41));
 }
 
 TEST_F(BreedReslotterTest, RunningOutOfMemoryOnAnAgentIsAFailureNotAThrow) {
