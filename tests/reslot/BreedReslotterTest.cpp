@@ -459,7 +459,12 @@ void faultLoop(bool backups) {
                 EXPECT_TRUE(fs::exists(fx->game.folder(Game::Ds, GameFolder::Images) / "a002b.c16"));
                 EXPECT_FALSE(fs::exists(fx->game.folder(Game::Ds, GameFolder::Images) / "a0028.c16"));
                 EXPECT_TRUE(fx->grid.cell(Genus::Norn, 42) && fx->grid.cell(Genus::Norn, 43));
-                EXPECT_TRUE(!result.warnings.empty() || failed == "remove all") << "success without a word";
+                // Part b's missing sprites are warned in every run: success after a fault needs
+                // a word of its own (a failed sync of a renamed folder fails the reslot instead).
+                const auto said =
+                    std::count_if(result.warnings.begin(), result.warnings.end(),
+                                  [](const std::string& w) { return !w.starts_with("No sprites"); });
+                EXPECT_TRUE(said > 0 || failed == "remove all") << "success without a word";
                 EXPECT_TRUE(result.failures.empty());
             } else {
                 failedKinds.insert(failed);
