@@ -496,6 +496,50 @@ TEST(BreedReslotterFaults, EveryFailedStepLeavesTheGameAsItWasOrTheReslotComplet
     faultLoop(false);
 }
 
+// Every fault that fails the backup of the linked breed's files stops the reslot before anything
+// of either breed moves.
+TEST(BreedReslotterFaults, AFailedBackupOfALinkedBreedStopsTheReslotBeforeAnythingMoves) {
+    std::unique_ptr<test::ReslotFixture> fx;
+    test::Snapshot before;
+    ReslotResult result;
+    int linkedFailures = 0;
+    const auto gameFiles = [&] {
+        test::Snapshot shot = fx->games();
+        std::erase_if(shot, [](const auto& entry) { return entry.first.starts_with("Backups"); });
+        return shot;
+    };
+    test::failEachStep(
+        [&] {
+            fx.reset();
+            fx = std::make_unique<test::ReslotFixture>();
+            fx->artLetters = "a";
+            fx->artSexes = {0};
+            fx->addBreed(Genus::Norn, 40, "mover").links.push_back({Genus::Norn, 41, true, false});
+            fx->addBreed(Genus::Norn, 41, "mover-part").primary = false;
+            before = gameFiles();
+        },
+        [&] {
+            result = BreedReslotter::reslotBreed(40, Genus::Norn, {shift(40, 42), shift(41, 43)},
+                                                 fx->game.ds(), nullptr, fx->policy, fx->grid,
+                                                 AppSettings::instance(), {}, false);
+            return result.success;
+        },
+        [&](int step) {
+            if (!result.message.starts_with("Failed to create backup for slot 29 (41)")) {
+                return;
+            }
+            SCOPED_TRACE("step " + std::to_string(step) + " (" + platform::FaultSeam::lastFailedStep() + ")");
+            ++linkedFailures;
+            EXPECT_FALSE(result.success);
+            EXPECT_EQ(gameFiles(), before);
+            EXPECT_TRUE(result.renamedFiles.empty());
+            EXPECT_TRUE(fx->grid.cell(Genus::Norn, 40) && fx->grid.cell(Genus::Norn, 41));
+        });
+    EXPECT_GT(linkedFailures, 0);
+    fx.reset();
+    AppSettings::instance().resetForTesting();
+}
+
 // A reslot that must roll back (its agent is damaged) meets a fault in its own undo: the message
 // says so, and with backups off the undo folder, holding the only originals, stays and is named.
 TEST(BreedReslotterFaults, AnUndoThatFailsKeepsTheOriginalsAndSaysWhere) {

@@ -36,27 +36,41 @@ protected:
     test::ReslotFixture fx_;
 };
 
-// An export with one genome that could move and one GENE block that cannot be read is left
-// byte for byte as it was, and one warning names it.
-TEST_F(ReslotEdgeCases, AnExportWithAnUnreadableGenomeBlockStaysAsItWas) {
-    fx_.addBreed(Genus::Norn, kFrom, "mover");
+// An export with one genome that could move and one block that cannot be rewritten is left byte
+// for byte as it was, and one warning names it: a GENE block the reader refuses, a GENE block that
+// reads but is not a genome, and a tag block whose tags do not parse.
+TEST(ReslotExports, AnExportWithABlockThatCannotBeRewrittenStaysAsItWas) {
     const std::string garbage = "not a zlib stream";
-    const auto creature = PrayBuilder()
-                              .plain("GENE", "moe", GenomeBuilder::forBreed(Genus::Norn, kFrom).bytes())
-                              .header("GENE", "broken", static_cast<std::uint32_t>(garbage.size()), 500, 1)
-                              .append(garbage)
-                              .plain("CREA", "moe", "creature data")
-                              .bytes();
-    const fs::path moe = fx_.game.addFile(Game::Ds, GameFolder::Exports, "moe.exp", creature);
-
-    const ReslotResult result = reslot();
-    ASSERT_TRUE(result.success) << result.message;
-    EXPECT_EQ(test::readBytes(moe), creature);
-    EXPECT_EQ(result.creaturesUpdated, 0u);
-    EXPECT_EQ(std::count_if(result.warnings.begin(), result.warnings.end(),
-                            [](const std::string& w) { return w.find("moe.exp") != std::string::npos; }),
-              1)
-        << ::testing::PrintToString(result.warnings);
+    const auto moving =
+        PrayBuilder().plain("GENE", "moe", GenomeBuilder::forBreed(Genus::Norn, kFrom).bytes());
+    const struct {
+        const char* name;
+        std::vector<std::uint8_t> bytes;
+    } cases[] = {
+        {"unreadable", PrayBuilder(moving)
+                           .header("GENE", "broken", static_cast<std::uint32_t>(garbage.size()), 500, 1)
+                           .append(garbage)
+                           .plain("CREA", "moe", "creature data")
+                           .bytes()},
+        {"no genome", PrayBuilder(moving).plain("GENE", "notes", "not a genome").bytes()},
+        {"tags that do not parse", PrayBuilder(moving).plain("DSEX", "moe", "xy").bytes()},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::ReslotFixture fx;
+        fx.addBreed(Genus::Norn, kFrom, "mover");
+        const fs::path moe = fx.game.addFile(Game::Ds, GameFolder::Exports, "moe.exp", c.bytes);
+        const ReslotResult result = BreedReslotter::reslotBreed(
+            kFrom, Genus::Norn, {{Genus::Norn, kFrom, Genus::Norn, kTo, {}}}, fx.game.ds(), nullptr,
+            fx.policy, fx.grid, AppSettings::instance(), {}, true);
+        ASSERT_TRUE(result.success) << result.message;
+        EXPECT_EQ(test::readBytes(moe), c.bytes);
+        EXPECT_EQ(result.creaturesUpdated, 0u);
+        EXPECT_EQ(std::count_if(result.warnings.begin(), result.warnings.end(),
+                                [](const std::string& w) { return w.find("moe.exp") != std::string::npos; }),
+                  1)
+            << ::testing::PrintToString(result.warnings);
+    }
 }
 
 // A link in My Creatures or in a world's Genetics to a file outside the game folders: the file
@@ -114,6 +128,38 @@ TEST_F(ReslotEdgeCases, AGenomeNamedInAnotherCaseIsRewritten) {
     ASSERT_FALSE(genome.genes.empty());
     for (const AppearanceGene& gene : genome.genes) {
         EXPECT_EQ(gene.slot, kTo);
+    }
+}
+
+// Other genomes that draw on the moved slot follow it: another breed's genome named in capitals,
+// and each of 70 more in Genetics (more than one chunk of the genomes read side by side).
+TEST_F(ReslotEdgeCases, EveryOtherGenomeDrawingOnTheSlotFollowsIt) {
+    fx_.addBreed(Genus::Norn, kFrom, "mover");
+    const fs::path other = fx_.game.addGenome(Game::Ds, "OTHER.GEN",
+                                              GenomeBuilder()
+                                                  .genusGene(Genus::Norn)
+                                                  .appearance(BodyRegion::Head, kFrom, Genus::Norn)
+                                                  .appearance(BodyRegion::Body, 26, Genus::Norn));
+    BreedInfo neighbour;
+    neighbour.slot = 26;
+    neighbour.kind = BreedKind::ThirdParty;
+    neighbour.dsGenome = "OTHER.GEN";
+    neighbour.genes = readGenomeFile(other).genes;
+    fx_.grid.put(Genus::Norn, 26, neighbour);
+    std::vector<fs::path> many;
+    for (int i = 0; i < 70; ++i) {
+        many.push_back(fx_.game.addGenome(Game::Ds, "g" + std::to_string(i) + ".gen",
+                                          GenomeBuilder::forBreed(Genus::Norn, kFrom)));
+    }
+
+    const ReslotResult result = reslot();
+    ASSERT_TRUE(result.success) << result.message;
+    EXPECT_EQ(result.genomesChanged, 72u);
+    EXPECT_EQ(readGenomeFile(other).genes.at(0).slot, kTo);
+    EXPECT_EQ(readGenomeFile(other).genes.at(1).slot, 26);
+    EXPECT_EQ(fx_.grid.cell(Genus::Norn, 26)->genes.at(0).slot, kTo);
+    for (const fs::path& genome : many) {
+        EXPECT_EQ(readGenomeFile(genome).genes.at(0).slot, kTo) << genome.filename();
     }
 }
 
