@@ -407,31 +407,23 @@ void Reslot::prepare() {
 // Every new name is checked against the walks before any file changes: a name of the target slots
 // taken in any letter case by an entry that is not moving away in this reslot stops it, and so
 // does a folder that could not be walked (renaming some folders but not others would split the
-// breed between slots). The failures name the files; the message names the taken names.
+// breed between slots). Each failure names the file and the name that is taken.
 bool Reslot::targetsFree() {
-    std::string takenList;
     for (const ArtListing& listing : art_.folders) {
         if (!listing.error.empty()) {
             result_.failures.push_back(
                 {listing.art.folder.filename().string(), listing.art.label, listing.error});
             continue;
         }
-        for (const FileFailure& taken :
-             renameCollisions(working_, listing.breedFiles, listing.takenNames, listing.art.label)) {
-            result_.failures.push_back(taken);
-            takenList += (takenList.empty() ? "" : ", ") + renameSlotFile(taken.file, working_).name + " (" +
-                         listing.art.label + ")";
-        }
+        const std::vector<FileFailure> taken =
+            renameCollisions(working_, listing.breedFiles, listing.takenNames, listing.art.label);
+        result_.failures.insert(result_.failures.end(), taken.begin(), taken.end());
     }
     if (result_.failures.empty()) {
         return true;
     }
-    result_.message = filesNotMovedText(result_.failures.size());
-    if (!takenList.empty()) {
-        result_.message +=
-            " These names are taken by files that do not belong to this breed: " + takenList + ".";
-    }
-    result_.message += " The breed is still in its original slot.";
+    result_.message =
+        filesNotMovedText(result_.failures.size()) + " The breed is still in its original slot.";
     return false;
 }
 

@@ -334,7 +334,7 @@ TEST_F(BreedReslotterTest, AgentsThatCannotBeRewrittenWholeAreNeverWritten) {
 }
 
 // Target names taken by entries that are not the breed's, in another letter case and by a folder:
-// the reslot refuses with the names before any file changes, so the genome, the agent, the
+// the reslot refuses, naming them, before any file changes, so the genome, the agent, the
 // exported creature and the saved world are never written (and never written back).
 TEST_F(BreedReslotterTest, TakenTargetNamesStopTheReslotBeforeAnyFileChanges) {
     addFullBreed();
@@ -351,9 +351,7 @@ TEST_F(BreedReslotterTest, TakenTargetNamesStopTheReslotBeforeAnyFileChanges) {
     const ReslotResult result = reslot({shift(40, 41)});
     EXPECT_EQ(platform::FaultSeam::operationCount(), probeSteps); // nothing else written, copied or renamed
     EXPECT_FALSE(result.success);
-    EXPECT_EQ(result.message, "2 files could not be moved. These names are taken by files that do not belong "
-                              "to this breed: a4029.c16 (DS/Images), a0029.att (DS/Body Data). The breed is "
-                              "still in its original slot.");
+    EXPECT_EQ(result.message, "2 files could not be moved. The breed is still in its original slot.");
     EXPECT_EQ(result.failures,
               (std::vector<FileFailure>{
                   {"a4028.c16", "DS/Images",
