@@ -138,6 +138,7 @@ std::vector<PlanEntry> planRenames(const std::vector<GenusSlotMapping>& mappings
         return {};
     }
     std::vector<std::string> oldNames;
+    oldNames.reserve(listed.size());
     for (const Listed& item : listed) {
         oldNames.push_back(item.oldName);
     }
@@ -148,6 +149,7 @@ std::vector<PlanEntry> planRenames(const std::vector<GenusSlotMapping>& mappings
         return {};
     }
     std::vector<PlanEntry> plan;
+    plan.reserve(listed.size());
     for (Listed& item : listed) {
         plan.push_back({std::move(item.oldName), std::move(item.newName), {}});
     }

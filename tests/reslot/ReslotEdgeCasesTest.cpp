@@ -147,6 +147,7 @@ TEST_F(ReslotEdgeCases, EveryOtherGenomeDrawingOnTheSlotFollowsIt) {
     neighbour.genes = readGenomeFile(other).genes;
     fx_.grid.put(Genus::Norn, 26, neighbour);
     std::vector<fs::path> many;
+    many.reserve(70);
     for (int i = 0; i < 70; ++i) {
         many.push_back(fx_.game.addGenome(Game::Ds, "g" + std::to_string(i) + ".gen",
                                           GenomeBuilder::forBreed(Genus::Norn, kFrom)));
