@@ -44,7 +44,7 @@ inline Snapshot snapshotOf(const std::filesystem::path& folder) {
 // replacement), with or without a "-N" of a taken name.
 inline bool isWorkingName(std::string_view name) {
     for (const std::string_view suffix :
-         {platform::kPartSuffix, platform::kRemovingSuffix, platform::kUndoSuffix}) {
+         {platform::kPartSuffix, platform::kRemovingSuffix, platform::kUndoSuffix, platform::kReplacingSuffix}) {
         if (name.find(suffix) != std::string_view::npos) {
             return true;
         }
