@@ -25,7 +25,7 @@ TEST(Leftovers, TheScanNamesEachWorkingFileAndUndoFolderWithWhatToDo) {
     test::writeNamedFiles(d.folder(GameFolder::Agents), {"mover.agents.qrl-part", "notes.new"});
     fs::create_directories(d.fx.tmp() / "Quorbel-undo-2024-01-01_00-00-00");
 
-    const std::vector<std::string> warnings = leftoverWarnings(d.ds(), nullptr, d.fx.tmp());
+    const std::vector<std::string> warnings = leftoverWarnings(d.ds(), nullptr, {d.fx.tmp(), {}, {}});
     const std::vector<std::string> expected = {
         "An interrupted operation left a file in DS/Genetics. mover.gen.qrl-removing-2: rename it back to "
         "mover.gen.",
