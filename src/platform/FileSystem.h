@@ -74,11 +74,11 @@ inline constexpr std::string_view kUndoFolderPrefix = "Quorbel-undo-";
 inline constexpr std::string_view kPartSuffix = ".qrl-part";         // a copy being written
 inline constexpr std::string_view kRemovingSuffix = ".qrl-removing"; // a file staged for removal
 inline constexpr std::string_view kUndoSuffix = ".qrl-undo";         // a file kept for an undo
-inline constexpr std::string_view kReplacingSuffix = ".qrl-new";    // a replacement being written
+inline constexpr std::string_view kReplacingSuffix = ".qrl-new";     // a replacement being written
 // The ending of the working file of earlier versions' replacing writes: read back as a working name
 // only to tell it from a player's own file of that ending, which the scan leaves alone.
 inline constexpr std::string_view kNewSuffix = ".new";
-inline constexpr std::string_view kMovingSuffix = ".qrl-moving";     // a file stepping aside in a rename
+inline constexpr std::string_view kMovingSuffix = ".qrl-moving"; // a file stepping aside in a rename
 
 // The longest file name (bytes) the file systems of the games' folders take.
 inline constexpr std::size_t kMaxFileNameBytes = 255;

@@ -20,11 +20,20 @@ constexpr std::string_view kEnd = "end";
 void appendEscaped(std::string& out, std::string_view field) {
     for (const char c : field) {
         switch (c) {
-        case '\\': out += "\\\\"; break;
-        case '\t': out += "\\t"; break;
-        case '\n': out += "\\n"; break;
-        case '\r': out += "\\r"; break;
-        default: out += c;
+        case '\\':
+            out += "\\\\";
+            break;
+        case '\t':
+            out += "\\t";
+            break;
+        case '\n':
+            out += "\\n";
+            break;
+        case '\r':
+            out += "\\r";
+            break;
+        default:
+            out += c;
         }
     }
 }
@@ -52,7 +61,11 @@ bool splitFields(std::string_view line, std::vector<std::string>& fields) {
             fields.back() += c;
         } else if (i + 1 < line.size()) {
             const char next = line[++i];
-            const char plain = next == '\\' ? '\\' : next == 't' ? '\t' : next == 'n' ? '\n' : next == 'r' ? '\r' : 0;
+            const char plain = next == '\\'  ? '\\'
+                               : next == 't' ? '\t'
+                               : next == 'n' ? '\n'
+                               : next == 'r' ? '\r'
+                                             : 0;
             if (plain == 0) {
                 return false;
             }
@@ -90,6 +103,15 @@ MisplacedFile::Kind kindOf(const JournalStep& step) {
 // last step whose new name is taken while its old name is free was made; given back in thought, the
 // step before it is checked the same way.
 void checkDisk(InterruptedOperation& op) {
+    // Each name the steps touch, as it was before the first: a step's old name taken, its new one free.
+    std::map<fs::path, bool> before;
+    for (const JournalStep& step : op.plan.steps) {
+        before.try_emplace(step.from, true);
+        before.try_emplace(step.to, false);
+    }
+    const bool asBefore = std::all_of(before.begin(), before.end(), [](const auto& name) {
+        return platform::entryMayExist(name.first) == name.second;
+    });
     Names names;
     for (auto step = op.plan.steps.rbegin(); step != op.plan.steps.rend(); ++step) {
         if (!names.exists(step->to) || names.exists(step->from)) {
@@ -98,6 +120,10 @@ void checkDisk(InterruptedOperation& op) {
         op.misplaced.push_back({kindOf(*step), step->to, step->from});
         names.overlay[step->to] = false;
         names.overlay[step->from] = true;
+    }
+    if (asBefore && !op.misplaced.empty()) {
+        op.misplaced.clear();
+        op.unsure = true;
     }
     for (const JournalRecord& record : op.plan.records) {
         if (platform::entryMayExist(record.path)) {
@@ -125,8 +151,8 @@ std::string formatOperationJournal(const OperationPlan& plan) {
                          step.to.string()});
     }
     for (const JournalRecord& record : plan.records) {
-        appendLine(out,
-                   {"record", record.change == JournalRecord::Change::remove ? "remove" : "write", record.path.string()});
+        appendLine(out, {"record", record.change == JournalRecord::Change::remove ? "remove" : "write",
+                         record.path.string()});
     }
     for (const JournalCopy& copy : plan.copies) {
         appendLine(out, {"copy", copy.copy.string(), copy.original.string()});
@@ -173,13 +199,15 @@ bool parseOperationJournal(std::string_view text, OperationPlan& plan, std::stri
                 return fail("not a slot");
             }
             plan.slots.push_back(slot);
-        } else if ((key == "rename" || key == "move") && count == 3 && !fields[1].empty() && !fields[2].empty()) {
+        } else if ((key == "rename" || key == "move") && count == 3 && !fields[1].empty() &&
+                   !fields[2].empty()) {
             plan.steps.push_back(
                 {key == "move" ? JournalStep::Kind::move : JournalStep::Kind::rename, fields[1], fields[2]});
         } else if (key == "record" && count == 3 && (fields[1] == "write" || fields[1] == "remove") &&
                    !fields[2].empty()) {
             plan.records.push_back(
-                {fields[1] == "remove" ? JournalRecord::Change::remove : JournalRecord::Change::write, fields[2]});
+                {fields[1] == "remove" ? JournalRecord::Change::remove : JournalRecord::Change::write,
+                 fields[2]});
         } else if (key == "copy" && count == 3 && !fields[1].empty() && !fields[2].empty()) {
             plan.copies.push_back({fields[1], fields[2]});
         } else if (key == kEnd && count == 1) {
@@ -193,7 +221,9 @@ bool parseOperationJournal(std::string_view text, OperationPlan& plan, std::stri
         return fail("the journal is cut short");
     }
     if (plan.operation.empty()) {
-        return fail("no operation is named");
+        error = "no operation is named";
+        plan = {};
+        return false;
     }
     return true;
 }
@@ -201,7 +231,8 @@ bool parseOperationJournal(std::string_view text, OperationPlan& plan, std::stri
 platform::FsResult OperationJournal::begin(const fs::path& operationFolder, OperationPlan plan,
                                            OperationJournal& journal) {
     const fs::path path = operationFolder / kJournalFileName;
-    if (platform::FsResult created = platform::createFileExclusive(path, formatOperationJournal(plan)); !created) {
+    if (platform::FsResult created = platform::createFileExclusive(path, formatOperationJournal(plan));
+        !created) {
         return created;
     }
     journal.path_ = path;
@@ -212,8 +243,10 @@ platform::FsResult OperationJournal::begin(const fs::path& operationFolder, Oper
 platform::FsResult OperationJournal::rewrite() {
     const std::string text = formatOperationJournal(plan_);
     fs::path working;
-    const std::span<const std::uint8_t> bytes(reinterpret_cast<const std::uint8_t*>(text.data()), text.size());
-    if (platform::FsResult created = platform::createWorkingFile(path_, platform::kReplacingSuffix, bytes, working);
+    const std::span<const std::uint8_t> bytes(reinterpret_cast<const std::uint8_t*>(text.data()),
+                                              text.size());
+    if (platform::FsResult created =
+            platform::createWorkingFile(path_, platform::kReplacingSuffix, bytes, working);
         !created) {
         created.path = path_;
         return created;
@@ -262,7 +295,8 @@ std::vector<InterruptedOperation> readInterruptedOperations(const fs::path& stat
     }
     std::vector<fs::path> journals;
     std::error_code ec;
-    for (fs::directory_iterator it(stateFolder, ec); !ec && it != fs::directory_iterator(); it.increment(ec)) {
+    for (fs::directory_iterator it(stateFolder, ec); !ec && it != fs::directory_iterator();
+         it.increment(ec)) {
         std::error_code typeError;
         if (it->is_directory(typeError)) {
             if (const fs::path journal = it->path() / kJournalFileName; platform::entryMayExist(journal)) {
@@ -278,8 +312,9 @@ std::vector<InterruptedOperation> readInterruptedOperations(const fs::path& stat
         if (const platform::FsResult read = tryReadFile(journal, bytes); !read) {
             op.damaged = true;
             op.error = read.why();
-        } else if (!parseOperationJournal(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()),
-                                          op.plan, op.error)) {
+        } else if (!parseOperationJournal(
+                       std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()), op.plan,
+                       op.error)) {
             op.damaged = true;
         } else {
             checkDisk(op);

@@ -125,6 +125,9 @@ struct InterruptedOperation {
     bool damaged = false;
     std::string error;
     std::vector<MisplacedFile> misplaced;
+    // The names on disk are those before the first step as well as after the last (a swap's
+    // renames): whether the renames were made cannot be told, and `misplaced` is empty.
+    bool unsure = false;
     std::vector<std::filesystem::path> staleRecords; // records that may not match the game folders
     std::vector<JournalCopy> copies;                 // the copies that are there
 };

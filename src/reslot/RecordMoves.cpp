@@ -217,7 +217,8 @@ void writeMovedRecords(std::vector<Gathered>& gathered, const BackupPolicy& poli
         const GenusSlotMapping& m = g.mapping;
         warnings.push_back("The install record for " + slotLabel({m.fromGenus, m.fromSlot}) +
                            " could not be moved to " + slotLabel({m.toGenus, m.toSlot}) +
-                           ". Uninstall may not find every file at the new slot." + leftBehindClause(written));
+                           ". Uninstall may not find every file at the new slot." +
+                           leftBehindClause(written));
     };
     // The records of a cycle (a swap, a rotation): following the blockers from i comes back to i.
     auto cycleOf = [&](std::size_t i) {
@@ -248,8 +249,8 @@ void writeMovedRecords(std::vector<Gathered>& gathered, const BackupPolicy& poli
                 if (j != i && other.state != Gathered::State::Failed) {
                     notMoved(other);
                 }
-                if (const platform::FsResult back = writeInstallRecord(other.original, policy, other.mapping.fromGenus,
-                                                                       other.mapping.fromSlot);
+                if (const platform::FsResult back = writeInstallRecord(
+                        other.original, policy, other.mapping.fromGenus, other.mapping.fromSlot);
                     !back) {
                     warnings.push_back("The install record for " +
                                        slotLabel({other.mapping.fromGenus, other.mapping.fromSlot}) +

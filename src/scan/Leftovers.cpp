@@ -212,7 +212,8 @@ std::string leftoversBlocking(const std::vector<LeftoverFile>& leftovers, const 
     auto concerns = [&](const std::string& fileName) {
         const std::optional<SlotFileName> parsed = parseSlotFileName(fileName);
         const bool ofSlot = parsed && slots.contains(SlotKey{parsed->genus(), parsed->slot});
-        return ofSlot || std::find(ownNames.begin(), ownNames.end(), toLowerAscii(fileName)) != ownNames.end();
+        return ofSlot ||
+               std::find(ownNames.begin(), ownNames.end(), toLowerAscii(fileName)) != ownNames.end();
     };
     std::string list;
     for (const LeftoverFile& file : leftovers) {
@@ -230,7 +231,8 @@ std::string leftoversBlocking(const std::vector<LeftoverFile>& leftovers, const 
         bool affected = std::any_of(operation.plan.slots.begin(), operation.plan.slots.end(),
                                     [&](const SlotKey& key) { return slots.contains(key); });
         for (const JournalStep& step : operation.plan.steps) {
-            affected = affected || concerns(step.from.filename().string()) || concerns(step.to.filename().string());
+            affected =
+                affected || concerns(step.from.filename().string()) || concerns(step.to.filename().string());
         }
         if (affected && !operation.damaged) {
             text += (text.empty() ? "" : " ") + interruptedOperationText(operation) +
