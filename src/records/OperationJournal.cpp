@@ -65,8 +65,8 @@ bool splitFields(std::string_view line, std::vector<std::string>& fields) {
                                : next == 't' ? '\t'
                                : next == 'n' ? '\n'
                                : next == 'r' ? '\r'
-                                             : 0;
-            if (plain == 0) {
+                                             : '\0';
+            if (plain == '\0') {
                 return false;
             }
             fields.back() += plain;

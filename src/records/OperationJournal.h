@@ -80,7 +80,8 @@ public:
 
     // Writes the journal of `plan` into `operationFolder` (which exists and holds no journal yet):
     // created exclusively, synced, and the folder synced. Call it before the operation's first
-    // change; on failure the operation must not start.
+    // change; on failure the operation must not start (a journal written but whose folder could not
+    // be synced is left active: finish() removes it).
     static platform::FsResult begin(const std::filesystem::path& operationFolder, OperationPlan plan,
                                     OperationJournal& journal);
 

@@ -128,6 +128,7 @@ std::vector<std::string> leftoverWarnings(const GameDirectories& ds, const GameD
         const fs::path records = installRecordPath(places.backupFolder, Genus::Norn, 0).parent_path();
         scanFolder(records, records.string(), files);
     }
+    warnings.reserve(files.size());
     for (const LeftoverFile& file : files) {
         warnings.push_back("An interrupted operation left a file in " + file.folderLabel + ". " +
                            file.advice() + ".");

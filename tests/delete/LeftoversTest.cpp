@@ -18,6 +18,14 @@ using test::DeleteFixture;
 using test::GameFolder;
 namespace fs = std::filesystem;
 
+// The breed of Norn 40 moved to slot 50, or deleted.
+ReslotResult reslotOrDelete(DeleteFixture& d, bool reslot) {
+    return reslot ? BreedReslotter::reslotBreed(40, Genus::Norn, {{Genus::Norn, 40, Genus::Norn, 50, {}}},
+                                                d.ds(), nullptr, d.fx.policy, d.fx.grid,
+                                                AppSettings::instance(), {}, false)
+                  : d.deleteBreed();
+}
+
 TEST(Leftovers, TheScanNamesEachWorkingFileAndUndoFolderWithWhatToDo) {
     DeleteFixture d;
     d.addFullBreed();
@@ -78,12 +86,7 @@ TEST(Leftovers, AReslotOrDeleteOfTheSlotRefusesToStart) {
             const fs::path folder = d.folder(left.folder);
             fs::rename(folder / left.name, folder / (std::string(left.name) + ".qrl-moving"));
             const test::Snapshot files = d.gameFiles();
-            const ReslotResult result =
-                reslot
-                    ? BreedReslotter::reslotBreed(40, Genus::Norn, {{Genus::Norn, 40, Genus::Norn, 50, {}}},
-                                                  d.ds(), nullptr, d.fx.policy, d.fx.grid,
-                                                  AppSettings::instance(), {}, false)
-                    : d.deleteBreed();
+            const ReslotResult result = reslotOrDelete(d, reslot);
             EXPECT_FALSE(result.success);
             EXPECT_NE(result.message.find(left.said), std::string::npos) << result.message;
             EXPECT_EQ(d.gameFiles(), files);
@@ -188,12 +191,7 @@ TEST(Leftovers, AReslotOrDeleteWaitsForAnInterruptedOperationOnTheSlot) {
             OperationJournal journal;
             ASSERT_TRUE(OperationJournal::begin(folder, plan, journal));
             const test::Snapshot files = d.gameFiles();
-            const ReslotResult result =
-                reslot
-                    ? BreedReslotter::reslotBreed(40, Genus::Norn, {{Genus::Norn, 40, Genus::Norn, 50, {}}},
-                                                  d.ds(), nullptr, d.fx.policy, d.fx.grid,
-                                                  AppSettings::instance(), {}, false)
-                    : d.deleteBreed();
+            const ReslotResult result = reslotOrDelete(d, reslot);
             AppSettings::instance().resetForTesting();
             if (!c.blocks) {
                 EXPECT_TRUE(result.success) << result.message;

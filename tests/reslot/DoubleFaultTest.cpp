@@ -91,9 +91,9 @@ protected:
             EXPECT_NE(said.find(probe.string()), std::string::npos) << "the probe file left unnamed";
         }
         // A working file of the writers of creatures and records is named, whatever the outcome.
-        Snapshot working = fx_->games();
-        working.merge(fx_->records());
-        for (const std::string& name : test::workingNamesIn(working)) {
+        Snapshot written = fx_->games();
+        written.merge(fx_->records());
+        for (const std::string& name : test::workingNamesIn(written)) {
             if (name.ends_with(".qrl-new")) {
                 EXPECT_NE(said.find(fs::path(name).filename().string()), std::string::npos)
                     << name << " left unnamed";
