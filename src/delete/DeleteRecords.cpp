@@ -112,11 +112,15 @@ bool updateRecordsForDelete(DeleteState& state, OverwrittenRestore& restore) {
             if (state.records.records().contains(candidate)) {
                 continue; // that slot has a record of its own
             }
-            if (!writeInstallRecord(kept, state.policy, candidate.genus, candidate.slot)) {
+            if (const platform::FsResult written =
+                    writeInstallRecord(kept, state.policy, candidate.genus, candidate.slot);
+                !written) {
+                const std::string left = platform::leftBehindNote(written);
                 result.warnings.push_back(
                     "The remaining files could not be recorded under " + slotLabel(candidate) +
                     ". They may appear as separate breeds, and overwritten files cannot be "
-                    "restored.");
+                    "restored." +
+                    (left.empty() ? "" : " " + left));
             }
             break;
         }

@@ -74,8 +74,11 @@ inline constexpr std::string_view kUndoFolderPrefix = "Quorbel-undo-";
 inline constexpr std::string_view kPartSuffix = ".qrl-part";         // a copy being written
 inline constexpr std::string_view kRemovingSuffix = ".qrl-removing"; // a file staged for removal
 inline constexpr std::string_view kUndoSuffix = ".qrl-undo";         // a file kept for an undo
-inline constexpr std::string_view kNewSuffix = ".new";               // a replacement being written
-inline constexpr std::string_view kMovingSuffix = ".qrl-moving";     // a file stepping aside in a rename
+inline constexpr std::string_view kReplacingSuffix = ".qrl-new";     // a replacement being written
+// The ending of the working file of earlier versions' replacing writes: read back as a working name
+// only to tell it from a player's own file of that ending, which the scan leaves alone.
+inline constexpr std::string_view kNewSuffix = ".new";
+inline constexpr std::string_view kMovingSuffix = ".qrl-moving"; // a file stepping aside in a rename
 
 // The longest file name (bytes) the file systems of the games' folders take.
 inline constexpr std::size_t kMaxFileNameBytes = 255;
@@ -131,7 +134,7 @@ FsResult writeFile(const fs::path& path, std::string_view bytes);
 // path counts as taken).
 FsResult createFileExclusive(const fs::path& path, std::string_view bytes = {});
 
-// Replaces the target safely: writes a fresh "<target>.new" working file (see createWorkingFile;
+// Replaces the target safely: writes a fresh "<target>.qrl-new" working file (see createWorkingFile;
 // a leftover of an interrupted write there, a plain regular file with no other name, is removed
 // first, while a link or anything else is left alone), syncs it, moves it over the target and
 // syncs the folder. On any failure the working file is

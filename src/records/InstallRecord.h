@@ -70,7 +70,7 @@ InstallRecord readInstallRecord(const BackupPolicy& policy, Genus genus, std::ui
 // Parses the bytes of a record file (the reader without the file).
 InstallRecord parseInstallRecord(std::string_view text);
 
-// Writes the record through "<file>.new" and a replacing move; on any failure the previous record
+// Writes the record through "<file>.qrl-new" and a replacing move; on any failure the previous record
 // file is as it was and no working file is left. A record with an entry the reader would drop (see
 // unsafeRecordEntry) is refused before anything is written, so a record on disk always reads back
 // whole; the failure's reason then names that entry.

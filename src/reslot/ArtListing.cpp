@@ -8,6 +8,7 @@
 #include "platform/AsciiCase.h"
 #include "platform/FileSystem.h"
 #include "platform/FolderListing.h"
+#include "platform/UserFolders.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -280,9 +281,6 @@ std::string leftoversOfBreed(const BreedInfo& breed, const GameDirectories& ds, 
 }
 
 std::string leftoversOfBreed(const BreedInfo& breed, const std::vector<LeftoverFile>& leftovers) {
-    if (leftovers.empty()) {
-        return {};
-    }
     const std::vector<SlotKey> slots = breedSlotList(breed);
     std::vector<std::string> names;
     for (const std::string& name : {breed.dsGenome, breed.c3Genome}) {
@@ -296,7 +294,8 @@ std::string leftoversOfBreed(const BreedInfo& breed, const std::vector<LeftoverF
     for (const BreedAgent& agent : breed.agents) {
         names.push_back(toLowerAscii(agent.fileName));
     }
-    return leftoversBlocking(leftovers, SlotSet(slots.begin(), slots.end()), names);
+    return leftoversBlocking(leftovers, SlotSet(slots.begin(), slots.end()), names,
+                             readInterruptedOperations(platform::stateFolder()));
 }
 
 } // namespace quorbel

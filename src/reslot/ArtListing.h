@@ -69,7 +69,9 @@ std::vector<LeftoverFile> listedLeftovers(const ArtLeftovers& artLeftovers, cons
                                           const GameDirectories& ds, const GameDirectories* c3);
 
 // The text that stops a reslot or delete of the breed while an interrupted operation's working
-// files of its slots or its genome and agent files lie in the game folders; empty when none does.
+// files of its slots or its genome and agent files lie in the game folders, or while the journal of
+// an interrupted operation on those slots or files remains in platform::stateFolder(); empty when
+// none does.
 std::string leftoversOfBreed(const BreedInfo& breed, const GameDirectories& ds, const GameDirectories* c3);
 // The same from leftovers already found.
 std::string leftoversOfBreed(const BreedInfo& breed, const std::vector<LeftoverFile>& leftovers);

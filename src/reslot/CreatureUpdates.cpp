@@ -145,12 +145,14 @@ std::uint64_t updateExportedCreatures(const fs::path& folder, const std::vector<
                                ").");
             continue;
         }
-        if (writePrayFile(path, blocks)) {
+        if (const platform::FsResult written = writePrayFile(path, blocks); written) {
             changed.push_back(path);
             ++count;
         } else {
             undo.unchanged();
-            warnings.push_back(name + " could not be updated and still uses the old slot.");
+            const std::string left = platform::leftBehindNote(written);
+            warnings.push_back(name + " could not be updated and still uses the old slot." +
+                               (left.empty() ? "" : " " + left));
         }
     }
     if (!unread.empty()) {

@@ -20,6 +20,12 @@ namespace fs = std::filesystem;
 
 namespace {
 
+// The note of a record's working file that a failed write left, after a space; empty when none.
+std::string leftBehindClause(const platform::FsResult& written) {
+    const std::string note = platform::leftBehindNote(written);
+    return note.empty() ? note : " " + note;
+}
+
 bool isArtCategory(const std::string& category) {
     return category == "Images" || category == "C3_Images" || category == "Body Data" ||
            category == "C3_Body Data" || category == "Overlay Data" || category == "C3_Overlay Data";
@@ -165,9 +171,14 @@ void writeFreshRecord(const BackupPolicy& policy, const std::vector<GenusSlotMap
             fresh.files.push_back(std::move(entry));
         }
     }
-    if (!fresh.files.empty() && !writeInstallRecord(fresh, policy, first.toGenus, first.toSlot)) {
+    if (fresh.files.empty()) {
+        return;
+    }
+    if (const platform::FsResult written = writeInstallRecord(fresh, policy, first.toGenus, first.toSlot);
+        !written) {
         warnings.push_back("The install record for " + slotLabel({first.toGenus, first.toSlot}) +
-                           " could not be saved. A later scan may show the breed under its old slot.");
+                           " could not be saved. A later scan may show the breed under its old slot." +
+                           leftBehindClause(written));
     }
 }
 
@@ -202,11 +213,12 @@ void writeMovedRecords(std::vector<Gathered>& gathered, const BackupPolicy& poli
         }
         return found->second;
     };
-    auto notMoved = [&](const Gathered& g) {
+    auto notMoved = [&](const Gathered& g, const platform::FsResult& written = {}) {
         const GenusSlotMapping& m = g.mapping;
         warnings.push_back("The install record for " + slotLabel({m.fromGenus, m.fromSlot}) +
                            " could not be moved to " + slotLabel({m.toGenus, m.toSlot}) +
-                           ". Uninstall may not find every file at the new slot.");
+                           ". Uninstall may not find every file at the new slot." +
+                           leftBehindClause(written));
     };
     // The records of a cycle (a swap, a rotation): following the blockers from i comes back to i.
     auto cycleOf = [&](std::size_t i) {
@@ -223,9 +235,10 @@ void writeMovedRecords(std::vector<Gathered>& gathered, const BackupPolicy& poli
     auto write = [&](std::size_t i) {
         Gathered& g = gathered[i];
         const GenusSlotMapping& m = g.mapping;
-        if (!writeInstallRecord(g.record, policy, m.toGenus, m.toSlot)) {
+        if (const platform::FsResult written = writeInstallRecord(g.record, policy, m.toGenus, m.toSlot);
+            !written) {
             g.state = Gathered::State::Failed;
-            notMoved(g);
+            notMoved(g, written);
             if (!inBrokenCycle.count(i)) {
                 return;
             }
@@ -236,11 +249,13 @@ void writeMovedRecords(std::vector<Gathered>& gathered, const BackupPolicy& poli
                 if (j != i && other.state != Gathered::State::Failed) {
                     notMoved(other);
                 }
-                if (!writeInstallRecord(other.original, policy, other.mapping.fromGenus,
-                                        other.mapping.fromSlot)) {
+                if (const platform::FsResult back = writeInstallRecord(
+                        other.original, policy, other.mapping.fromGenus, other.mapping.fromSlot);
+                    !back) {
                     warnings.push_back("The install record for " +
                                        slotLabel({other.mapping.fromGenus, other.mapping.fromSlot}) +
-                                       " could not be put back; another breed's record stands in its place.");
+                                       " could not be put back; another breed's record stands in its place." +
+                                       leftBehindClause(back));
                 }
                 other.state = Gathered::State::Failed;
             }

@@ -5,6 +5,7 @@
 #include "platform/AsciiCase.h"
 #include "platform/FileSystem.h"
 #include "platform/FolderListing.h"
+#include "records/InstallRecord.h"
 
 #include <dirent.h>
 
@@ -74,6 +75,7 @@ bool leftoverOf(const fs::path& entry, const std::string& folderLabel, LeftoverF
     out.original = parts.original;
     out.shortened = parts.shortened;
     out.staged = parts.suffix == platform::kMovingSuffix || parts.suffix == platform::kRemovingSuffix;
+    out.undoCopy = parts.suffix == platform::kUndoSuffix;
     return true;
 }
 
@@ -82,6 +84,10 @@ std::string LeftoverFile::advice() const {
     const std::string was = shortened ? "the file whose name begins with " + original : original;
     if (staged) {
         return name + ": rename it back to " + was;
+    }
+    if (undoCopy) {
+        return name + ": the complete original of " + was +
+               "; keep it until that file is right, as it may be needed to put it back";
     }
     return name + ": an unfinished copy of " + was + "; it can be deleted";
 }
@@ -114,39 +120,127 @@ std::vector<fs::path> findLeftoverUndoFolders(const fs::path& temporaryFolder) {
 }
 
 std::vector<std::string> leftoverWarnings(const GameDirectories& ds, const GameDirectories* c3,
-                                          const fs::path& temporaryFolder) {
+                                          const LeftoverPlaces& places) {
     std::vector<std::string> warnings;
-    for (const LeftoverFile& file : findLeftoverFiles(ds, c3)) {
+    std::vector<LeftoverFile> files = findLeftoverFiles(ds, c3);
+    if (!places.backupFolder.empty()) {
+        // The install records are written through working names of their own folder.
+        const fs::path records = installRecordPath(places.backupFolder, Genus::Norn, 0).parent_path();
+        scanFolder(records, records.string(), files);
+    }
+    warnings.reserve(files.size());
+    for (const LeftoverFile& file : files) {
         warnings.push_back("An interrupted operation left a file in " + file.folderLabel + ". " +
                            file.advice() + ".");
     }
-    for (const fs::path& folder :
-         temporaryFolder.empty() ? std::vector<fs::path>() : findLeftoverUndoFolders(temporaryFolder)) {
+    for (const fs::path& folder : places.temporaryFolder.empty()
+                                      ? std::vector<fs::path>()
+                                      : findLeftoverUndoFolders(places.temporaryFolder)) {
         warnings.push_back("An interrupted reslot left its undo folder " + folder.string() +
                            ". It holds the original copies of the files it changed; put back any that "
                            "the game folders miss, then delete it.");
     }
+    for (const InterruptedOperation& operation : readInterruptedOperations(places.stateFolder)) {
+        warnings.push_back(interruptedOperationText(operation));
+    }
     return warnings;
 }
 
+namespace {
+
+std::string slotList(const std::vector<SlotKey>& slots) {
+    std::string list;
+    for (const SlotKey& key : slots) {
+        list += (list.empty() ? "" : ", ") + slotLabel(key);
+    }
+    return list;
+}
+
+std::string misplacedAdvice(const MisplacedFile& file) {
+    const std::string at = file.at.string();
+    switch (file.kind) {
+    case MisplacedFile::Kind::renamed:
+        return at + ": renamed to the new slot's name; rename it back to " + file.belongs.filename().string();
+    case MisplacedFile::Kind::staged:
+        return at + ": staged under a working name; rename it back to " + file.belongs.filename().string();
+    case MisplacedFile::Kind::moved:
+        break;
+    }
+    return at + ": moved into the backup folder; move it back to " + file.belongs.string();
+}
+
+} // namespace
+
+std::string interruptedOperationText(const InterruptedOperation& operation) {
+    const fs::path folder = operation.journal.parent_path();
+    if (operation.damaged) {
+        return "The journal " + operation.journal.string() +
+               " of an interrupted operation could not be read (" + operation.error +
+               "). Its folder may hold copies of the files the operation changed; check the game "
+               "folders against them, then delete " +
+               folder.string() + ".";
+    }
+    const OperationPlan& plan = operation.plan;
+    std::string text = "An interrupted " + plan.operation +
+                       (plan.slots.empty() ? std::string() : " of " + slotList(plan.slots)) +
+                       " did not finish (its journal is " + operation.journal.string() + ").";
+    if (operation.misplaced.empty() && operation.staleRecords.empty()) {
+        text += " None of the files it planned to change is out of place.";
+    } else {
+        text += " Put these right, in this order:";
+        for (const MisplacedFile& file : operation.misplaced) {
+            text += " " + misplacedAdvice(file) + ";";
+        }
+        for (const fs::path& record : operation.staleRecords) {
+            text += " " + record.string() +
+                    ": an install record it was changing, which may not match the game folders;";
+        }
+        text.back() = '.';
+    }
+    if (!operation.copies.empty()) {
+        text += " Complete copies of the originals:";
+        for (const JournalCopy& copy : operation.copies) {
+            text += " " + copy.copy.string() + " (of " + copy.original.string() + ");";
+        }
+        text.back() = '.';
+    }
+    return text + " Then delete " + folder.string() + ".";
+}
+
 std::string leftoversBlocking(const std::vector<LeftoverFile>& leftovers, const SlotSet& slots,
-                              const std::vector<std::string>& ownNames) {
+                              const std::vector<std::string>& ownNames,
+                              const std::vector<InterruptedOperation>& interrupted) {
+    auto concerns = [&](const std::string& fileName) {
+        const std::optional<SlotFileName> parsed = parseSlotFileName(fileName);
+        const bool ofSlot = parsed && slots.contains(SlotKey{parsed->genus(), parsed->slot});
+        return ofSlot ||
+               std::find(ownNames.begin(), ownNames.end(), toLowerAscii(fileName)) != ownNames.end();
+    };
     std::string list;
     for (const LeftoverFile& file : leftovers) {
-        const std::string lower = toLowerAscii(file.original);
-        const std::optional<SlotFileName> parsed = parseSlotFileName(file.original);
-        const bool ofSlot = parsed && slots.contains(SlotKey{parsed->genus(), parsed->slot});
-        const bool named = std::find(ownNames.begin(), ownNames.end(), lower) != ownNames.end();
-        if (ofSlot || named) {
+        if (concerns(file.original)) {
             list += (list.empty() ? "" : "; ") + file.advice() + " (" + file.folderLabel + ")";
         }
     }
-    if (list.empty()) {
-        return {};
+    std::string text;
+    if (!list.empty()) {
+        text = "An earlier operation on this breed was interrupted and left files under working names. "
+               "Put them right first, then try again: " +
+               list + ".";
     }
-    return "An earlier operation on this breed was interrupted and left files under working names. "
-           "Put them right first, then try again: " +
-           list + ".";
+    for (const InterruptedOperation& operation : interrupted) {
+        bool affected = std::any_of(operation.plan.slots.begin(), operation.plan.slots.end(),
+                                    [&](const SlotKey& key) { return slots.contains(key); });
+        for (const JournalStep& step : operation.plan.steps) {
+            affected =
+                affected || concerns(step.from.filename().string()) || concerns(step.to.filename().string());
+        }
+        if (affected && !operation.damaged) {
+            text += (text.empty() ? "" : " ") + interruptedOperationText(operation) +
+                    " Put it right first, then try again.";
+        }
+    }
+    return text;
 }
 
 } // namespace quorbel

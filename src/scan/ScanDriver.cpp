@@ -1,5 +1,6 @@
 #include "game/model/OfficialBreeds.h"
 #include "platform/FileSystem.h"
+#include "platform/UserFolders.h"
 #include "records/InstallRecord.h"
 #include "records/RecordQueries.h"
 #include "scan/BreedScanner.h"
@@ -104,7 +105,8 @@ void appendFiles(std::vector<ScanFile>& list, const std::vector<fs::path>& paths
 void runSetup(ScanContext& scan) {
     scan.report("Scanning game folders...", 0);
     warnMissingFolders(scan);
-    for (std::string& warning : leftoverWarnings(scan.ds, scan.c3, platform::temporaryDirectory())) {
+    const LeftoverPlaces places{platform::temporaryDirectory(), platform::stateFolder(), scan.backupDir};
+    for (std::string& warning : leftoverWarnings(scan.ds, scan.c3, places)) {
         scan.warnings().push_back(std::move(warning));
     }
     buildDirectoryIndexes(scan.ds, scan.c3, scan.dsIndex, scan.c3Index, &scan.warnings(), scan.pool);

@@ -24,15 +24,19 @@ TEST(WriteFileReplacing, ReplacesContentAndLeavesNoWorkingFile) {
     ASSERT_TRUE(platform::writeFileReplacing(target, std::string_view("new content")));
     EXPECT_EQ(readText(target), "new content");
     EXPECT_EQ(listTree(dir.path()), std::vector<std::string>{"a.gen"});
-    // A plain leftover of an interrupted write goes; a folder there is left and the next name taken.
-    dir.write("a.gen.new", "stale leftover");
+    // A plain leftover of an interrupted write goes, a player's own ".new" file stays; a folder at
+    // the working name is left and the next name taken.
+    dir.write("a.gen.qrl-new", "stale leftover");
+    dir.write("a.gen.new", "the player's");
     ASSERT_TRUE(platform::writeFileReplacing(target, std::string_view("newer")));
     EXPECT_EQ(readText(target), "newer");
-    EXPECT_EQ(listTree(dir.path()), std::vector<std::string>{"a.gen"});
-    std::filesystem::create_directories(dir / "a.gen.new" / "inside");
+    EXPECT_EQ(readText(dir / "a.gen.new"), "the player's");
+    EXPECT_EQ(listTree(dir.path()), (std::vector<std::string>{"a.gen", "a.gen.new"}));
+    std::filesystem::create_directories(dir / "a.gen.qrl-new" / "inside");
     ASSERT_TRUE(platform::writeFileReplacing(target, std::string_view("newest")));
     EXPECT_EQ(readText(target), "newest");
-    EXPECT_EQ(listTree(dir.path()), (std::vector<std::string>{"a.gen", "a.gen.new", "a.gen.new/inside"}));
+    EXPECT_EQ(listTree(dir.path()),
+              (std::vector<std::string>{"a.gen", "a.gen.new", "a.gen.qrl-new", "a.gen.qrl-new/inside"}));
 }
 
 // A link left at a working name (a symbolic or a hard one, to a file outside the folder) must never
@@ -45,8 +49,8 @@ TEST(WorkingFiles, ALinkAtTheWorkingNameIsNeverWrittenThrough) {
         const char* suffix;
         bool copy; // copyFile instead of writeFileReplacing
     };
-    for (const Case& c : {Case{"symlink .new", Link::Symbolic, ".new", false},
-                          Case{"hard link .new", Link::Hard, ".new", false},
+    for (const Case& c : {Case{"symlink .qrl-new", Link::Symbolic, ".qrl-new", false},
+                          Case{"hard link .qrl-new", Link::Hard, ".qrl-new", false},
                           Case{"symlink .qrl-part", Link::Symbolic, ".qrl-part", true},
                           Case{"hard link .qrl-part", Link::Hard, ".qrl-part", true}}) {
         SCOPED_TRACE(c.name);

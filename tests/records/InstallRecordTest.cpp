@@ -215,7 +215,7 @@ TEST(InstallRecordFile, ReaderToleranceTable) {
 }
 
 TEST(InstallRecordFile, FailedWriteLeavesTheOldRecordWhole) {
-    // Invariant: whichever file step fails, the old record keeps its bytes and no ".new" is left.
+    // Invariant: whichever file step fails, the old record keeps its bytes and no ".qrl-new" is left.
     TempDir dir;
     const std::string old = kHead + "source\told\r\n";
     const fs::path file = dir / "manifests" / "0-26.manifest";

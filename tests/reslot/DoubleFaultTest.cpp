@@ -7,6 +7,8 @@
 #include "reslot/BreedReslotter.h"
 #include "settings/AppSettings.h"
 #include "support/FaultLoop.h"
+#include "support/GenomeBuilder.h"
+#include "support/PrayBuilder.h"
 
 #include <gtest/gtest.h>
 
@@ -56,6 +58,12 @@ protected:
         fx_ = std::make_unique<test::ReslotFixture>();
         fx_->artLetters = "a";
         fx_->addBreed(Genus::Norn, 40, "mover");
+        // An exported creature of the breed: its rewrite is one more working file that may stay.
+        fx_->game.addFile(test::Game::Ds, test::GameFolder::Exports, "moe.creature",
+                          test::PrayBuilder()
+                              .plain("GENE", "moe", test::GenomeBuilder::forBreed(Genus::Norn, 40).bytes())
+                              .plain("CREA", "moe", "creature data")
+                              .bytes());
         fx_->policy.enabled = GetParam().backups;
         if (!GetParam().backups) {
             fx_->policy.folder.clear();
@@ -81,6 +89,15 @@ protected:
         }
         if (const fs::path probe = fx_->game.backupDir() / "manifests" / ".write-test"; fs::exists(probe)) {
             EXPECT_NE(said.find(probe.string()), std::string::npos) << "the probe file left unnamed";
+        }
+        // A working file of the writers of creatures and records is named, whatever the outcome.
+        Snapshot written = fx_->games();
+        written.merge(fx_->records());
+        for (const std::string& name : test::workingNamesIn(written)) {
+            if (name.ends_with(".qrl-new")) {
+                EXPECT_NE(said.find(fs::path(name).filename().string()), std::string::npos)
+                    << name << " left unnamed";
+            }
         }
         if (result_.success) {
             // A step after the files all moved (the records, the names): the reslot stands and

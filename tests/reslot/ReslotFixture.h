@@ -45,7 +45,7 @@ inline Snapshot snapshotOf(const fs::path& root) {
 inline std::vector<std::string> workingNamesIn(const Snapshot& shot) {
     std::vector<std::string> found;
     for (const auto& [name, content] : shot) {
-        for (const char* suffix : {".qrl-moving", ".qrl-undo", ".qrl-part", ".new"}) {
+        for (const char* suffix : {".qrl-moving", ".qrl-undo", ".qrl-part", ".qrl-new", ".new"}) {
             if (name.find(suffix) != std::string::npos) {
                 found.push_back(name);
             }

@@ -43,8 +43,8 @@ inline Snapshot snapshotOf(const std::filesystem::path& folder) {
 // The name is one of the file layer's working names (a part, a removal, an undo copy, a PRAY
 // replacement), with or without a "-N" of a taken name.
 inline bool isWorkingName(std::string_view name) {
-    for (const std::string_view suffix :
-         {platform::kPartSuffix, platform::kRemovingSuffix, platform::kUndoSuffix}) {
+    for (const std::string_view suffix : {platform::kPartSuffix, platform::kRemovingSuffix,
+                                          platform::kUndoSuffix, platform::kReplacingSuffix}) {
         if (name.find(suffix) != std::string_view::npos) {
             return true;
         }

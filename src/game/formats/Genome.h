@@ -57,7 +57,7 @@ GenomeInfo readGenomeFile(const std::filesystem::path& path);
 // byte stays as it was; bytes that are not a genome are left alone.
 unsigned applySlotMappings(std::span<std::uint8_t> bytes, const std::vector<GenusSlotMapping>& mappings);
 
-// applySlotMappings on a file. Only when a gene changes is the file replaced (through a ".new"
+// applySlotMappings on a file. Only when a gene changes is the file replaced (through a ".qrl-new"
 // working file); on failure the file is as it was and no working file is left.
 GenomeRewriteResult rewriteGenomeFile(const std::filesystem::path& path,
                                       const std::vector<GenusSlotMapping>& mappings);

@@ -91,8 +91,8 @@ using PrayKeepData = std::function<bool(std::string_view type, std::string_view 
 PrayFile readPrayFile(const std::filesystem::path& path, const PrayKeepData& keep);
 PrayFile parsePray(std::span<const std::uint8_t> bytes, const PrayKeepData& keep);
 
-// Writes the blocks to "<path>.new" and moves it over `path`; on any failure `path` is as it was
-// and no ".new" is left. A block whose data did not change since it was read keeps its stored
+// Writes the blocks to "<path>.qrl-new" and moves it over `path`; on any failure `path` is as it was
+// and no ".qrl-new" is left. A block whose data did not change since it was read keeps its stored
 // bytes exactly; any other compressed block is compressed anew.
 platform::FsResult writePrayFile(const std::filesystem::path& path, const std::vector<PrayBlock>& blocks);
 // The bytes of a PRAY file holding the blocks, as writePrayFile writes them; empty when a block

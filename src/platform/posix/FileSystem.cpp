@@ -150,8 +150,8 @@ fs::path temporaryDirectory() {
 
 namespace {
 
-constexpr std::string_view kWorkingSuffixes[] = {kPartSuffix, kRemovingSuffix, kUndoSuffix, kNewSuffix,
-                                                 kMovingSuffix};
+constexpr std::string_view kWorkingSuffixes[] = {kPartSuffix,   kRemovingSuffix,  kUndoSuffix,
+                                                 kMovingSuffix, kReplacingSuffix, kNewSuffix};
 constexpr std::size_t kShortTailBytes = 9; // "~" and eight hex digits
 
 // FNV-1a: stable across runs and platforms, enough to tell apart long names with one prefix.
@@ -320,7 +320,7 @@ FsResult createFileExclusive(const fs::path& path, std::string_view bytes) {
 
 FsResult writeFileReplacing(const fs::path& target, std::span<const std::uint8_t> bytes) {
     fs::path temp;
-    FsResult result = writeWorkingFile(target, kNewSuffix, bytes, temp, Leftover::Reclaim);
+    FsResult result = writeWorkingFile(target, kReplacingSuffix, bytes, temp, Leftover::Reclaim);
     if (!result) {
         result.path = target;
         return result; // nothing of the attempt is left

@@ -320,7 +320,7 @@ TEST(ReadGenomeFile, RefusesAFileAboveTheSizeLimit) {
 TEST(RewriteGenomeFile, RewritesInPlaceAndOverwritesALeftoverWorkingFile) {
     TempDir dir;
     const auto path = test::writeGenome(dir.path(), "norn.gen", GenomeBuilder::forBreed(Genus::Norn, 26));
-    dir.write("norn.gen.new", "stale");
+    dir.write("norn.gen.qrl-new", "stale");
     const GenomeRewriteResult result = rewriteGenomeFile(path, {mapping(Genus::Norn, 26, Genus::Ettin, 3)});
     EXPECT_TRUE(result.ok);
     EXPECT_EQ(result.error, "");

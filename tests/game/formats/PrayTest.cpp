@@ -404,13 +404,13 @@ TEST(WritePrayFile, WritesTheLayoutAndReadsBack) {
         EXPECT_EQ(back.blocks[i].data, blocks[i].data);
         EXPECT_EQ(back.blocks[i].flags, blocks[i].flags);
     }
-    EXPECT_FALSE(std::filesystem::exists(dir / "out.agents.new"));
+    EXPECT_FALSE(std::filesystem::exists(dir / "out.agents.qrl-new"));
 }
 
 TEST(WritePrayFile, OverwritesALeftoverWorkingFile) {
     test::TempDir dir;
     const auto path = dir.write("a.agents", "old");
-    dir.write("a.agents.new", "leftover from a crash");
+    dir.write("a.agents.qrl-new", "leftover from a crash");
     ASSERT_TRUE(writePrayFile(path, sampleBlocks()));
     EXPECT_TRUE(readPrayFile(path).ok);
     EXPECT_EQ(test::listTree(dir.path()), std::vector<std::string>{"a.agents"});
@@ -477,7 +477,7 @@ TEST(WritePrayFile, ARewriteKeepsTheStoredBytesOfUnchangedBlocks) {
     }
 }
 
-// Whichever step fails, the player's file is byte-identical and no ".new" file is left.
+// Whichever step fails, the player's file is byte-identical and no ".qrl-new" file is left.
 TEST(WritePrayFile, FailingAnyStepLeavesTheFileAsItWas) {
     test::TempDir dir;
     const Bytes old = PrayBuilder().plain("FILE", "old.c16", "old").bytes();
@@ -485,7 +485,7 @@ TEST(WritePrayFile, FailingAnyStepLeavesTheFileAsItWas) {
     platform::FsResult written;
     const auto result = test::failEachStep(
         [&] {
-            std::filesystem::remove_all(dir / "egg.agents.new");
+            std::filesystem::remove_all(dir / "egg.agents.qrl-new");
             dir.write("egg.agents", old);
         },
         [&] { return bool(written = writePrayFile(path, sampleBlocks())); },
