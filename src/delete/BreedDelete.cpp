@@ -167,6 +167,9 @@ void Delete::runSteps() {
     stageDeletedBreedFiles(state_);
     report("Deleting agent files...", 3);
     stageDeletedAgents(state_);
+    // An entry under a file's name that is no regular file stays where it is, and is named.
+    const std::vector<std::string>& leftAlone = state_.backupCopies.leftAlone();
+    result_.warnings.insert(result_.warnings.end(), leftAlone.begin(), leftAlone.end());
     // The backups of the files that stay (and of any file that could not be moved) durable and
     // under their names, in one sync pass, with every working name on disk, before anything is
     // removed.
