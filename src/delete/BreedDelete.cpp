@@ -9,6 +9,7 @@
 #include "game/formats/SlotCode.h"
 #include "game/model/BreedNames.h"
 #include "game/model/FileLookup.h"
+#include "platform/AsciiCase.h"
 #include "platform/FileSystem.h"
 #include "records/BackupFolders.h"
 #include "records/RecordQueries.h"
@@ -254,15 +255,25 @@ void Delete::removeEggImagesOfAgents() {
     if (c3 && !c3->resourceFiles.empty()) {
         agentFolders.push_back(c3->resourceFiles);
     }
+    // A file the delete has just put back is the player's original, whatever agent names it.
+    auto putBackIn = [&](const fs::path& folder) {
+        std::set<std::string> names;
+        for (const fs::path& restored : result_.restoredFiles) {
+            if (restored.parent_path() == folder) {
+                names.insert(toLowerAscii(restored.filename().string()));
+            }
+        }
+        return names;
+    };
     std::vector<EggImageFolder> folders;
     const std::vector<InstallRecordEntry>& entries = state_.record.files;
     if (!ds.images.empty()) {
         folders.push_back({ds.images, "Images", installedNamesIn(entries, "Images"),
-                           installedImageKeys(entries, "Images")});
+                           installedImageKeys(entries, "Images"), putBackIn(ds.images)});
     }
     if (c3 && !c3->images.empty()) {
         folders.push_back({c3->images, "C3_Images", installedNamesIn(entries, "C3_Images"),
-                           installedImageKeys(entries, "C3_Images")});
+                           installedImageKeys(entries, "C3_Images"), putBackIn(c3->images)});
     }
     const MyAgentsIndex index = indexMyAgents(agentFolders, {});
     result_.eggImagesRemoved =

@@ -159,6 +159,45 @@ TEST_F(BreedDeleteTest, DeletesTheBreedAndItsChosenLinkedSlotAndKeepsWhatIsNotIt
     EXPECT_EQ(names.breedName(Genus::Norn, 41), "Kept");
 }
 
+// An egg image the install overwrote is put back by the delete; the file put back is the
+// player's, not the breed's egg image, so the same delete never removes it again: over the
+// breed's version, or where none was under its original name in another letter case.
+TEST_F(BreedDeleteTest, AnEggImageItPutsBackIsNotRemovedAgain) {
+    struct Case {
+        const char* what;
+        bool breedsVersionThere;
+        const char* backupName; // the original's name when it differs from the record's
+    };
+    for (const Case& c : {Case{"over the breed's version", true, ""},
+                          Case{"where none was, in another case", false, "MoverEgg.c16"}}) {
+        SCOPED_TRACE(c.what);
+        DeleteFixture d;
+        d.addFullBreed();
+        const fs::path images = d.folder(GameFolder::Images);
+        fs::remove(images / "moveregg.c16");
+        if (c.breedsVersionThere) {
+            test::writeNamedFiles(images, {"moveregg.c16"}, "breed glyph");
+        }
+        const fs::path copy = test::writeNamedFiles(d.fx.game.backupDir() / "2020-01-01_00-00-00" / "Images",
+                                                    {"moveregg.c16"}, "player glyph")
+                                  .front();
+        InstallRecord record = readInstallRecord(d.fx.policy, Genus::Norn, 40);
+        record.files.push_back({"Images", "moveregg.c16", test::sha1Of("breed glyph"), true, copy.string(),
+                                c.backupName, test::sha1Of("player glyph")});
+        ASSERT_TRUE(writeInstallRecord(record, d.fx.policy, Genus::Norn, 40));
+        const fs::path original = images / (*c.backupName ? c.backupName : "moveregg.c16");
+
+        const ReslotResult result = d.deleteBreed({});
+
+        ASSERT_TRUE(result.success) << result.message;
+        EXPECT_EQ(readText(original), "player glyph");
+        EXPECT_TRUE(std::find(result.restoredFiles.begin(), result.restoredFiles.end(), original) !=
+                    result.restoredFiles.end());
+        EXPECT_EQ(result.removedEggImages, std::vector<fs::path>{images / "movergal.c16"});
+        EXPECT_EQ(result.eggImagesRemoved, 1u);
+    }
+}
+
 TEST_F(BreedDeleteTest, NamesTheBreedsThatStillDrawOnTheRemovedSlot) {
     struct Case {
         std::vector<std::string> users; // breed names at Norn 26, 27, ...; empty for none
