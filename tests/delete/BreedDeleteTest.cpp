@@ -198,6 +198,94 @@ TEST_F(BreedDeleteTest, AnEggImageItPutsBackIsNotRemovedAgain) {
     }
 }
 
+// The games ignore letter case: the breed's files spelled on disk in another case than in the
+// slot grid (or in capitals) go with the breed, each backed up first with its bytes.
+TEST_F(BreedDeleteTest, BreedFilesSpelledInAnotherCaseAreBackedUpAndGo) {
+    struct Case {
+        GameFolder folder;
+        const char* grid; // as the fixture lays it out and the grid or the listing names it
+        const char* disk;
+    };
+    for (const Case& c : {Case{GameFolder::Agents, "mover.agents", "Mover.AGENTS"},
+                          Case{GameFolder::Images, "a0028.c16", "A0028.C16"},
+                          Case{GameFolder::Images, "d002a.c16", "D002A.C16"},
+                          Case{GameFolder::BodyData, "b4028.att", "B4028.ATT"}}) {
+        SCOPED_TRACE(c.disk);
+        DeleteFixture d;
+        d.addFullBreed();
+        const fs::path folder = d.folder(c.folder);
+        const std::string bytes = readText(folder / c.grid);
+        fs::rename(folder / c.grid, folder / c.disk);
+
+        const ReslotResult result = d.deleteBreed();
+
+        ASSERT_TRUE(result.success) << result.message;
+        EXPECT_FALSE(present(folder / c.disk));
+        EXPECT_FALSE(present(folder / c.grid));
+        EXPECT_TRUE(std::any_of(result.backupFiles.begin(), result.backupFiles.end(),
+                                [&](const fs::path& copy) {
+                                    return copy.filename() == c.disk && present(copy) &&
+                                           readText(copy) == bytes;
+                                }))
+            << "no backup of " << c.disk;
+    }
+}
+
+// An egg agent that another breed of the grid also has as its own stays, with a warning that
+// names that breed, whichever letter case either spells it in; so do the egg images it names.
+TEST_F(BreedDeleteTest, AnEggAgentAnotherBreedOfTheGridUsesIsKept) {
+    for (const char* spelling : {"mover.agents", "MOVER.agents"}) {
+        SCOPED_TRACE(spelling);
+        DeleteFixture d;
+        d.addFullBreed();
+        BreedInfo& other = d.fx.addBreed(Genus::Norn, 50, "other");
+        other.agents.push_back({spelling, "Other", true, true});
+        const fs::path agent = d.folder(GameFolder::Agents) / "mover.agents";
+        const std::string bytes = readText(agent);
+
+        const ReslotResult result = d.deleteBreed();
+
+        ASSERT_TRUE(result.success) << result.message;
+        EXPECT_EQ(readText(agent), bytes);
+        EXPECT_EQ(result.agentsRemoved, 0u);
+        EXPECT_EQ(std::count(result.warnings.begin(), result.warnings.end(),
+                             "mover.agents was left in place because other also uses it. The removed breed's "
+                             "egg may no longer hatch correctly; remove other to remove the shared agent."),
+                  1)
+            << ::testing::PrintToString(result.warnings);
+        EXPECT_TRUE(present(d.folder(GameFolder::Images) / "moveregg.c16"));
+        EXPECT_EQ(result.eggImagesRemoved, 0u);
+    }
+}
+
+// A breed file the install found already in place with the same content was not the install's to
+// take away: it stays, with the record's spelling or another one.
+TEST_F(BreedDeleteTest, AnArtFileTheInstallFoundInPlaceStays) {
+    struct Case {
+        GameFolder folder;
+        const char* key;
+        const char* disk;
+        const char* recorded;
+    };
+    for (const Case& c : {Case{GameFolder::Images, "Images", "b0028.c16", "b0028.c16"},
+                          Case{GameFolder::BodyData, "Body Data", "a0028.att", "A0028.ATT"}}) {
+        SCOPED_TRACE(c.recorded);
+        DeleteFixture d;
+        d.addFullBreed();
+        const fs::path file = d.folder(c.folder) / c.disk;
+        const std::string bytes = readText(file);
+        InstallRecord record = readInstallRecord(d.fx.policy, Genus::Norn, 40);
+        record.files.push_back({c.key, c.recorded, test::sha1Of(bytes), true, "", "", test::sha1Of(bytes)});
+        ASSERT_TRUE(writeInstallRecord(record, d.fx.policy, Genus::Norn, 40));
+
+        const ReslotResult result = d.deleteBreed();
+
+        ASSERT_TRUE(result.success) << result.message;
+        EXPECT_EQ(readText(file), bytes);
+        EXPECT_FALSE(present(d.folder(GameFolder::Images) / "a4028.c16")) << "the rest went";
+    }
+}
+
 TEST_F(BreedDeleteTest, NamesTheBreedsThatStillDrawOnTheRemovedSlot) {
     struct Case {
         std::vector<std::string> users; // breed names at Norn 26, 27, ...; empty for none
