@@ -382,6 +382,49 @@ TEST_F(BreedDeleteTest, AnExitBeforeTheCommitPutsEveryStagedFileBack) {
     EXPECT_TRUE(d.fx.grid.cell(Genus::Norn, 40));
 }
 
+// A rolled-back delete whose staged files do not all move back fills each of them in from its
+// backup copy: whether the delete stopped, or a file of its staging could not be staged.
+TEST_F(BreedDeleteTest, ARollbackFillsInFromTheBackupEveryFileThatDidNotMoveBack) {
+    struct Case {
+        const char* what;
+        std::vector<int> failing; // steps failed from the start of the agent step
+        bool stop;                // the delete stops there (else the first failing step stages the agent)
+    };
+    for (const Case& c : {Case{"stopped", {1, 2, 3}, true}, Case{"a file not staged", {1, 2, 3, 4}, false}}) {
+        SCOPED_TRACE(c.what);
+        DeleteFixture d;
+        d.addFullBreed();
+        const test::Snapshot files = d.gameFiles();
+        const ReslotResult result = BreedDeleter::deleteBreed(
+            Genus::Norn, 40, d.ds(), nullptr, d.fx.policy, d.fx.grid, AppSettings::instance(),
+            [&](const std::string&, int step, int) {
+                if (step == 3) {
+                    platform::FaultSeam::failAtSteps(c.failing);
+                    if (c.stop) {
+                        throw std::runtime_error("interrupted");
+                    }
+                }
+            },
+            {}, {test::linkTo(42)});
+        platform::FaultSeam::disarm();
+
+        EXPECT_FALSE(result.success);
+        EXPECT_EQ(result.failures.size(), c.stop ? 0u : 1u) << "only the file that was not staged";
+        EXPECT_NE(result.message.find("The delete was rolled back. The breed is still installed."),
+                  std::string::npos)
+            << result.message;
+        EXPECT_EQ(std::count_if(result.warnings.begin(), result.warnings.end(),
+                                [](const std::string& w) {
+                                    return w.find(" could not be moved back and was copied back;") !=
+                                           std::string::npos;
+                                }),
+                  3)
+            << ::testing::PrintToString(result.warnings);
+        EXPECT_EQ(d.gameFiles(), files);
+        EXPECT_TRUE(d.fx.grid.cell(Genus::Norn, 40));
+    }
+}
+
 TEST_F(BreedDeleteTest, APutBackThatFailsUndoesThePutBacksBeforeIt) {
     auto prepare = [](DeleteFixture& d) {
         d.addFullBreed();
@@ -432,6 +475,23 @@ TEST_F(BreedDeleteTest, AStagedFileThatCannotBeRemovedAtTheCommitStaysUnderItsWo
                                                  staged.filename().string() + ".";
                         EXPECT_TRUE(anyWarningHas(result, warning)) << warning;
                         EXPECT_TRUE(anyWarningHas(result, tail)) << tail;
+                        EXPECT_FALSE(d.fx.grid.cell(Genus::Norn, 40));
+                    });
+}
+
+// The removals are made durable by a folder sync after the commit; when it fails, the files are
+// gone all the same, so the delete succeeds and says that the removals may not be on disk yet.
+TEST_F(BreedDeleteTest, AFailedSyncAfterTheRemovalsIsWarned) {
+    findFailingStep([](DeleteFixture& d) { d.addFullBreed(); },
+                    [](const ReslotResult& r) { return anyWarningHas(r, "may not be on disk yet"); },
+                    [](DeleteFixture& d, const ReslotResult& result) {
+                        EXPECT_TRUE(result.success) << result.message;
+                        EXPECT_TRUE(anyWarningHas(result,
+                                                  "The removal of the breed's files may not be on disk "
+                                                  "yet (Input/output error)."))
+                            << ::testing::PrintToString(result.warnings);
+                        EXPECT_FALSE(present(d.folder(GameFolder::Images) / "a0028.c16"));
+                        EXPECT_TRUE(test::removingNamesIn(d.gameFiles()).empty());
                         EXPECT_FALSE(d.fx.grid.cell(Genus::Norn, 40));
                     });
 }
