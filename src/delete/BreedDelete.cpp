@@ -9,6 +9,7 @@
 #include "game/formats/SlotCode.h"
 #include "game/model/BreedNames.h"
 #include "game/model/FileLookup.h"
+#include "platform/AsciiCase.h"
 #include "platform/FileSystem.h"
 #include "records/BackupFolders.h"
 #include "records/RecordQueries.h"
@@ -167,6 +168,9 @@ void Delete::runSteps() {
     stageDeletedBreedFiles(state_);
     report("Deleting agent files...", 3);
     stageDeletedAgents(state_);
+    // An entry under a file's name that is no regular file stays where it is, and is named.
+    const std::vector<std::string>& leftAlone = state_.backupCopies.leftAlone();
+    result_.warnings.insert(result_.warnings.end(), leftAlone.begin(), leftAlone.end());
     // The backups of the files that stay (and of any file that could not be moved) durable and
     // under their names, in one sync pass, with every working name on disk, before anything is
     // removed.
@@ -251,15 +255,25 @@ void Delete::removeEggImagesOfAgents() {
     if (c3 && !c3->resourceFiles.empty()) {
         agentFolders.push_back(c3->resourceFiles);
     }
+    // A file the delete has just put back is the player's original, whatever agent names it.
+    auto putBackIn = [&](const fs::path& folder) {
+        std::set<std::string> names;
+        for (const fs::path& restored : result_.restoredFiles) {
+            if (restored.parent_path() == folder) {
+                names.insert(toLowerAscii(restored.filename().string()));
+            }
+        }
+        return names;
+    };
     std::vector<EggImageFolder> folders;
     const std::vector<InstallRecordEntry>& entries = state_.record.files;
     if (!ds.images.empty()) {
         folders.push_back({ds.images, "Images", installedNamesIn(entries, "Images"),
-                           installedImageKeys(entries, "Images")});
+                           installedImageKeys(entries, "Images"), putBackIn(ds.images)});
     }
     if (c3 && !c3->images.empty()) {
         folders.push_back({c3->images, "C3_Images", installedNamesIn(entries, "C3_Images"),
-                           installedImageKeys(entries, "C3_Images")});
+                           installedImageKeys(entries, "C3_Images"), putBackIn(c3->images)});
     }
     const MyAgentsIndex index = indexMyAgents(agentFolders, {});
     result_.eggImagesRemoved =

@@ -156,7 +156,8 @@ std::uint64_t removeEggImages(const std::vector<EggArtwork>& eggArt,
                 const std::string lower = toLowerAscii(name);
                 if (!candidates.contains(lower) ||
                     (recordedAnywhere.contains(lower) && !folder.recorded.contains(lower)) ||
-                    folder.installedBefore.contains(lower) || parseSlotFileName(name)) {
+                    folder.installedBefore.contains(lower) || folder.putBack.contains(lower) ||
+                    parseSlotFileName(name)) {
                     return;
                 }
                 if (isClaimedByOtherInstall(claims, folder.key, entry.path())) {

@@ -48,10 +48,12 @@ struct EggImageFolder {
     std::string key;                       // "Images" or "C3_Images"
     std::set<std::string> installedBefore; // there before the install, with the same content
     std::set<std::string> recorded;        // every name the breed's record lists under `key`
+    std::set<std::string> putBack;         // put back by this delete: the player's, never an egg image
 };
 
 // Removes the egg images the removed agents named that no remaining agent, other install or
-// breed file takes, each backed up first when `backupFolder` is set. Returns how many went.
+// breed file takes and that the delete did not put back, each backed up first when
+// `backupFolder` is set. Returns how many went.
 std::uint64_t removeEggImages(const std::vector<EggArtwork>& eggArt,
                               const std::vector<EggImageFolder>& folders, const MyAgentsIndex& agents,
                               const ClaimIndex& claims, const std::filesystem::path& backupFolder,

@@ -15,8 +15,10 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// Whether the path is there: "not found" is an answer, any other failed query an error.
-platform::FsResult present(const fs::path& path, bool& there) {
+// Whether a file to copy is there: "not found" is an answer, any other failed query an error. An
+// entry that is no regular file is not there either; `copies` names it.
+platform::FsResult present(const fs::path& path, bool& there, BackupCopies& copies,
+                           std::string_view folderKey) {
     std::error_code ec;
     const fs::file_status status = fs::status(path, ec);
     there = status.type() != fs::file_type::not_found;
@@ -24,6 +26,10 @@ platform::FsResult present(const fs::path& path, bool& there) {
         std::string why = platform::systemErrorText(ec.value());
         return platform::FsResult::failure("Cannot look up " + path.string() + ": " + why, why, path,
                                            ec.value());
+    }
+    if (there && !fs::is_regular_file(status)) {
+        copies.leaveAlone(path, folderKey);
+        there = false;
     }
     return platform::FsResult::success();
 }
@@ -59,6 +65,13 @@ platform::FsResult BackupCopies::copy(const fs::path& source, const fs::path& ta
     }
     pending_.push_back({staged, &list, {}, target, State::staged});
     return platform::FsResult::success();
+}
+
+void BackupCopies::leaveAlone(const fs::path& entry, std::string_view folderKey) {
+    if (leftAloneEntries_.insert(entry.lexically_normal()).second) {
+        leftAlone_.push_back(entry.filename().string() + " in " + std::string(folderKey) +
+                             " was left in place because it is not a regular file.");
+    }
 }
 
 platform::FsResult BackupCopies::stageNoted(Pending& copy) {
@@ -172,8 +185,9 @@ platform::FsResult backupFileWithNotes(std::vector<fs::path>& backedUp, const fs
 platform::FsResult backupFileWithNotes(std::vector<fs::path>& backedUp, const fs::path& source,
                                        const fs::path& destFolder, const std::string& fileName,
                                        BackupCopies& copies) {
+    const std::string folderKey = destFolder.filename().string();
     bool there = false;
-    if (platform::FsResult looked = present(source, there); !looked || !there) {
+    if (platform::FsResult looked = present(source, there, copies, folderKey); !looked || !there) {
         return looked;
     }
     if (platform::FsResult copied = copies.copy(source, destFolder / fileName, backedUp); !copied) {
@@ -182,6 +196,9 @@ platform::FsResult backupFileWithNotes(std::vector<fs::path>& backedUp, const fs
     const fs::path notes = companionGno(source);
     if (notes.empty()) {
         return platform::FsResult::success();
+    }
+    if (platform::FsResult looked = present(notes, there, copies, folderKey); !looked || !there) {
+        return looked;
     }
     return copies.copy(notes, destFolder / notes.filename(), backedUp);
 }
@@ -276,7 +293,8 @@ platform::FsResult backupSlotFiles(const BreedInfo& info, const GameDirectories&
         const fs::path dest = backupFolder / art.recordKey;
         for (const std::string& name : names) {
             bool there = false;
-            if (platform::FsResult looked = present(art.folder / name, there); !looked) {
+            if (platform::FsResult looked = present(art.folder / name, there, copies, art.recordKey);
+                !looked) {
                 return looked;
             }
             if (!there) {
@@ -295,14 +313,15 @@ platform::FsResult backupSlotFiles(const BreedInfo& info, const GameDirectories&
             continue;
         }
         const fs::path source = existingPathIgnoringCase(*folder / agent.fileName);
+        const char* folderKey = agent.isDs ? "My Agents" : "C3_My Agents";
         bool there = false;
-        if (platform::FsResult looked = present(source, there); !looked) {
+        if (platform::FsResult looked = present(source, there, copies, folderKey); !looked) {
             return looked;
         }
         if (!there) {
             continue;
         }
-        const fs::path dest = backupFolder / (agent.isDs ? "My Agents" : "C3_My Agents");
+        const fs::path dest = backupFolder / folderKey;
         if (platform::FsResult copied = copies.copy(source, dest / source.filename(), backedUp); !copied) {
             return copied;
         }

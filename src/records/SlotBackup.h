@@ -11,8 +11,10 @@
 #include <cstdint>
 #include <filesystem>
 #include <map>
+#include <set>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace quorbel {
@@ -62,6 +64,12 @@ public:
     platform::DurableBatch& batch() { return batch_; }
     bool empty() const { return pending_.empty(); }
 
+    // An entry under the name of a file to back up that is no regular file (a folder, a FIFO, a
+    // device) is not the breed's file: it is left in place, uncopied, and named here once, as
+    // "<name> in <folder key> was left in place because it is not a regular file.".
+    void leaveAlone(const std::filesystem::path& entry, std::string_view folderKey);
+    const std::vector<std::string>& leftAlone() const { return leftAlone_; }
+
 private:
     enum class State : std::uint8_t { staged, noted, moved };
     struct Pending {
@@ -77,12 +85,15 @@ private:
     Mode mode_;
     std::vector<Pending> pending_;
     std::map<std::filesystem::path, std::vector<std::size_t>> notedBySource_;
+    std::set<std::filesystem::path> leftAloneEntries_;
+    std::vector<std::string> leftAlone_;
 };
 
 // Copies the slot's files into `backupFolder` (nothing at all when it is empty: backups are off)
 // and appends each copy's path to `backedUp`, in the order made. Fails at the first file step that
 // fails, naming its file (or the folder that could not be listed or made); the copies made until
-// then stay on disk and in the list. Each copy is complete or absent.
+// then stay on disk and in the list. Each copy is complete or absent. An entry that is no regular
+// file is passed over (BackupCopies::leaveAlone; the form without `copies` names none).
 platform::FsResult backupSlotFiles(const BreedInfo& info, const GameDirectories& ds,
                                    const GameDirectories* c3, const std::filesystem::path& backupFolder,
                                    std::vector<std::filesystem::path>& backedUp, const BackupPolicy& policy);
@@ -100,7 +111,8 @@ platform::FsResult backupSlotFiles(const BreedInfo& info, const GameDirectories&
                                    BackupCopies& copies, std::span<const ArtFolderNames> listed);
 
 // Copies one genome, when it exists, into `destFolder` as `fileName`, then its ".gno" companion
-// under the companion's own name, appending each copy's path.
+// under the companion's own name, appending each copy's path. Either one that is no regular file
+// is passed over as backupSlotFiles passes it over (named under `destFolder`'s name).
 platform::FsResult backupFileWithNotes(std::vector<std::filesystem::path>& backedUp,
                                        const std::filesystem::path& source,
                                        const std::filesystem::path& destFolder, const std::string& fileName);

@@ -455,6 +455,9 @@ bool Reslot::backUp() {
             return false;
         }
     }
+    // An entry under a file's name that is no regular file stays where it is, and is named.
+    const std::vector<std::string>& leftAlone = backupCopies_.leftAlone();
+    result_.warnings.insert(result_.warnings.end(), leftAlone.begin(), leftAlone.end());
     report("Modifying genome files...", 1);
     return true;
 }

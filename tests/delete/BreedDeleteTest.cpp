@@ -159,6 +159,133 @@ TEST_F(BreedDeleteTest, DeletesTheBreedAndItsChosenLinkedSlotAndKeepsWhatIsNotIt
     EXPECT_EQ(names.breedName(Genus::Norn, 41), "Kept");
 }
 
+// An egg image the install overwrote is put back by the delete; the file put back is the
+// player's, not the breed's egg image, so the same delete never removes it again: over the
+// breed's version, or where none was under its original name in another letter case.
+TEST_F(BreedDeleteTest, AnEggImageItPutsBackIsNotRemovedAgain) {
+    struct Case {
+        const char* what;
+        bool breedsVersionThere;
+        const char* backupName; // the original's name when it differs from the record's
+    };
+    for (const Case& c : {Case{"over the breed's version", true, ""},
+                          Case{"where none was, in another case", false, "MoverEgg.c16"}}) {
+        SCOPED_TRACE(c.what);
+        DeleteFixture d;
+        d.addFullBreed();
+        const fs::path images = d.folder(GameFolder::Images);
+        fs::remove(images / "moveregg.c16");
+        if (c.breedsVersionThere) {
+            test::writeNamedFiles(images, {"moveregg.c16"}, "breed glyph");
+        }
+        const fs::path copy = test::writeNamedFiles(d.fx.game.backupDir() / "2020-01-01_00-00-00" / "Images",
+                                                    {"moveregg.c16"}, "player glyph")
+                                  .front();
+        InstallRecord record = readInstallRecord(d.fx.policy, Genus::Norn, 40);
+        record.files.push_back({"Images", "moveregg.c16", test::sha1Of("breed glyph"), true, copy.string(),
+                                c.backupName, test::sha1Of("player glyph")});
+        ASSERT_TRUE(writeInstallRecord(record, d.fx.policy, Genus::Norn, 40));
+        const fs::path original = images / (*c.backupName ? c.backupName : "moveregg.c16");
+
+        const ReslotResult result = d.deleteBreed({});
+
+        ASSERT_TRUE(result.success) << result.message;
+        EXPECT_EQ(readText(original), "player glyph");
+        EXPECT_TRUE(std::find(result.restoredFiles.begin(), result.restoredFiles.end(), original) !=
+                    result.restoredFiles.end());
+        EXPECT_EQ(result.removedEggImages, std::vector<fs::path>{images / "movergal.c16"});
+        EXPECT_EQ(result.eggImagesRemoved, 1u);
+    }
+}
+
+// The games ignore letter case: the breed's files spelled on disk in another case than in the
+// slot grid (or in capitals) go with the breed, each backed up first with its bytes.
+TEST_F(BreedDeleteTest, BreedFilesSpelledInAnotherCaseAreBackedUpAndGo) {
+    struct Case {
+        GameFolder folder;
+        const char* grid; // as the fixture lays it out and the grid or the listing names it
+        const char* disk;
+    };
+    for (const Case& c : {Case{GameFolder::Agents, "mover.agents", "Mover.AGENTS"},
+                          Case{GameFolder::Images, "a0028.c16", "A0028.C16"},
+                          Case{GameFolder::Images, "d002a.c16", "D002A.C16"},
+                          Case{GameFolder::BodyData, "b4028.att", "B4028.ATT"}}) {
+        SCOPED_TRACE(c.disk);
+        DeleteFixture d;
+        d.addFullBreed();
+        const fs::path folder = d.folder(c.folder);
+        const std::string bytes = readText(folder / c.grid);
+        fs::rename(folder / c.grid, folder / c.disk);
+
+        const ReslotResult result = d.deleteBreed();
+
+        ASSERT_TRUE(result.success) << result.message;
+        EXPECT_FALSE(present(folder / c.disk));
+        EXPECT_FALSE(present(folder / c.grid));
+        EXPECT_TRUE(std::any_of(result.backupFiles.begin(), result.backupFiles.end(),
+                                [&](const fs::path& copy) {
+                                    return copy.filename() == c.disk && present(copy) &&
+                                           readText(copy) == bytes;
+                                }))
+            << "no backup of " << c.disk;
+    }
+}
+
+// An egg agent that another breed of the grid also has as its own stays, with a warning that
+// names that breed, whichever letter case either spells it in; so do the egg images it names.
+TEST_F(BreedDeleteTest, AnEggAgentAnotherBreedOfTheGridUsesIsKept) {
+    for (const char* spelling : {"mover.agents", "MOVER.agents"}) {
+        SCOPED_TRACE(spelling);
+        DeleteFixture d;
+        d.addFullBreed();
+        BreedInfo& other = d.fx.addBreed(Genus::Norn, 50, "other");
+        other.agents.push_back({spelling, "Other", true, true});
+        const fs::path agent = d.folder(GameFolder::Agents) / "mover.agents";
+        const std::string bytes = readText(agent);
+
+        const ReslotResult result = d.deleteBreed();
+
+        ASSERT_TRUE(result.success) << result.message;
+        EXPECT_EQ(readText(agent), bytes);
+        EXPECT_EQ(result.agentsRemoved, 0u);
+        EXPECT_EQ(std::count(result.warnings.begin(), result.warnings.end(),
+                             "mover.agents was left in place because other also uses it. The removed breed's "
+                             "egg may no longer hatch correctly; remove other to remove the shared agent."),
+                  1)
+            << ::testing::PrintToString(result.warnings);
+        EXPECT_TRUE(present(d.folder(GameFolder::Images) / "moveregg.c16"));
+        EXPECT_EQ(result.eggImagesRemoved, 0u);
+    }
+}
+
+// A breed file the install found already in place with the same content was not the install's to
+// take away: it stays, with the record's spelling or another one.
+TEST_F(BreedDeleteTest, AnArtFileTheInstallFoundInPlaceStays) {
+    struct Case {
+        GameFolder folder;
+        const char* key;
+        const char* disk;
+        const char* recorded;
+    };
+    for (const Case& c : {Case{GameFolder::Images, "Images", "b0028.c16", "b0028.c16"},
+                          Case{GameFolder::BodyData, "Body Data", "a0028.att", "A0028.ATT"}}) {
+        SCOPED_TRACE(c.recorded);
+        DeleteFixture d;
+        d.addFullBreed();
+        const fs::path file = d.folder(c.folder) / c.disk;
+        const std::string bytes = readText(file);
+        InstallRecord record = readInstallRecord(d.fx.policy, Genus::Norn, 40);
+        record.files.push_back({c.key, c.recorded, test::sha1Of(bytes), true, "", "", test::sha1Of(bytes)});
+        ASSERT_TRUE(writeInstallRecord(record, d.fx.policy, Genus::Norn, 40));
+
+        const ReslotResult result = d.deleteBreed();
+
+        ASSERT_TRUE(result.success) << result.message;
+        EXPECT_EQ(readText(file), bytes);
+        EXPECT_FALSE(present(d.folder(GameFolder::Images) / "a4028.c16")) << "the rest went";
+    }
+}
+
 TEST_F(BreedDeleteTest, NamesTheBreedsThatStillDrawOnTheRemovedSlot) {
     struct Case {
         std::vector<std::string> users; // breed names at Norn 26, 27, ...; empty for none
@@ -255,6 +382,49 @@ TEST_F(BreedDeleteTest, AnExitBeforeTheCommitPutsEveryStagedFileBack) {
     EXPECT_TRUE(d.fx.grid.cell(Genus::Norn, 40));
 }
 
+// A rolled-back delete whose staged files do not all move back fills each of them in from its
+// backup copy: whether the delete stopped, or a file of its staging could not be staged.
+TEST_F(BreedDeleteTest, ARollbackFillsInFromTheBackupEveryFileThatDidNotMoveBack) {
+    struct Case {
+        const char* what;
+        std::vector<int> failing; // steps failed from the start of the agent step
+        bool stop;                // the delete stops there (else the first failing step stages the agent)
+    };
+    for (const Case& c : {Case{"stopped", {1, 2, 3}, true}, Case{"a file not staged", {1, 2, 3, 4}, false}}) {
+        SCOPED_TRACE(c.what);
+        DeleteFixture d;
+        d.addFullBreed();
+        const test::Snapshot files = d.gameFiles();
+        const ReslotResult result = BreedDeleter::deleteBreed(
+            Genus::Norn, 40, d.ds(), nullptr, d.fx.policy, d.fx.grid, AppSettings::instance(),
+            [&](const std::string&, int step, int) {
+                if (step == 3) {
+                    platform::FaultSeam::failAtSteps(c.failing);
+                    if (c.stop) {
+                        throw std::runtime_error("interrupted");
+                    }
+                }
+            },
+            {}, {test::linkTo(42)});
+        platform::FaultSeam::disarm();
+
+        EXPECT_FALSE(result.success);
+        EXPECT_EQ(result.failures.size(), c.stop ? 0u : 1u) << "only the file that was not staged";
+        EXPECT_NE(result.message.find("The delete was rolled back. The breed is still installed."),
+                  std::string::npos)
+            << result.message;
+        EXPECT_EQ(std::count_if(result.warnings.begin(), result.warnings.end(),
+                                [](const std::string& w) {
+                                    return w.find(" could not be moved back and was copied back;") !=
+                                           std::string::npos;
+                                }),
+                  3)
+            << ::testing::PrintToString(result.warnings);
+        EXPECT_EQ(d.gameFiles(), files);
+        EXPECT_TRUE(d.fx.grid.cell(Genus::Norn, 40));
+    }
+}
+
 TEST_F(BreedDeleteTest, APutBackThatFailsUndoesThePutBacksBeforeIt) {
     auto prepare = [](DeleteFixture& d) {
         d.addFullBreed();
@@ -305,6 +475,23 @@ TEST_F(BreedDeleteTest, AStagedFileThatCannotBeRemovedAtTheCommitStaysUnderItsWo
                                                  staged.filename().string() + ".";
                         EXPECT_TRUE(anyWarningHas(result, warning)) << warning;
                         EXPECT_TRUE(anyWarningHas(result, tail)) << tail;
+                        EXPECT_FALSE(d.fx.grid.cell(Genus::Norn, 40));
+                    });
+}
+
+// The removals are made durable by a folder sync after the commit; when it fails, the files are
+// gone all the same, so the delete succeeds and says that the removals may not be on disk yet.
+TEST_F(BreedDeleteTest, AFailedSyncAfterTheRemovalsIsWarned) {
+    findFailingStep([](DeleteFixture& d) { d.addFullBreed(); },
+                    [](const ReslotResult& r) { return anyWarningHas(r, "may not be on disk yet"); },
+                    [](DeleteFixture& d, const ReslotResult& result) {
+                        EXPECT_TRUE(result.success) << result.message;
+                        EXPECT_TRUE(anyWarningHas(result,
+                                                  "The removal of the breed's files may not be on disk "
+                                                  "yet (Input/output error)."))
+                            << ::testing::PrintToString(result.warnings);
+                        EXPECT_FALSE(present(d.folder(GameFolder::Images) / "a0028.c16"));
+                        EXPECT_TRUE(test::removingNamesIn(d.gameFiles()).empty());
                         EXPECT_FALSE(d.fx.grid.cell(Genus::Norn, 40));
                     });
 }

@@ -1,11 +1,14 @@
 // Delete cases that the main tests pass by the way: a failed backup of a linked slot, and folders
-// that carry the names of the breed's files.
+// and FIFOs that carry the names of the breed's files.
 
 #include "DeleteFixture.h"
 #include "platform/FaultSeam.h"
 #include "settings/AppSettings.h"
+#include "support/Fifo.h"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 namespace quorbel {
 namespace {
@@ -44,25 +47,46 @@ TEST(DeleteEdgeCases, ALinkedSlotWhoseBackupFailsStopsTheDeleteBeforeAnyChange) 
     EXPECT_TRUE(reached) << "no step failed the linked slot's backup";
 }
 
-// A folder in place of the breed's agent or genome is not the breed's file: it stays with what
-// it holds.
-TEST(DeleteEdgeCases, AFolderUnderTheNameOfABreedFileIsLeftAlone) {
+// A folder or FIFO in place of the breed's agent, genome or notes is not the breed's file: with
+// backups or without, it stays as it is, the delete succeeds, and with backups it is named.
+TEST(DeleteEdgeCases, AnEntryThatIsNoFileUnderTheNameOfABreedFileIsLeftAlone) {
     struct Case {
         GameFolder folder;
         const char* name;
+        bool fifo;
     };
-    for (const Case& c :
-         {Case{GameFolder::Agents, "mover.agents"}, Case{GameFolder::Genetics, "mover.gen"}}) {
-        SCOPED_TRACE(c.name);
-        DeleteFixture d;
-        d.addFullBreed();
-        const fs::path path = d.folder(c.folder) / c.name;
-        fs::remove(path);
-        test::writeNamedFiles(path, {"inside.txt"}, "kept");
-        const ReslotResult result = d.deleteBreed({});
-        AppSettings::instance().resetForTesting();
-        EXPECT_TRUE(fs::is_directory(path)) << result.message;
-        EXPECT_EQ(test::readText(path / "inside.txt"), "kept");
+    for (const bool backups : {true, false}) {
+        for (const Case& c :
+             {Case{GameFolder::Agents, "mover.agents", false}, Case{GameFolder::Genetics, "mover.gen", false},
+              Case{GameFolder::Agents, "mover.agents", true},
+              Case{GameFolder::Genetics, "mover.gno", true}}) {
+            SCOPED_TRACE(std::string(c.name) + (c.fifo ? " FIFO" : " folder") +
+                         (backups ? ", backups on" : ", backups off"));
+            DeleteFixture d;
+            d.addFullBreed();
+            d.fx.policy.enabled = backups;
+            const fs::path path = d.folder(c.folder) / c.name;
+            fs::remove(path);
+            if (c.fifo) {
+                test::makeFifo(path);
+            } else {
+                test::writeNamedFiles(path, {"inside.txt"}, "kept");
+            }
+            ReslotResult result;
+            EXPECT_TRUE(test::returnsPromptly(path, [&] { result = d.deleteBreed({}); }));
+            AppSettings::instance().resetForTesting();
+            EXPECT_TRUE(result.success) << result.message;
+            EXPECT_EQ(fs::symlink_status(path).type(),
+                      c.fifo ? fs::file_type::fifo : fs::file_type::directory);
+            if (!c.fifo) {
+                EXPECT_EQ(test::readText(path / "inside.txt"), "kept");
+            }
+            EXPECT_FALSE(fs::exists(d.folder(GameFolder::Images) / "a0028.c16")) << "the breed went";
+            const std::string named = std::string(c.name) + " in " +
+                                      (c.folder == GameFolder::Agents ? "My Agents" : "Genetics") +
+                                      " was left in place because it is not a regular file.";
+            EXPECT_EQ(std::count(result.warnings.begin(), result.warnings.end(), named), backups ? 1 : 0);
+        }
     }
 }
 

@@ -58,7 +58,8 @@ TEST(DeletePreview, LinkedSlotsSayWhoElseClaimsThemAndWhetherTheirFilesChanged) 
     DeleteFixture d;
     d.addFullBreed();
     BreedInfo& breed = *d.fx.grid.cell(Genus::Norn, 40);
-    breed.links.push_back({Genus::Norn, 43, false, true}); // inferred from an agent, no cell
+    breed.links.push_back({Genus::Norn, 43, false, true});  // inferred from an agent, no cell
+    breed.links.push_back({Genus::Norn, 44, false, false}); // inferred from the genome alone
     test::writeNamedFiles(d.folder(GameFolder::Images), {"c0029.c16"}, "edited"); // differs from the record
     // Another record claims slot 43 through a file of that slot that is still in place.
     test::writeNamedFiles(d.folder(GameFolder::Images), {"a002b.c16"}, "other");
@@ -71,7 +72,7 @@ TEST(DeletePreview, LinkedSlotsSayWhoElseClaimsThemAndWhetherTheirFilesChanged) 
         previewBreedDelete(Genus::Norn, 40, d.ds(), nullptr, d.fx.policy, d.fx.grid);
     EXPECT_TRUE(preview.recordFound);
     EXPECT_FALSE(preview.recordIncomplete);
-    ASSERT_EQ(preview.linkedSlots.size(), 3u);
+    ASSERT_EQ(preview.linkedSlots.size(), 4u);
     const UninstallLinkedSlot& kept = preview.linkedSlots[0];
     EXPECT_EQ(kept.slot, 41);
     EXPECT_TRUE(kept.changedSinceInstall);
@@ -82,6 +83,13 @@ TEST(DeletePreview, LinkedSlotsSayWhoElseClaimsThemAndWhetherTheirFilesChanged) 
     EXPECT_TRUE(inferred.claimedByOtherInstall && inferred.inferred && inferred.inferredFromAgent);
     EXPECT_EQ(inferred.breedName, "");
     EXPECT_EQ(inferred.fileCount, 0u);
+    // Nothing else holds it back, so its being inferred is what leaves it unticked, with the
+    // genome named as the source.
+    const UninstallLinkedSlot& fromGenome = preview.linkedSlots[3];
+    EXPECT_EQ(fromGenome.slot, 44);
+    EXPECT_TRUE(fromGenome.inferred);
+    EXPECT_FALSE(fromGenome.inferredFromAgent || fromGenome.claimedByOtherInstall ||
+                 fromGenome.changedSinceInstall);
 }
 
 // The record lists, beside the breed's own files: sounds (one also in another record), a genome

@@ -119,8 +119,8 @@ TEST(EggImages, RemovesTheImagesOfTheRemovedAgentsThatNothingElseUses) {
         TempDir game;
         test::writeNamedFiles(game / "Images", {"eggA.c16", "eggA.s16", "glyph.c16", "a0028.c16"}, "img");
         test::writeNamedFiles(game / "C3", {"glyph.c16"}, "c3 img");
-        const std::vector<EggImageFolder> folders{{game / "Images", "Images", {}, {}},
-                                                  {game / "C3", "C3_Images", {}, {}}};
+        const std::vector<EggImageFolder> folders{{game / "Images", "Images", {}, {}, {}},
+                                                  {game / "C3", "C3_Images", {}, {}, {}}};
         std::vector<fs::path> backups;
         std::vector<fs::path> removed;
         std::vector<std::string> warnings;
@@ -144,8 +144,8 @@ TEST(EggImages, AnImageTheRecordListsUnderC3IsTakenFromC3OnlyAndBackedUpFirst) {
     TempDir game;
     test::writeNamedFiles(game / "Images", {"glyph.c16"}, "ds");
     test::writeNamedFiles(game / "C3", {"glyph.c16", "owned.c16"}, "c3");
-    const std::vector<EggImageFolder> folders{{game / "Images", "Images", {}, {}},
-                                              {game / "C3", "C3_Images", {}, {"glyph.c16"}}};
+    const std::vector<EggImageFolder> folders{{game / "Images", "Images", {}, {}, {}},
+                                              {game / "C3", "C3_Images", {}, {"glyph.c16"}, {}}};
     const ClaimIndex claims{{"c3_images/owned.c16", {sha1Of("c3")}}};
     std::vector<fs::path> backups;
     std::vector<fs::path> removed;

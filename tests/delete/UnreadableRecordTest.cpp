@@ -22,12 +22,13 @@ enum class Unreadable { folderInItsPlace, noReadPermission };
 struct Case {
     Operation operation;
     Unreadable how;
-    const char* reason; // what the message must give as the system's reason
+    const char* reason;     // what the message must give as the system's reason
+    std::uint8_t slot = 40; // whose record: the breed's own, or a linked slot's
 };
 
-// Makes the breed's record at Norn 40 unreadable; false when that is not possible here.
-bool makeUnreadable(DeleteFixture& d, Unreadable how) {
-    const fs::path record = installRecordPath(d.fx.policy.folder, Genus::Norn, 40);
+// Makes the record at Norn `slot` unreadable; false when that is not possible here.
+bool makeUnreadable(DeleteFixture& d, Unreadable how, std::uint8_t slot) {
+    const fs::path record = installRecordPath(d.fx.policy.folder, Genus::Norn, slot);
     if (how == Unreadable::folderInItsPlace) {
         fs::remove(record);
         fs::create_directory(record);
@@ -51,16 +52,16 @@ ReslotResult run(DeleteFixture& d, Operation operation) {
 void expectRefused(const Case& c) {
     DeleteFixture d;
     d.addFullBreed();
-    if (!makeUnreadable(d, c.how)) {
+    if (!makeUnreadable(d, c.how, c.slot)) {
         GTEST_SKIP() << "root reads every file; scripts/unprivileged-tests.sh runs this as nobody";
     }
     const test::Snapshot files = d.gameFiles();
     const ReslotResult result = run(d, c.operation);
     const test::Snapshot after = d.gameFiles();
-    fs::permissions(installRecordPath(d.fx.policy.folder, Genus::Norn, 40), fs::perms::owner_all,
+    fs::permissions(installRecordPath(d.fx.policy.folder, Genus::Norn, c.slot), fs::perms::owner_all,
                     fs::perm_options::add);
     EXPECT_FALSE(result.success);
-    EXPECT_NE(result.message.find("40.manifest"), std::string::npos) << result.message;
+    EXPECT_NE(result.message.find(std::to_string(c.slot) + ".manifest"), std::string::npos) << result.message;
     EXPECT_NE(result.message.find(std::string("(") + c.reason + ")"), std::string::npos) << result.message;
     EXPECT_EQ(after, files);
     EXPECT_TRUE(d.fx.grid.cell(Genus::Norn, 40));
@@ -73,6 +74,12 @@ TEST(UnreadableRecord, StopsTheDeleteAndTheReslotBeforeAnythingChanges) {
     for (const Operation operation : {Operation::remove, Operation::reslot}) {
         SCOPED_TRACE(operation == Operation::remove ? "delete" : "reslot");
         expectRefused({operation, Unreadable::folderInItsPlace, "Is a directory"});
+    }
+    // The record of a linked slot may list files the install overwrote just as well; both the
+    // slot that stays (41) and the one that goes with the breed (42).
+    for (const std::uint8_t linked : {41, 42}) {
+        SCOPED_TRACE("delete, the record of linked slot " + std::to_string(linked));
+        expectRefused({Operation::remove, Unreadable::folderInItsPlace, "Is a directory", linked});
     }
 }
 
@@ -91,7 +98,7 @@ TEST(UnreadableRecord, TheReaderTellsNoRecordFromAnUnreadableOne) {
     const InstallRecord none = readInstallRecord(d.fx.policy, Genus::Norn, 77);
     EXPECT_FALSE(none.loaded);
     EXPECT_TRUE(none.readFailure);
-    makeUnreadable(d, Unreadable::folderInItsPlace);
+    makeUnreadable(d, Unreadable::folderInItsPlace, 40);
     const InstallRecord unreadable = readInstallRecord(d.fx.policy, Genus::Norn, 40);
     EXPECT_FALSE(unreadable.loaded);
     ASSERT_FALSE(unreadable.readFailure);

@@ -248,55 +248,86 @@ TEST(SlotBackup, EveryFailedStepIsReportedAndLeavesOnlyCompleteCopies) {
     EXPECT_EQ(result.reportedSuccessDespiteFault, 0);
 }
 
-// A source that cannot be copied stops the backup with a failure, so that nothing later (a
-// delete) goes on as if its files were safe: a FIFO in place of a notes or agent file, and an
-// art folder that cannot be listed.
-TEST(SlotBackup, ASourceThatCannotBeCopiedFailsTheBackupAtOnce) {
+// An entry under the name of a file to back up that is no regular file (a FIFO in place of a
+// notes or agent file, a folder in place of a genome) is not the slot's file: it is passed over at
+// once, uncopied and named, and every other file is backed up.
+TEST(SlotBackup, AnEntryThatIsNoFileIsPassedOverAndNamed) {
     struct Case {
         const char* what;
-        std::function<fs::path(BreedFixture&)> spoil; // returns the FIFO, or an empty path
+        fs::path (*spoil)(BreedFixture&); // returns the entry
+        bool fifo;
+        const char* named;
     };
     const std::vector<Case> cases = {
         {"FIFO notes file",
          [](BreedFixture& f) {
              fs::remove(f.ds.genetics / "tabby.gno");
              return test::makeFifo(f.ds.genetics / "tabby.gno");
-         }},
+         },
+         true, "tabby.gno in Genetics was left in place because it is not a regular file."},
         {"FIFO agent",
          [](BreedFixture& f) {
              fs::remove(f.ds.resourceFiles / "Tabby.agents");
              return test::makeFifo(f.ds.resourceFiles / "Tabby.agents");
-         }},
-        {"art folder that cannot be listed",
+         },
+         true, "Tabby.agents in My Agents was left in place because it is not a regular file."},
+        {"folder genome",
          [](BreedFixture& f) {
-             fs::remove_all(f.c3.bodyData);
-             f.dir.write("c3/Body Data", "a file where the folder should be");
-             return fs::path();
-         }},
+             fs::remove(f.c3.genetics / "extra3.gen");
+             fs::create_directories(f.c3.genetics / "extra3.gen");
+             return f.c3.genetics / "extra3.gen";
+         },
+         false, "extra3.gen in C3_Genetics was left in place because it is not a regular file."},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         BreedFixture f;
         f.layOut();
-        const fs::path fifo = c.spoil(f);
+        const fs::path entry = c.spoil(f);
         std::vector<fs::path> backedUp;
         platform::FsResult backed;
+        platform::DurableBatch batch;
+        BackupCopies copies(batch);
         const auto run = [&] {
-            backed = backupSlotFiles(f.breed, f.ds, &f.c3, f.backupFolder, backedUp, f.policy);
+            backed = backupSlotFiles(f.breed, f.ds, &f.c3, f.backupFolder, backedUp, f.policy, copies);
+            if (backed) {
+                backed = copies.placeAll();
+            }
         };
-        if (fifo.empty()) {
-            run();
+        if (c.fifo) {
+            EXPECT_TRUE(test::returnsPromptly(entry, run));
         } else {
-            EXPECT_TRUE(test::returnsPromptly(fifo, run));
+            run();
         }
-        EXPECT_FALSE(backed);
-        // The failure names the file that could not be copied, or the folder that could not be listed.
-        EXPECT_EQ(backed.path, fifo.empty() ? f.c3.bodyData : fifo);
+        EXPECT_TRUE(backed) << backed.error;
+        EXPECT_EQ(copies.leftAlone(), std::vector<std::string>{c.named});
+        EXPECT_TRUE(fs::exists(fs::symlink_status(entry)));
+        for (const fs::path& copy : backedUp) {
+            EXPECT_NE(copy.filename(), entry.filename());
+        }
         EXPECT_EQ(std::count_if(backedUp.begin(), backedUp.end(),
                                 [](const fs::path& p) { return p.filename() == "Tabby3.agents"; }),
-                  0)
-            << "the backup stopped where it failed";
+                  1)
+            << "the backup went on past the entry";
     }
+}
+
+// An art folder that cannot be listed stops the backup with a failure naming it, so that nothing
+// later (a delete) goes on as if the slot's files were safe.
+TEST(SlotBackup, AnArtFolderThatCannotBeListedFailsTheBackupAtOnce) {
+    BreedFixture f;
+    f.layOut();
+    fs::remove_all(f.c3.bodyData);
+    f.dir.write("c3/Body Data", "a file where the folder should be");
+    std::vector<fs::path> backedUp;
+    const platform::FsResult backed =
+        backupSlotFiles(f.breed, f.ds, &f.c3, f.backupFolder, backedUp, f.policy);
+    EXPECT_FALSE(backed);
+    EXPECT_EQ(backed.path, f.c3.bodyData);
+    EXPECT_EQ(std::count_if(backedUp.begin(), backedUp.end(),
+                            [](const fs::path& p) { return p.filename() == "Tabby3.agents"; }),
+              0)
+        << "the backup stopped where it failed";
 }
 
 // A failed copy removes its working file; when that removal fails too, the game folders are still
