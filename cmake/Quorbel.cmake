@@ -93,10 +93,12 @@ function(quorbel_test name)
   add_executable(test_${name} ${sources})
   target_compile_options(test_${name} PRIVATE ${QUORBEL_WARNINGS})
   target_link_libraries(test_${name} PRIVATE quorbel_support ${ARG_DEPENDS} GTest::gtest GTest::gtest_main GTest::gmock)
-  # Each suite's temporary files (the reslot's undo folders among them) stay in a folder of its own,
-  # so what a scan finds there does not depend on what else ran on the machine.
+  # Each suite's temporary files (the reslot's undo folders among them) and its state folder (the
+  # operations' own folders) stay in folders of their own, so what a scan finds there does not
+  # depend on what else ran on the machine.
   set(tmp ${CMAKE_CURRENT_BINARY_DIR}/tmp)
-  file(MAKE_DIRECTORY ${tmp})
+  set(state ${CMAKE_CURRENT_BINARY_DIR}/state)
+  file(MAKE_DIRECTORY ${tmp} ${state})
   gtest_discover_tests(test_${name} DISCOVERY_MODE PRE_TEST TEST_PREFIX "${name}."
-                       PROPERTIES ENVIRONMENT "TMPDIR=${tmp}" ${ARG_PROPERTIES})
+                       PROPERTIES ENVIRONMENT "TMPDIR=${tmp};XDG_STATE_HOME=${state}" ${ARG_PROPERTIES})
 endfunction()

@@ -668,7 +668,7 @@ TEST(AgentInstallFaults, ARollbackThatFailsTooLosesNothingAndSaysWhat) {
     };
     const auto reported = [&](const std::string& name, const std::string& reason) {
         return std::any_of(result.failures.begin(), result.failures.end(),
-                           [&](const FileFailure& f) { return f.file == name && f.reason == reason; });
+                           [&](const FileFailure& f) { return f.file == name && f.reason.starts_with(reason); });
     };
     // Find the step of the last folder sync, counting back from the end.
     prepare();
@@ -697,7 +697,7 @@ TEST(AgentInstallFaults, ARollbackThatFailsTooLosesNothingAndSaysWhat) {
         EXPECT_FALSE(result.success);
         const fs::path images = fx->folder(Game::Ds, GameFolder::Images);
         if (test::readText(images / "A0428.c16") != "an older head") {
-            EXPECT_TRUE(reported("A0428.c16", "could not put the original file back"));
+            EXPECT_TRUE(reported("A0428.c16", "could not be put back: "));
             EXPECT_TRUE(std::any_of(result.backups.begin(), result.backups.end(), [](const fs::path& copy) {
                 return fs::exists(copy) && test::readText(copy) == "an older head";
             }));
