@@ -40,7 +40,8 @@ void rollBackInstall(InstallResult& result, InstallWriter& writer, const std::st
     // Copies outside the backup folder that may hold the only originals left stay, named.
     const std::vector<fs::path> kept = writer.keptCopies();
     if (!kept.empty()) {
-        result.warnings.push_back("The copies of the files this install replaced are kept: " + listed(kept) + ".");
+        result.warnings.push_back("The copies of the files this install replaced are kept: " + listed(kept) +
+                                  ".");
     }
     result.warnings.insert(result.warnings.end(), writer.warnings.begin(), writer.warnings.end());
     writer.warnings.clear();
@@ -55,12 +56,15 @@ void rollBackInstall(InstallResult& result, InstallWriter& writer, const std::st
     if (left > 0) {
         std::string what;
         if (!notPutBack.empty()) {
-            what = countedFiles(notPutBack.size(), " file could not be put back", " files could not be put back") +
-                   " (" + (notPutBack.size() == 1 ? "its copy is " : "their copies are ") + listed(notPutBack) + ")";
+            what = countedFiles(notPutBack.size(), " file could not be put back",
+                                " files could not be put back") +
+                   " (" + (notPutBack.size() == 1 ? "its copy is " : "their copies are ") +
+                   listed(notPutBack) + ")";
         }
         if (left > notPutBack.size()) {
-            what += (what.empty() ? "" : " and ") + countedFiles(left - notPutBack.size(), " file could not be removed",
-                                                                  " files could not be removed");
+            what += (what.empty() ? "" : " and ") + countedFiles(left - notPutBack.size(),
+                                                                 " file could not be removed",
+                                                                 " files could not be removed");
         }
         result.message += " The install was rolled back, but " + what + ".";
     } else {

@@ -226,7 +226,8 @@ FsResult InstallWriter::stageCopyOf(const fs::path& target, const std::string& c
 
 void InstallWriter::dropStaged(RestoreStore::Copy copy, const std::string& category) {
     if (FsResult dropped = store.drop(copy); !dropped) {
-        fail(dropped.path.filename().string(), category, "the working file could not be removed: " + dropped.reason);
+        fail(dropped.path.filename().string(), category,
+             "the working file could not be removed: " + dropped.reason);
     }
 }
 

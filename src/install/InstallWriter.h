@@ -2,8 +2,9 @@
 // The transactional writer of one install. Every file an install puts into a game folder goes
 // through `place`: the name is checked, the spelling of a file already there is reused, a file
 // that is replaced gets a copy in the install's RestoreStore (into the install's backup folder, or
-// the install's own folder in the state folder when backups are off), and what will be written is recorded with the SHA-1 of its bytes, so that
-// finishInstall can commit the install into its record or roll it back file by file.
+// the install's own folder in the state folder when backups are off), and what will be written is recorded
+// with the SHA-1 of its bytes, so that finishInstall can commit the install into its record or roll it back
+// file by file.
 //
 // Nothing in a game folder changes while the install places its files: the copies and the new
 // files are written as working files of one durable batch. `commitFiles` then makes all of them
@@ -110,10 +111,10 @@ public:
     std::filesystem::path backupFolder;      // this install's backup folder; empty when backups are off
     std::vector<FileFailure>& failures;      // the install result's list
     std::vector<InstallRecordEntry> entries; // one per record key, in the order first written
-    std::vector<std::filesystem::path> writtenPaths; // target of each entry
-    std::vector<std::optional<RestoreStore::Copy>> copies; // the copy of each entry's original
-    std::vector<std::filesystem::path> backupsMade;        // copies in backupFolder still kept
-    std::map<std::string, std::size_t> entryIndex;  // record key -> index into entries
+    std::vector<std::filesystem::path> writtenPaths;                     // target of each entry
+    std::vector<std::optional<RestoreStore::Copy>> copies;               // the copy of each entry's original
+    std::vector<std::filesystem::path> backupsMade;                      // copies in backupFolder still kept
+    std::map<std::string, std::size_t> entryIndex;                       // record key -> index into entries
     std::map<std::string, std::map<std::string, std::string>> nameCache; // folder -> lower-cased -> chosen
     std::map<std::string, std::string> listingErrors; // folder -> why it could not be listed
     std::vector<std::string> warnings;                // for the install result

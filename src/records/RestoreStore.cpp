@@ -84,7 +84,8 @@ FsResult RestoreStore::open() {
         }
     }
     const std::string what = "the copies this " + operation_ + " needs until it ends";
-    const std::string why = inMemory ? "is held in memory (tmpfs or ramfs)" : "could not be used (" + state.why() + ")";
+    const std::string why =
+        inMemory ? "is held in memory (tmpfs or ramfs)" : "could not be used (" + state.why() + ")";
     if (!backupFolder_.empty()) {
         const fs::path fallback = backupFolder_.parent_path() / kFallbackStateFolderName;
         if (FsResult made = makeFolderIn(fallback); made) {
@@ -104,7 +105,8 @@ FsResult RestoreStore::open() {
             return made;
         }
     }
-    state.error = "There is nowhere to keep " + what + ": the state folder " + stateFolder_.string() + " " + why;
+    state.error =
+        "There is nowhere to keep " + what + ": the state folder " + stateFolder_.string() + " " + why;
     return state;
 }
 
@@ -132,8 +134,8 @@ FsResult RestoreStore::stageCopy(const fs::path& source, const fs::path& name, K
     const fs::path root = keeping == Keeping::untilEnd ? folder_ : backupFolder_;
     const fs::path target = reserveName(root / name);
     if (target.empty()) {
-        return FsResult::failure("No free name for a copy of " + source.string(), "every name tried was taken",
-                                 source);
+        return FsResult::failure("No free name for a copy of " + source.string(),
+                                 "every name tried was taken", source);
     }
     if (FsResult made = batch_.createFolders(target.parent_path()); !made) {
         return made;
@@ -143,7 +145,7 @@ FsResult RestoreStore::stageCopy(const fs::path& source, const fs::path& name, K
         return copied;
     }
     copy = copies_.size();
-    copies_.push_back({staged, target, keeping, State::staged});
+    copies_.push_back({staged, target, root / name, keeping, State::staged});
     return FsResult::success();
 }
 
@@ -157,11 +159,12 @@ FsResult RestoreStore::place(Copy copy) {
     // Someone else's entry took the name (or one that this file system sees as the same): the next
     // free name, never over it.
     for (int attempt = 0; !placed && placed.errorCode == EEXIST && attempt < kNameAttempts; ++attempt) {
-        const fs::path other = reserveName(entry.path);
+        const fs::path other = reserveName(entry.wanted);
         if (other.empty()) {
             break;
         }
-        placed = batch_.rename(batch_.workingPath(entry.staged), other, platform::DurableBatch::Placing::noReplace);
+        placed = batch_.rename(batch_.workingPath(entry.staged), other,
+                               platform::DurableBatch::Placing::noReplace);
         if (placed) {
             entry.path = other;
             batch_.discard(entry.staged); // its working name is gone: nothing left to remove
@@ -178,7 +181,8 @@ FsResult RestoreStore::drop(Copy copy) {
     if (entry.state == State::dropped) {
         return FsResult::success();
     }
-    FsResult removed = entry.state == State::staged ? batch_.discard(entry.staged) : platform::removeFile(entry.path);
+    FsResult removed =
+        entry.state == State::staged ? batch_.discard(entry.staged) : platform::removeFile(entry.path);
     if (!removed && removed.errorCode != ENOENT) {
         return removed;
     }
@@ -189,8 +193,8 @@ FsResult RestoreStore::drop(Copy copy) {
 FsResult RestoreStore::putBack(Copy copy, const fs::path& original) {
     const Entry& entry = copies_.at(copy);
     if (entry.state != State::placed) {
-        return FsResult::failure("No copy of " + original.string() + " is in place", "no copy of it is in place",
-                                 original);
+        return FsResult::failure("No copy of " + original.string() + " is in place",
+                                 "no copy of it is in place", original);
     }
     // A batch of its own: a put-back runs in a rollback, after the operation's batch may have failed.
     platform::DurableBatch putting;
@@ -242,8 +246,8 @@ FsResult RestoreStore::close() {
         return FsResult::success();
     }
     if (FsResult removed = platform::removeAll(folder_); !removed) {
-        warnings_.push_back("The folder " + folder_.string() + " is no longer needed but could not be removed: " +
-                            removed.why() + ".");
+        warnings_.push_back("The folder " + folder_.string() +
+                            " is no longer needed but could not be removed: " + removed.why() + ".");
         return removed;
     }
     for (Entry& entry : copies_) {

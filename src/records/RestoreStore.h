@@ -122,6 +122,7 @@ private:
     struct Entry {
         platform::DurableBatch::Staged staged = 0;
         std::filesystem::path path;
+        std::filesystem::path wanted; // the name asked for, from which free names are drawn
         Keeping keeping = Keeping::backup;
         State state = State::staged;
     };

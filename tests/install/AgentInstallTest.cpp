@@ -668,8 +668,9 @@ TEST(AgentInstallFaults, ARollbackThatFailsTooLosesNothingAndSaysWhat) {
         return result.success;
     };
     const auto reported = [&](const std::string& name, const std::string& reason) {
-        return std::any_of(result.failures.begin(), result.failures.end(),
-                           [&](const FileFailure& f) { return f.file == name && f.reason.starts_with(reason); });
+        return std::any_of(result.failures.begin(), result.failures.end(), [&](const FileFailure& f) {
+            return f.file == name && f.reason.starts_with(reason);
+        });
     };
     // Find the step of the last folder sync, counting back from the end.
     prepare();

@@ -309,10 +309,11 @@ TEST_F(CommitFixture, ABackupCopyTheRollbackCannotRemoveIsNamed) {
         EXPECT_NE(std::find(result.backups.begin(), result.backups.end(), copy), result.backups.end());
         ASSERT_EQ(result.warnings.size(), 1u);
         // Kept because the put-back's name may not be on disk, or because removing it failed.
-        const std::string synced = (images / "a07a.c16").string() +
-                                   " was put back, but its folder could not be synced (Input/output error); its "
-                                   "copy is kept at " +
-                                   copy.string() + ".";
+        const std::string synced =
+            (images / "a07a.c16").string() +
+            " was put back, but its folder could not be synced (Input/output error); its "
+            "copy is kept at " +
+            copy.string() + ".";
         const std::string removed = "The backup copy " + copy.string() +
                                     " is no longer needed but could not be removed: Input/output error.";
         EXPECT_TRUE(result.warnings.front() == synced || result.warnings.front() == removed)

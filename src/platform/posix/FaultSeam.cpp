@@ -108,7 +108,8 @@ bool FaultSeam::reportedRamBacked(const std::filesystem::path& folder) {
     }
     const std::filesystem::path asked = folder.lexically_normal();
     return std::any_of(ramBacked.begin(), ramBacked.end(), [&](const std::filesystem::path& reported) {
-        const auto [mismatch, rest] = std::mismatch(reported.begin(), reported.end(), asked.begin(), asked.end());
+        const auto [mismatch, rest] =
+            std::mismatch(reported.begin(), reported.end(), asked.begin(), asked.end());
         return mismatch == reported.end() || (std::next(mismatch) == reported.end() && mismatch->empty());
     });
 }
