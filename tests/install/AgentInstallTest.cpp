@@ -15,7 +15,6 @@
 #include "support/InstallSetup.h"
 #include "support/KillTest.h"
 #include "support/PrayBuilder.h"
-#include "support/ScopedEnv.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -734,8 +733,6 @@ TEST(AgentInstallFaults, EachStepThenEachRollbackStepFailingLosesNothing) {
     };
     for (const bool backups : {true, false}) {
         SCOPED_TRACE(backups ? "with backups" : "without backups");
-        test::TempDir state;
-        test::ScopedEnv stateHome("XDG_STATE_HOME", state.path().string());
         std::unique_ptr<Fixture> fx;
         test::Snapshot before;
         InstallResult result;
@@ -744,7 +741,6 @@ TEST(AgentInstallFaults, EachStepThenEachRollbackStepFailingLosesNothing) {
             [&] {
                 fx = std::make_unique<Fixture>();
                 fx->policy.enabled = backups;
-                fs::remove_all(state / "quorbel");
                 // A small breed keeps the table of pairs short: a genome, notes and a sprite that
                 // replace the player's files, and the egg.
                 fx->writePackage(
@@ -767,13 +763,14 @@ TEST(AgentInstallFaults, EachStepThenEachRollbackStepFailingLosesNothing) {
                 fx->expectNothingLost(before, result);
                 // Every copy left in the state folder is named, in the result's copies and a
                 // warning; with backups on the copies go into the backup folder only.
-                for (const auto& [relative, content] : test::snapshotOf(state / "quorbel")) {
+                const fs::path state = fx->dir / "state" / "quorbel"; // the fixture's state folder
+                for (const auto& [relative, content] : test::snapshotOf(state)) {
                     if (content == "<dir>") {
                         continue;
                     }
                     EXPECT_FALSE(backups) << relative;
-                    const fs::path copy = state / "quorbel" / relative;
-                    const fs::path folder = state / "quorbel" / *fs::path(relative).begin();
+                    const fs::path copy = state / relative;
+                    const fs::path folder = state / *fs::path(relative).begin();
                     const auto names = [&](const fs::path& path) {
                         return std::any_of(result.warnings.begin(), result.warnings.end(),
                                            [&](const std::string& warning) {

@@ -187,7 +187,7 @@ protected:
 
     void prepare() {
         for (const fs::path& folder :
-             {images, bodyData, genetics, dir / "backups", dir / "source", tmp.path()}) {
+             {images, bodyData, genetics, dir / "backups", dir / "source", dir / "state", tmp.path()}) {
             fs::remove_all(folder);
         }
         fs::create_directories(tmp.path());
@@ -210,7 +210,7 @@ protected:
 
     InstallResult install() {
         InstallResult result = freshResult();
-        InstallWriter writer(GetParam() ? backupFolder : fs::path(), result.failures);
+        InstallWriter writer(GetParam() ? backupFolder : fs::path(), result.failures, nullptr, dir / "state");
         int written = 0;
         written += writer.writeBytes(images, "Images", "A07A.C16", bytes("new sprite"));
         written += writer.writeBytes(bodyData, "Body Data", "a07a.att", bytes("new body data"));
