@@ -1,6 +1,5 @@
 #include "install/InstallCommit.h"
 
-#include "install/WorkingFiles.h"
 #include "platform/FileSystem.h"
 #include "records/InstallRecord.h"
 
@@ -14,6 +13,15 @@ std::string countedFiles(std::size_t count, const char* one, const char* many) {
     return std::to_string(count) + (count == 1 ? one : many);
 }
 
+// The paths, comma-separated.
+std::string listed(const std::vector<fs::path>& paths) {
+    std::string text;
+    for (const fs::path& path : paths) {
+        text += (text.empty() ? "" : ", ") + path.string();
+    }
+    return text;
+}
+
 } // namespace
 
 void rollBackInstall(InstallResult& result, InstallWriter& writer, const std::string& packageName) {
@@ -21,26 +29,44 @@ void rollBackInstall(InstallResult& result, InstallWriter& writer, const std::st
         result.failures.push_back({packageName, "", "the package contained no files to install"});
     }
     const std::size_t before = result.failures.size();
+    std::vector<fs::path> notPutBack; // the copies of the files that could not be put back
     for (FileFailure& failure : writer.rollBack()) {
+        if (const auto at = failure.reason.find(kCopyIsAt);
+            failure.reason.starts_with(kPutBackFailed) && at != std::string::npos) {
+            notPutBack.emplace_back(failure.reason.substr(at + kCopyIsAt.size()));
+        }
         result.failures.push_back(std::move(failure));
+    }
+    // Copies outside the backup folder that may hold the only originals left stay, named.
+    const std::vector<fs::path> kept = writer.keptCopies();
+    if (!kept.empty()) {
+        result.warnings.push_back("The copies of the files this install replaced are kept: " + listed(kept) +
+                                  ".");
     }
     result.warnings.insert(result.warnings.end(), writer.warnings.begin(), writer.warnings.end());
     writer.warnings.clear();
     writer.entries.clear();
     writer.writtenPaths.clear();
-    writer.tempCopies.clear();
+    writer.copies.clear();
     writer.entryIndex.clear();
-    if (!writer.tempCopyFolder.empty()) {
-        removeInstallTempFolder(writer.tempCopyFolder);
-        writer.tempCopyFolder.clear();
-    }
 
     result.success = false;
     result.message = countedFiles(before, " file could not be installed.", " files could not be installed.");
     const std::size_t left = result.failures.size() - before;
     if (left > 0) {
-        result.message += " The install was rolled back, but " +
-                          countedFiles(left, " file could not be removed.", " files could not be removed.");
+        std::string what;
+        if (!notPutBack.empty()) {
+            what = countedFiles(notPutBack.size(), " file could not be put back",
+                                " files could not be put back") +
+                   " (" + (notPutBack.size() == 1 ? "its copy is " : "their copies are ") +
+                   listed(notPutBack) + ")";
+        }
+        if (left > notPutBack.size()) {
+            what += (what.empty() ? "" : " and ") + countedFiles(left - notPutBack.size(),
+                                                                 " file could not be removed",
+                                                                 " files could not be removed");
+        }
+        result.message += " The install was rolled back, but " + what + ".";
     } else {
         result.message += " Nothing was installed.";
     }
@@ -49,6 +75,7 @@ void rollBackInstall(InstallResult& result, InstallWriter& writer, const std::st
     result.creaturesInstalled = 0;
     result.installedFiles.clear();
     result.backups = writer.backupsMade;
+    result.backups.insert(result.backups.end(), kept.begin(), kept.end());
 }
 
 bool finishInstall(InstallResult& result, InstallWriter& writer, const std::string& packageName,
@@ -79,6 +106,9 @@ bool finishInstall(InstallResult& result, InstallWriter& writer, const std::stri
         }
         if (committed) {
             writer.undo.commit();
+            writer.closeStore();
+            result.warnings.insert(result.warnings.end(), writer.warnings.begin(), writer.warnings.end());
+            writer.warnings.clear();
             result.success = true;
             result.message.clear();
             result.backups = writer.backupsMade;

@@ -21,25 +21,6 @@ using platform::FsResult;
 
 namespace {
 
-// Copies the file; `sha1` (when given) takes the digest of the bytes as they were written.
-FileWriter copyWriter(const fs::path& source, std::string* sha1) {
-    return [&source, sha1](const fs::path& target, std::string& error) {
-        Sha1Context context;
-        const ChunkObserver hash = [&context](std::span<const std::uint8_t> chunk) {
-            sha1Update(context, chunk);
-        };
-        FsResult result = copyFileContents(source, target, true, sha1 ? hash : ChunkObserver());
-        if (!result) {
-            error = result.reason;
-            return false;
-        }
-        if (sha1) {
-            *sha1 = sha1FinishHex(context);
-        }
-        return true;
-    };
-}
-
 // Whether the new content may have the size of the file at `target`; true when either is unknown.
 bool sizesMayMatch(const fs::path& target, const InstallWriter::Content& content) {
     std::error_code ec;
@@ -54,29 +35,17 @@ bool sizesMayMatch(const fs::path& target, const InstallWriter::Content& content
     return ec || before == after;
 }
 
-bool copyThroughWorkingFile(const fs::path& from, const fs::path& to) {
-    std::string error;
-    return InstallWriter::atomically(copyWriter(from, nullptr))(to, error);
-}
-
 } // namespace
 
-bool restoreFileCopy(const std::string& copy, const fs::path& target) {
-    return copyThroughWorkingFile(fs::path(copy), target);
-}
-
 InstallWriter::InstallWriter(fs::path backupFolderIn, std::vector<FileFailure>& failuresIn,
-                             platform::FolderSpellings* spellings)
+                             platform::FolderSpellings* spellings, fs::path stateFolder)
     : backupFolder(std::move(backupFolderIn)), failures(failuresIn),
+      store("install", backupFolder, batch, std::move(stateFolder)),
       spellings_(spellings != nullptr ? spellings : &ownSpellings_) {}
 
 InstallWriter::~InstallWriter() {
     // An install that ended without finishInstall is undone while the copies are still there.
     std::vector<FileFailure> ignored = rollBack();
-    if (!tempCopyFolder.empty()) {
-        removeInstallTempFolder(tempCopyFolder);
-        tempCopyFolder.clear();
-    }
 }
 
 FileWriter InstallWriter::atomically(FileWriter writer) {
@@ -187,23 +156,20 @@ bool InstallWriter::place(const fs::path& folder, const std::string& category, c
             superseded_.push_back(*pending_[recorded->second].file);
             pending_[recorded->second].file.reset();
         }
-        recordFile(key, category, actual, sha1, "", replaced,
-                   firstWrite ? contentBefore : entries[recorded->second].previousSha1, target, "");
+        recordFile(key, category, actual, sha1, replaced,
+                   firstWrite ? contentBefore : entries[recorded->second].previousSha1, target, std::nullopt);
         if (firstWrite) {
             pending_.emplace_back();
         }
         return true;
     }
 
-    platform::DurableBatch::Staged copy = 0;
-    std::string backupPath;
-    std::string tempCopy;
+    RestoreStore::Copy copy = 0;
     Sha1Context before;
     const platform::DurableBatch::ChunkSeen digestBefore = [&before](std::span<const std::uint8_t> chunk) {
         sha1Update(before, chunk);
     };
-    if (copyNeeded &&
-        !stageCopyOf(target, category, copy, backupPath, tempCopy, maybeSame ? nullptr : &digestBefore)) {
+    if (copyNeeded && !stageCopyOf(target, category, copy, maybeSame ? nullptr : &digestBefore)) {
         fail(name, category, "could not back up the existing file");
         return false;
     }
@@ -231,7 +197,8 @@ bool InstallWriter::place(const fs::path& folder, const std::string& category, c
         fail(name, category, content.quiet ? std::string("write failed") : written.reason);
         return false;
     }
-    recordFile(key, category, actual, sha1, backupPath, replaced, previousSha1, target, tempCopy);
+    recordFile(key, category, actual, sha1, replaced, previousSha1, target,
+               copyNeeded ? std::optional<RestoreStore::Copy>(copy) : std::nullopt);
     if (firstWrite) {
         pending_.emplace_back();
     }
@@ -249,33 +216,35 @@ bool InstallWriter::place(const fs::path& folder, const std::string& category, c
     return true;
 }
 
-bool InstallWriter::stageCopyOf(const fs::path& target, const std::string& category,
-                                platform::DurableBatch::Staged& staged, std::string& backupPath,
-                                std::string& tempCopy, const platform::DurableBatch::ChunkSeen* seen) {
-    if (backupFolder.empty() && tempCopyFolder.empty()) {
-        tempCopyFolder = makeInstallTempFolder();
-        if (tempCopyFolder.empty()) {
-            return false;
-        }
-    }
-    const fs::path folder = (backupFolder.empty() ? tempCopyFolder : backupFolder) / category;
-    if (!batch.createFolders(folder)) {
-        return false;
-    }
-    const fs::path copy = folder / target.filename();
-    if (!batch.stageCopy(target, copy, staged, platform::kPartSuffix,
-                         seen != nullptr ? *seen : platform::DurableBatch::ChunkSeen{})) {
-        return false;
-    }
-    (backupFolder.empty() ? tempCopy : backupPath) = copy.string();
-    return true;
+FsResult InstallWriter::stageCopyOf(const fs::path& target, const std::string& category,
+                                    RestoreStore::Copy& copy, const platform::DurableBatch::ChunkSeen* seen) {
+    const RestoreStore::Keeping keeping =
+        backupFolder.empty() ? RestoreStore::Keeping::untilEnd : RestoreStore::Keeping::backup;
+    return store.stageCopy(target, fs::path(category) / target.filename(), keeping, copy,
+                           seen != nullptr ? *seen : platform::DurableBatch::ChunkSeen{});
 }
 
-void InstallWriter::dropStaged(platform::DurableBatch::Staged staged, const std::string& category) {
-    if (FsResult dropped = batch.discard(staged); !dropped) {
-        fail(batch.workingPath(staged).filename().string(), category,
+void InstallWriter::dropStaged(RestoreStore::Copy copy, const std::string& category) {
+    if (FsResult dropped = store.drop(copy); !dropped) {
+        fail(dropped.path.filename().string(), category,
              "the working file could not be removed: " + dropped.reason);
     }
+}
+
+void InstallWriter::takeStoreWarnings() {
+    const std::vector<std::string>& told = store.warnings();
+    for (; storeWarningsTaken_ < told.size(); ++storeWarningsTaken_) {
+        warnings.push_back(told[storeWarningsTaken_]);
+    }
+}
+
+void InstallWriter::closeStore() {
+    store.close();
+    takeStoreWarnings();
+}
+
+std::vector<fs::path> InstallWriter::keptCopies() const {
+    return store.kept() ? store.placedCopies(RestoreStore::Keeping::untilEnd) : std::vector<fs::path>{};
 }
 
 bool InstallWriter::commitFiles() {
@@ -300,22 +269,23 @@ bool InstallWriter::commitFiles() {
         Pending& pending = pending_[index];
         const InstallRecordEntry& entry = entries[index];
         if (pending.copy) {
-            const fs::path copyPath = batch.targetPath(*pending.copy);
+            const RestoreStore::Copy copy = *pending.copy;
             // A copy of a file that was never replaced is not needed; one whose original could not
             // be put back stays (undoWrite keeps it).
-            undo.record([this, index, copyPath](std::vector<FileFailure>&) {
+            undo.record([this, index, copy](std::vector<FileFailure>&) {
                 if (!pending_[index].placed) {
-                    discardBackup(copyPath.string());
+                    discardCopy(copy);
                 }
             });
-            if (FsResult placed = batch.place(*pending.copy, platform::DurableBatch::Placing::replacing);
-                !placed) {
+            if (FsResult placed = store.place(copy); !placed) {
                 undo.dropLast();
                 fail(entry.name, entry.category, "could not back up the existing file: " + placed.reason);
                 return false;
             }
             if (!backupFolder.empty()) {
-                backupsMade.push_back(copyPath);
+                // Never over another file: the copy may have had to take a free name.
+                entries[index].backupPath = store.path(copy).string();
+                backupsMade.push_back(store.path(copy));
             }
         }
         if (pending.file) {
@@ -354,6 +324,12 @@ std::vector<FileFailure> InstallWriter::rollBack() {
                             "the working file could not be removed: " + stays.reason});
         }
     }
+    if (left.empty()) {
+        store.close(); // rolled back whole: the copies are not needed any more
+    } else {
+        store.keep(); // they may hold the only originals left
+    }
+    takeStoreWarnings();
     return left;
 }
 
@@ -402,11 +378,11 @@ const std::string& InstallWriter::existingNameIn(const fs::path& folder, const s
     return chosen.emplace(lower, std::move(onDisk)).first->second;
 }
 
-void InstallWriter::discardBackup(const std::string& backupPath) {
-    const fs::path path(backupPath);
-    if (FsResult removed = platform::removeFile(path); !removed && removed.errorCode != ENOENT) {
+void InstallWriter::discardCopy(RestoreStore::Copy copy) {
+    const fs::path path = store.path(copy);
+    if (FsResult removed = store.drop(copy); !removed) {
         // The copy stays where it is, and so in backupsMade.
-        warnings.push_back("The backup copy " + backupPath +
+        warnings.push_back("The backup copy " + path.string() +
                            " is no longer needed but could not be removed: " + removed.reason + ".");
         return;
     }
@@ -416,19 +392,19 @@ void InstallWriter::discardBackup(const std::string& backupPath) {
 void InstallWriter::undoWrite(std::size_t index, std::vector<FileFailure>& undoFailures) {
     const InstallRecordEntry& entry = entries[index];
     const fs::path& target = writtenPaths[index];
-    const std::string& copy = entry.backupPath.empty() ? tempCopies[index] : entry.backupPath;
+    const std::optional<RestoreStore::Copy> copy = copies[index];
 
     const platform::EntryIdentity status = platform::entryIdentity(target);
     if (status.exists && !entry.sha1.empty() && fileSha1(target) != entry.sha1) {
         return; // changed by someone else since the install wrote it: theirs now
     }
-    if (!copy.empty()) {
-        if (!restoreFileCopy(copy, target)) {
-            undoFailures.push_back({entry.name, entry.category, "could not put the original file back"});
+    if (copy && store.isPlaced(*copy)) {
+        if (FsResult back = store.putBack(*copy, target); !back) {
+            undoFailures.push_back({entry.name, entry.category, putBackFailure(back, store.path(*copy))});
             return;
         }
-        if (!entry.backupPath.empty()) {
-            discardBackup(entry.backupPath);
+        if (store.keeping(*copy) == RestoreStore::Keeping::backup && !store.kept()) {
+            discardCopy(*copy);
         }
         return;
     }
@@ -444,16 +420,17 @@ void InstallWriter::undoWrite(std::size_t index, std::vector<FileFailure>& undoF
 }
 
 void InstallWriter::recordFile(const std::string& key, const std::string& category, const std::string& name,
-                               const std::string& sha1, const std::string& backupPath, bool replaced,
-                               const std::string& previousSha1, const fs::path& target,
-                               const std::string& tempCopy) {
-    // The undo bookkeeping of an install: entries, writtenPaths and tempCopies grow together.
+                               const std::string& sha1, bool replaced, const std::string& previousSha1,
+                               const fs::path& target, std::optional<RestoreStore::Copy> copy) {
+    // The undo bookkeeping of an install: entries, writtenPaths and copies grow together.
+    const std::string backupPath =
+        copy && store.keeping(*copy) == RestoreStore::Keeping::backup ? store.path(*copy).string() : "";
     if (const auto found = entryIndex.find(key); found != entryIndex.end()) {
         InstallRecordEntry& entry = entries[found->second];
         entry.sha1 = sha1;
-        if (entry.backupPath.empty() && tempCopies[found->second].empty()) {
+        if (!copies[found->second]) {
             entry.backupPath = backupPath;
-            tempCopies[found->second] = tempCopy;
+            copies[found->second] = copy;
         }
         return;
     }
@@ -467,7 +444,7 @@ void InstallWriter::recordFile(const std::string& key, const std::string& catego
     entry.previousSha1 = previousSha1;
     entries.push_back(std::move(entry));
     writtenPaths.push_back(target);
-    tempCopies.push_back(tempCopy);
+    copies.push_back(copy);
 }
 
 } // namespace quorbel

@@ -1,9 +1,10 @@
 #pragma once
 // The transactional writer of one install. Every file an install puts into a game folder goes
 // through `place`: the name is checked, the spelling of a file already there is reused, a file
-// that is replaced gets a copy (into the install's backup folder, or a temporary folder when
-// backups are off), and what will be written is recorded with the SHA-1 of its bytes, so that
-// finishInstall can commit the install into its record or roll it back file by file.
+// that is replaced gets a copy in the install's RestoreStore (into the install's backup folder, or
+// the install's own folder in the state folder when backups are off), and what will be written is recorded
+// with the SHA-1 of its bytes, so that finishInstall can commit the install into its record or roll it back
+// file by file.
 //
 // Nothing in a game folder changes while the install places its files: the copies and the new
 // files are written as working files of one durable batch. `commitFiles` then makes all of them
@@ -18,7 +19,9 @@
 #include "platform/DurableBatch.h"
 #include "platform/FolderSpellings.h"
 #include "platform/UndoLog.h"
+#include "platform/UserFolders.h"
 #include "records/InstallRecord.h"
+#include "records/RestoreStore.h"
 
 #include <cstdint>
 #include <filesystem>
@@ -35,15 +38,14 @@ namespace quorbel {
 // the text.
 using FileWriter = std::function<bool(const std::filesystem::path& target, std::string& error)>;
 
-// Copies `copy` over `target` through a working file and a replacing move; `copy` stays.
-bool restoreFileCopy(const std::string& copy, const std::filesystem::path& target);
-
 class InstallWriter {
 public:
     // `spellings` answers which names the game folders hold; shared with the install's checks, so
     // that each folder is listed at most once per install. The writer keeps its own when null.
+    // `stateFolder` is where the store keeps the copies needed only until the install ends.
     InstallWriter(std::filesystem::path backupFolder, std::vector<FileFailure>& failures,
-                  platform::FolderSpellings* spellings = nullptr);
+                  platform::FolderSpellings* spellings = nullptr,
+                  std::filesystem::path stateFolder = platform::stateFolder());
     ~InstallWriter();
     InstallWriter(const InstallWriter&) = delete;
     InstallWriter& operator=(const InstallWriter&) = delete;
@@ -80,8 +82,14 @@ public:
     // install must then roll back. Runs once; later calls return the first answer.
     bool commitFiles();
     // Undoes every file put in place (newest first), syncs the folders again and removes the
-    // working files never placed. Returns each file it could not put back or remove.
+    // working files never placed. Returns each file it could not put back or remove. When it
+    // could undo everything the store's folder goes; otherwise the store keeps every copy.
     std::vector<FileFailure> rollBack();
+    // The install is whole: the copies needed only until now go with the store's folder.
+    void closeStore();
+    // The copies outside the backup folder that a failed rollback kept (they may hold the only
+    // originals left); empty otherwise.
+    std::vector<std::filesystem::path> keptCopies() const;
 
     // The name to write in `folder`: the spelling of an entry that matches ignoring case, else
     // `name`, which later requests for any case form of it then get. The exact name is probed
@@ -91,29 +99,29 @@ public:
     // nothing into it. The reference lives as long as the writer.
     const std::string& existingNameIn(const std::filesystem::path& folder, const std::string& name);
 
-    // Deletes a backup copy and drops it from backupsMade; a copy that cannot be removed stays in
-    // backupsMade and adds a warning naming it and the reason.
-    void discardBackup(const std::string& backupPath);
+    // Deletes a copy that is no longer needed and drops it from backupsMade; a copy that cannot
+    // be removed stays there and adds a warning naming it and the reason.
+    void discardCopy(RestoreStore::Copy copy);
     // Records a written file under its key. A key already recorded only takes the new digest,
     // and, when its entry has no copy of the original left and this write made one, that copy.
     void recordFile(const std::string& key, const std::string& category, const std::string& name,
-                    const std::string& sha1, const std::string& backupPath, bool replaced,
-                    const std::string& previousSha1, const std::filesystem::path& target,
-                    const std::string& tempCopy);
+                    const std::string& sha1, bool replaced, const std::string& previousSha1,
+                    const std::filesystem::path& target, std::optional<RestoreStore::Copy> copy);
 
     std::filesystem::path backupFolder;      // this install's backup folder; empty when backups are off
     std::vector<FileFailure>& failures;      // the install result's list
     std::vector<InstallRecordEntry> entries; // one per record key, in the order first written
-    std::vector<std::filesystem::path> writtenPaths; // target of each entry
-    std::vector<std::string> tempCopies; // temporary copy of each entry's original; empty when none
-    std::vector<std::filesystem::path> backupsMade; // copies in backupFolder still kept
-    std::filesystem::path tempCopyFolder;           // made on first need when backups are off
-    std::map<std::string, std::size_t> entryIndex;  // record key -> index into entries
+    std::vector<std::filesystem::path> writtenPaths;                     // target of each entry
+    std::vector<std::optional<RestoreStore::Copy>> copies;               // the copy of each entry's original
+    std::vector<std::filesystem::path> backupsMade;                      // copies in backupFolder still kept
+    std::map<std::string, std::size_t> entryIndex;                       // record key -> index into entries
     std::map<std::string, std::map<std::string, std::string>> nameCache; // folder -> lower-cased -> chosen
     std::map<std::string, std::string> listingErrors; // folder -> why it could not be listed
     std::vector<std::string> warnings;                // for the install result
     // The working files of the install's copies and new files, and the folders they changed.
     platform::DurableBatch batch;
+    // Where the copies of the replaced files go, staged in `batch`.
+    RestoreStore store;
     // How to undo each file put in place, newest last; finishInstall commits or rolls it back, and
     // a writer destroyed before that rolls it back itself.
     UndoLog undo;
@@ -126,7 +134,7 @@ public:
 private:
     // What commitFiles puts in place for one entry.
     struct Pending {
-        std::optional<platform::DurableBatch::Staged> copy; // the copy of the original
+        std::optional<RestoreStore::Copy> copy;             // the copy of the original
         std::optional<platform::DurableBatch::Staged> file; // the newest content
         platform::DurableBatch::Placing how = platform::DurableBatch::Placing::noReplace;
         bool placed = false; // the new content is at the target
@@ -134,16 +142,19 @@ private:
 
     void fail(const std::string& name, const std::string& category, std::string reason);
     // Stages a copy of the existing `target` for entry key `category`, showing its bytes to `seen`
-    // when given; false when none was made.
-    bool stageCopyOf(const std::filesystem::path& target, const std::string& category,
-                     platform::DurableBatch::Staged& staged, std::string& backupPath, std::string& tempCopy,
-                     const platform::DurableBatch::ChunkSeen* seen = nullptr);
-    void dropStaged(platform::DurableBatch::Staged staged, const std::string& category);
+    // when given.
+    platform::FsResult stageCopyOf(const std::filesystem::path& target, const std::string& category,
+                                   RestoreStore::Copy& copy,
+                                   const platform::DurableBatch::ChunkSeen* seen = nullptr);
+    void dropStaged(RestoreStore::Copy copy, const std::string& category);
+    // Moves the store's warnings not passed on yet into `warnings`.
+    void takeStoreWarnings();
     bool findOtherSpelling(const std::filesystem::path& folder, const std::string& name, std::string& onDisk);
 
     std::vector<Pending> pending_;                           // parallel to entries
     std::vector<platform::DurableBatch::Staged> superseded_; // staged contents a later write replaced
     std::optional<bool> committed_;                          // commitFiles' answer once it ran
+    std::size_t storeWarningsTaken_ = 0;
     platform::FolderSpellings ownSpellings_;
     platform::FolderSpellings* spellings_;
 };

@@ -6,6 +6,7 @@
 // reached the disk before it was moved into place. Outside tests it is never armed and costs a
 // few atomic operations per step.
 
+#include <filesystem>
 #include <initializer_list>
 #include <string>
 #include <vector>
@@ -40,6 +41,11 @@ public:
     // Syncs performed since the last arming or resetCount.
     static int fileSyncCount();
     static int folderSyncCount();
+
+    // From now on isRamBacked (StorageKind.h) reports `folder` and every folder below it as held
+    // in memory; an empty path ends that for every folder. Not reset by arming.
+    static void reportRamBacked(const std::filesystem::path& folder);
+    static bool reportedRamBacked(const std::filesystem::path& folder);
 };
 
 // Arms the seam for one scope and disarms it on exit.

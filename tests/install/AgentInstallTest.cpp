@@ -667,8 +667,9 @@ TEST(AgentInstallFaults, ARollbackThatFailsTooLosesNothingAndSaysWhat) {
         return result.success;
     };
     const auto reported = [&](const std::string& name, const std::string& reason) {
-        return std::any_of(result.failures.begin(), result.failures.end(),
-                           [&](const FileFailure& f) { return f.file == name && f.reason == reason; });
+        return std::any_of(result.failures.begin(), result.failures.end(), [&](const FileFailure& f) {
+            return f.file == name && f.reason.starts_with(reason);
+        });
     };
     // Find the step of the last folder sync, counting back from the end.
     prepare();
@@ -697,7 +698,7 @@ TEST(AgentInstallFaults, ARollbackThatFailsTooLosesNothingAndSaysWhat) {
         EXPECT_FALSE(result.success);
         const fs::path images = fx->folder(Game::Ds, GameFolder::Images);
         if (test::readText(images / "A0428.c16") != "an older head") {
-            EXPECT_TRUE(reported("A0428.c16", "could not put the original file back"));
+            EXPECT_TRUE(reported("A0428.c16", "could not be put back: "));
             EXPECT_TRUE(std::any_of(result.backups.begin(), result.backups.end(), [](const fs::path& copy) {
                 return fs::exists(copy) && test::readText(copy) == "an older head";
             }));
@@ -721,38 +722,77 @@ TEST(AgentInstallFaults, ARollbackThatFailsTooLosesNothingAndSaysWhat) {
     EXPECT_GT(incomplete, 0);
 }
 
-// Each step fails, and then each step of the rollback it sets off: whatever the rollback could
-// not undo is named, no original is lost, and the message says how far the rollback got.
+// Each step fails, and then each step of the rollback it sets off, with backups on and off: whatever
+// the rollback could not undo is named, no original is lost (the player's own notes file that the
+// install replaces is at its place or in a named copy, also when the copy lives in the state
+// folder), and the message says how far the rollback got. The state folder keeps nothing unless
+// something could not be undone.
 TEST(AgentInstallFaults, EachStepThenEachRollbackStepFailingLosesNothing) {
     struct Fixture : InstallFixture {
         void TestBody() override {}
     };
-    std::unique_ptr<Fixture> fx;
-    test::Snapshot before;
-    InstallResult result;
-    const auto runs = test::failEachStepThenEachLater(
-        [&] {
-            fx = std::make_unique<Fixture>();
-            // A small breed keeps the table of pairs short: a genome, a sprite that replaces a
-            // file, and the egg.
-            fx->writePackage(
-                PrayBuilder()
-                    .plain("EGGS", "Bengal egg", eggTags("bengal", {}))
-                    .plain("FILE", "bengal.gen", GenomeBuilder::forBreed(Genus::Norn, 10).bytes())
-                    .plain("FILE", "a04k.c16", "head sprite")
-                    .bytes());
-            fx->game.addFile(Game::Ds, GameFolder::Images, "A0428.c16", "an older head");
-            before = fx->games();
-        },
-        [&] {
-            result = fx->install();
-            return result.success;
-        },
-        [&](const test::FaultPair& pair) {
-            SCOPED_TRACE(pair.label() + " (" + platform::FaultSeam::lastFailedStep() + ")");
-            fx->expectNothingLost(before, result);
-        });
-    EXPECT_GT(runs.runs, 50);
+    for (const bool backups : {true, false}) {
+        SCOPED_TRACE(backups ? "with backups" : "without backups");
+        std::unique_ptr<Fixture> fx;
+        test::Snapshot before;
+        InstallResult result;
+        int keptCopies = 0;
+        const auto runs = test::failEachStepThenEachLater(
+            [&] {
+                fx = std::make_unique<Fixture>();
+                fx->policy.enabled = backups;
+                // A small breed keeps the table of pairs short: a genome, notes and a sprite that
+                // replace the player's files, and the egg.
+                fx->writePackage(
+                    PrayBuilder()
+                        .plain("EGGS", "Bengal egg", eggTags("bengal", {}))
+                        .plain("FILE", "bengal.gen", GenomeBuilder::forBreed(Genus::Norn, 10).bytes())
+                        .plain("FILE", "bengal.gno", "notes")
+                        .plain("FILE", "a04k.c16", "head sprite")
+                        .bytes());
+                fx->game.addFile(Game::Ds, GameFolder::Images, "A0428.c16", "an older head");
+                fx->game.addFile(Game::Ds, GameFolder::Genetics, "bengal.gno", "the player's own notes");
+                before = fx->games();
+            },
+            [&] {
+                result = fx->install();
+                return result.success;
+            },
+            [&](const test::FaultPair& pair) {
+                SCOPED_TRACE(pair.label() + " (" + platform::FaultSeam::lastFailedStep() + ")");
+                fx->expectNothingLost(before, result);
+                // Every copy left in the state folder is named, in the result's copies and a
+                // warning; with backups on the copies go into the backup folder only.
+                const fs::path state = fx->dir / "state" / "quorbel"; // the fixture's state folder
+                for (const auto& [relative, content] : test::snapshotOf(state)) {
+                    if (content == "<dir>") {
+                        continue;
+                    }
+                    EXPECT_FALSE(backups) << relative;
+                    const fs::path copy = state / relative;
+                    const fs::path folder = state / *fs::path(relative).begin();
+                    const auto names = [&](const fs::path& path) {
+                        return std::any_of(result.warnings.begin(), result.warnings.end(),
+                                           [&](const std::string& warning) {
+                                               return warning.find(path.string()) != std::string::npos;
+                                           });
+                    };
+                    // A copy still needed is named itself; the folder of copies no longer needed
+                    // that could not be removed is named instead.
+                    if (!names(folder.string() + " is no longer needed")) {
+                        EXPECT_NE(std::find(result.backups.begin(), result.backups.end(), copy),
+                                  result.backups.end())
+                            << relative;
+                        EXPECT_TRUE(names(copy)) << relative;
+                    }
+                    keptCopies += content == "the player's own notes" ? 1 : 0;
+                }
+            });
+        EXPECT_GT(runs.runs, 50);
+        if (!backups) {
+            EXPECT_GT(keptCopies, 0); // some rollbacks could not put the notes back and kept their copy
+        }
+    }
 }
 
 // An installation of many breeds: Genetics and My Agents full of other breeds' files, and records

@@ -113,13 +113,15 @@ TEST_F(CommitFixture, CountsTheFilesTheRollbackCouldNotUndo) {
     for (const char* name : {"x.c16", "y.c16", "z.c16"}) {
         result.failures.push_back({name, "Images", "write failed"});
     }
-    fs::remove(writer.entries[0].backupPath); // the copy is gone: the original cannot be put back
+    const std::string copy = writer.entries[0].backupPath;
+    fs::remove(copy); // the copy is gone: the original cannot be put back
     EXPECT_FALSE(finishInstall(result, writer, "p.zip", policy, "/p.zip", mappings));
-    EXPECT_EQ(
-        result.message,
-        "3 files could not be installed. The install was rolled back, but 1 file could not be removed.");
+    EXPECT_EQ(result.message, "3 files could not be installed. The install was rolled back, but 1 file could "
+                              "not be put back (its copy is " +
+                                  copy + ").");
     EXPECT_EQ(result.failures.back(),
-              (FileFailure{"a07a.c16", "Images", "could not put the original file back"}));
+              (FileFailure{"a07a.c16", "Images",
+                           "could not be put back: No such file or directory; its copy is " + copy}));
     EXPECT_EQ(result.filesInstalled, 0u);
 }
 
@@ -185,7 +187,7 @@ protected:
 
     void prepare() {
         for (const fs::path& folder :
-             {images, bodyData, genetics, dir / "backups", dir / "source", tmp.path()}) {
+             {images, bodyData, genetics, dir / "backups", dir / "source", dir / "state", tmp.path()}) {
             fs::remove_all(folder);
         }
         fs::create_directories(tmp.path());
@@ -208,7 +210,7 @@ protected:
 
     InstallResult install() {
         InstallResult result = freshResult();
-        InstallWriter writer(GetParam() ? backupFolder : fs::path(), result.failures);
+        InstallWriter writer(GetParam() ? backupFolder : fs::path(), result.failures, nullptr, dir / "state");
         int written = 0;
         written += writer.writeBytes(images, "Images", "A07A.C16", bytes("new sprite"));
         written += writer.writeBytes(bodyData, "Body Data", "a07a.att", bytes("new body data"));
@@ -306,9 +308,16 @@ TEST_F(CommitFixture, ABackupCopyTheRollbackCannotRemoveIsNamed) {
         ++strandedCopies;
         EXPECT_NE(std::find(result.backups.begin(), result.backups.end(), copy), result.backups.end());
         ASSERT_EQ(result.warnings.size(), 1u);
-        EXPECT_EQ(result.warnings.front(), "The backup copy " + copy.string() +
-                                               " is no longer needed but could not be removed: Input/output "
-                                               "error.");
+        // Kept because the put-back's name may not be on disk, or because removing it failed.
+        const std::string synced =
+            (images / "a07a.c16").string() +
+            " was put back, but its folder could not be synced (Input/output error); its "
+            "copy is kept at " +
+            copy.string() + ".";
+        const std::string removed = "The backup copy " + copy.string() +
+                                    " is no longer needed but could not be removed: Input/output error.";
+        EXPECT_TRUE(result.warnings.front() == synced || result.warnings.front() == removed)
+            << result.warnings.front();
         EXPECT_EQ(result.message.rfind(" Nothing was installed."), result.message.size() - 23)
             << result.message;
     });
@@ -338,7 +347,7 @@ TEST_F(CommitFixture, WhenTheRollbackFailsTooNothingIsLostAndTheResultSaysWhich)
     };
     auto reported = [&](const std::string& name, const char* reason) {
         for (const FileFailure& failure : result.failures) {
-            if (failure.file == name && failure.reason == reason) {
+            if (failure.file == name && failure.reason.starts_with(reason)) {
                 return true;
             }
         }
@@ -360,7 +369,7 @@ TEST_F(CommitFixture, WhenTheRollbackFailsTooNothingIsLostAndTheResultSaysWhich)
         }
         for (const auto& [name, content] : {std::pair{"a07a.c16", "player sprite"}}) {
             if (readText(images / name) != content) {
-                EXPECT_TRUE(reported(name, "could not put the original file back"));
+                EXPECT_TRUE(reported(name, "could not be put back: "));
                 EXPECT_TRUE(keptCopyOf(content));
             }
         }
@@ -368,7 +377,7 @@ TEST_F(CommitFixture, WhenTheRollbackFailsTooNothingIsLostAndTheResultSaysWhich)
         if (fs::exists(images / "b07a.c16")) {
             EXPECT_TRUE(reported("b07a.c16", "could not remove the file this install wrote"));
         }
-        const bool undoFailed = reported("a07a.c16", "could not put the original file back") ||
+        const bool undoFailed = reported("a07a.c16", "could not be put back: ") ||
                                 reported("b07a.c16", "could not remove the file this install wrote");
         EXPECT_EQ(result.message.find("The install was rolled back, but ") != std::string::npos, undoFailed)
             << result.message;

@@ -4,7 +4,6 @@
 #include "game/formats/Digest.h"
 #include "install/WorkingFiles.h"
 #include "platform/FileSystem.h"
-#include "support/ScopedEnv.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -161,12 +160,11 @@ TEST_F(WriterFixture, KeepsTheFirstSpellingOfANameForTheWholeInstall) {
 TEST_F(WriterFixture, WritingAFileTwiceKeepsOneCopyOfTheOriginal) {
     for (const bool backups : {true, false}) {
         SCOPED_TRACE(backups ? "backups on" : "backups off");
-        TempDir tmp;
-        test::ScopedEnv tmpdir("TMPDIR", tmp.path().string());
+        TempDir state;
         dir.write("Images/a.c16", "original");
-        fs::path tempFolder;
+        fs::path storeFolder;
         {
-            InstallWriter writer(backups ? backup : fs::path(), failures);
+            InstallWriter writer(backups ? backup : fs::path(), failures, nullptr, state.path());
             ASSERT_TRUE(writer.writeBytes(images, "Images", "a.c16", bytes("first")));
             ASSERT_TRUE(writer.writeBytes(images, "Images", "A.C16", bytes("second")));
             ASSERT_TRUE(writer.commitFiles());
@@ -176,22 +174,24 @@ TEST_F(WriterFixture, WritingAFileTwiceKeepsOneCopyOfTheOriginal) {
             EXPECT_EQ(entry.sha1, sha("second"));
             EXPECT_TRUE(entry.replaced);
             EXPECT_EQ(entry.previousSha1, sha("original"));
-            const std::string copy = backups ? entry.backupPath : writer.tempCopies[0];
+            ASSERT_TRUE(writer.copies[0]);
+            const fs::path copy = writer.store.path(*writer.copies[0]);
             EXPECT_EQ(readText(copy), "original");
             if (backups) {
-                EXPECT_EQ(writer.backupsMade.size(), 1u);
-                EXPECT_EQ(writer.tempCopies[0], "");
+                EXPECT_EQ(writer.backupsMade, (std::vector<fs::path>{copy}));
+                EXPECT_EQ(fs::path(entry.backupPath), copy);
             } else {
-                // The copy lies in the category's folder of a temporary install folder.
+                // The copy lies in the category's folder of the install's folder in the state folder.
                 EXPECT_EQ(entry.backupPath, "");
                 EXPECT_TRUE(writer.backupsMade.empty());
-                tempFolder = writer.tempCopyFolder;
-                EXPECT_EQ(fs::path(copy), tempFolder / "Images" / "a.c16");
-                EXPECT_EQ(tempFolder.parent_path(), tmp.path());
+                storeFolder = writer.store.folder();
+                EXPECT_EQ(copy, storeFolder / "Images" / "a.c16");
+                EXPECT_EQ(storeFolder.parent_path(), state.path());
+                EXPECT_TRUE(storeFolder.filename().string().starts_with("install-"));
             }
         }
         if (!backups) {
-            EXPECT_FALSE(fs::exists(tempFolder)); // gone with the writer
+            EXPECT_FALSE(fs::exists(storeFolder)); // gone with the writer
         }
         EXPECT_TRUE(failures.empty());
         fs::remove_all(backup);
@@ -201,21 +201,18 @@ TEST_F(WriterFixture, WritingAFileTwiceKeepsOneCopyOfTheOriginal) {
 TEST_F(WriterFixture, IdenticalContentKeepsNoCopyButCountsAsReplaced) {
     for (const bool backups : {true, false}) {
         SCOPED_TRACE(backups ? "backups on" : "backups off");
-        TempDir tmp;
-        test::ScopedEnv tmpdir("TMPDIR", tmp.path().string());
+        TempDir state;
         dir.write("Images/a.c16", "same");
-        InstallWriter writer(backups ? backup : fs::path(), failures);
+        InstallWriter writer(backups ? backup : fs::path(), failures, nullptr, state.path());
         ASSERT_TRUE(writer.writeBytes(images, "Images", "a.c16", bytes("same")));
         const InstallRecordEntry& entry = writer.entries.at(0);
         EXPECT_TRUE(entry.replaced);
         EXPECT_EQ(entry.previousSha1, entry.sha1);
         EXPECT_EQ(entry.backupPath, "");
-        EXPECT_EQ(writer.tempCopies[0], "");
+        EXPECT_FALSE(writer.copies[0]);
         EXPECT_TRUE(writer.backupsMade.empty());
         EXPECT_TRUE(listTree(backup / "Images").empty());
-        if (!writer.tempCopyFolder.empty()) {
-            EXPECT_TRUE(listTree(writer.tempCopyFolder / "Images").empty());
-        }
+        EXPECT_TRUE(listTree(state.path()).empty());
     }
 }
 

@@ -16,6 +16,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdlib>
 #include <filesystem>
 #include <map>
 #include <string>
@@ -104,6 +105,11 @@ struct InstallSetup {
     SlotGrid grid;
     BreedNameMap names;
     std::vector<GenusSlotMapping> mappings{{Genus::Norn, 10, Genus::Norn, 40, {}}};
+
+    // Each fixture's install keeps its own copies in a state folder of its own, so that installs
+    // of tests run side by side never meet in one (a taken folder name adds a step). Not restored:
+    // the next fixture sets its own.
+    InstallSetup() { ::setenv("XDG_STATE_HOME", (dir / "state").c_str(), 1); }
 
     // The install of `source` into the main game (the second game's folders asked too).
     InstallRequest request(const std::filesystem::path& source) {

@@ -15,6 +15,7 @@ std::atomic<FaultSeam::StepHook> stepHook{nullptr};
 std::mutex stateMutex;
 std::vector<int> failing; // sorted step numbers, guarded by stateMutex
 std::vector<std::string> failedNames;
+std::vector<std::filesystem::path> ramBacked; // guarded by stateMutex
 
 void resetCounts() {
     counted.store(0);
@@ -89,6 +90,28 @@ int FaultSeam::fileSyncCount() {
 }
 int FaultSeam::folderSyncCount() {
     return folderSyncs.load();
+}
+
+void FaultSeam::reportRamBacked(const std::filesystem::path& folder) {
+    std::lock_guard lock(stateMutex);
+    if (folder.empty()) {
+        ramBacked.clear();
+        return;
+    }
+    ramBacked.push_back(folder.lexically_normal());
+}
+
+bool FaultSeam::reportedRamBacked(const std::filesystem::path& folder) {
+    std::lock_guard lock(stateMutex);
+    if (ramBacked.empty()) {
+        return false;
+    }
+    const std::filesystem::path asked = folder.lexically_normal();
+    return std::any_of(ramBacked.begin(), ramBacked.end(), [&](const std::filesystem::path& reported) {
+        const auto [mismatch, rest] =
+            std::mismatch(reported.begin(), reported.end(), asked.begin(), asked.end());
+        return mismatch == reported.end() || (std::next(mismatch) == reported.end() && mismatch->empty());
+    });
 }
 
 } // namespace quorbel::platform
