@@ -117,6 +117,9 @@ public:
     // What the operation should tell the player about where its copies went.
     const std::vector<std::string>& warnings() const { return warnings_; }
 
+    // The batch the copies are staged in, which the operation's own files share.
+    platform::DurableBatch& batch() { return batch_; }
+
 private:
     enum class State : std::uint8_t { staged, placed, dropped };
     struct Entry {

@@ -6,6 +6,7 @@
 #include "game/model/SlotGrid.h"
 #include "platform/DurableBatch.h"
 #include "platform/FileSystem.h"
+#include "records/RestoreStore.h"
 #include "records/SlotFileQueries.h"
 
 #include <cstdint>
@@ -37,6 +38,9 @@ public:
     enum class Mode : std::uint8_t { copyNow, deferred };
     explicit BackupCopies(platform::DurableBatch& batch, Mode mode = Mode::copyNow)
         : batch_(batch), mode_(mode) {}
+    // The copies of an operation that keeps its restoring copies in `store` (sharing its batch).
+    explicit BackupCopies(RestoreStore& store, Mode mode = Mode::copyNow)
+        : batch_(store.batch()), store_(&store), mode_(mode) {}
     BackupCopies(const BackupCopies&) = delete;
     BackupCopies& operator=(const BackupCopies&) = delete;
 
@@ -62,6 +66,7 @@ public:
     platform::FsResult copyAllDeferred();
 
     platform::DurableBatch& batch() { return batch_; }
+    RestoreStore* store() { return store_; }
     bool empty() const { return pending_.empty(); }
 
     // An entry under the name of a file to back up that is no regular file (a folder, a FIFO, a
@@ -82,6 +87,7 @@ private:
     platform::FsResult stageNoted(Pending& copy);
 
     platform::DurableBatch& batch_;
+    RestoreStore* store_ = nullptr;
     Mode mode_;
     std::vector<Pending> pending_;
     std::map<std::filesystem::path, std::vector<std::size_t>> notedBySource_;

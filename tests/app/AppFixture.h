@@ -21,6 +21,7 @@ public:
         options.environment = {
             {"XDG_CONFIG_HOME", (dir / "config").string()},
             {"TMPDIR", tmp().string()},
+            {"XDG_STATE_HOME", (dir / "state").string()},
             {"QUORBEL_TEST_MESSAGE_ANSWER", "no"},
             {"QUORBEL_TEST_OPEN_LOG", openLog().string()},
             // A normal start ends by itself, its dialogs answered as above.

@@ -57,7 +57,8 @@ inline std::vector<std::string> workingNamesIn(const Snapshot& shot) {
 class ReslotFixture {
 public:
     explicit ReslotFixture(bool withC3 = false)
-        : game(dir.path() / "games", withC3), temp_("TMPDIR", (dir.path() / "tmp").string()) {
+        : game(dir.path() / "games", withC3), temp_("TMPDIR", (dir.path() / "tmp").string()),
+          state_("XDG_STATE_HOME", (dir.path() / "state").string()) {
         fs::create_directories(dir.path() / "tmp");
         policy.folder = game.backupDir();
         policy.enabled = true;
@@ -111,6 +112,7 @@ public:
 
 private:
     ScopedEnv temp_;
+    ScopedEnv state_; // the operations' journals and copies
 };
 
 } // namespace quorbel::test

@@ -123,6 +123,7 @@ protected:
 
     FakeInstallation game{dir / "games"};
     ScopedEnv temp{"TMPDIR", (dir / "tmp").string()};
+    ScopedEnv state{"XDG_STATE_HOME", (dir / "state").string()};
     FakeMainWindow window;
     DialogAnswers answers;
 };
