@@ -6,6 +6,7 @@
 #include "records/InstallRecord.h"
 #include "records/RecordReadScope.h"
 #include "settings/AppSettings.h"
+#include "support/DeleteFaultLoop.h"
 
 #include <gtest/gtest.h>
 
@@ -543,74 +544,7 @@ TEST_F(BreedDeleteTest, RecordsThatNameFilesOutsideTheGameFoldersAreRefused) {
 // commit could not remove is named in a warning), or every game file and record is as before, no
 // working name is left and the result says the delete failed.
 TEST_F(BreedDeleteTest, EveryFailingFileStepLeavesACompleteDeleteOrTheBreedUntouched) {
-    auto prepare = [](DeleteFixture& d) {
-        d.addFullBreed();
-        test::writeNamedFiles(d.sounds(), {"mover.wav"}, "extra sound");
-    };
-    int steps = 0;
-    {
-        DeleteFixture d;
-        prepare(d);
-        platform::FaultSeam::failAt(0);
-        platform::FaultSeam::resetCount();
-        ASSERT_TRUE(d.deleteBreed({test::linkTo(42)}, {test::extraFile("Sounds", "mover.wav")}).success);
-        steps = platform::FaultSeam::operationCount();
-        AppSettings::instance().resetForTesting();
-    }
-    ASSERT_GT(steps, 20);
-    int completed = 0;
-    std::set<std::string> failedKinds; // the kinds of step whose failure failed the delete
-    for (int step = 1; step <= steps; ++step) {
-        DeleteFixture d;
-        prepare(d);
-        const test::Snapshot files = d.gameFiles();
-        const test::Snapshot records = d.records();
-        platform::FaultSeam::failAt(step);
-        const ReslotResult result =
-            d.deleteBreed({test::linkTo(42)}, {test::extraFile("Sounds", "mover.wav")});
-        const std::string failedStep = platform::FaultSeam::lastFailedStep();
-        platform::FaultSeam::disarm();
-        const test::Snapshot after = d.gameFiles();
-        if (result.success) {
-            ++completed;
-            EXPECT_TRUE(result.failures.empty()) << "step " << step << " (" << failedStep << ")";
-            EXPECT_FALSE(d.fx.grid.cell(Genus::Norn, 40)) << "step " << step;
-            EXPECT_FALSE(present(d.folder(GameFolder::Genetics) / "mover.gen")) << "step " << step;
-            for (const std::string& left : test::removingNamesIn(after)) {
-                EXPECT_TRUE(anyWarningHas(result, fs::path(left).filename().string()))
-                    << "step " << step << ": " << left << " left unreported";
-            }
-            // Every file the delete removed, the linked slot's included, has its copy in the backups;
-            // so has a file the player's original replaced by name.
-            const std::set<std::string> backedUp = test::fileContents(test::snapshotOf(d.fx.policy.folder));
-            const std::set<std::string> left = test::fileContents(after);
-            for (const auto& [name, content] : files) {
-                if (content != "<dir>" && !left.count(content)) {
-                    EXPECT_TRUE(backedUp.count(content))
-                        << "step " << step << ": " << name << " has no backup";
-                }
-            }
-        } else {
-            failedKinds.insert(failedStep);
-            if (failedStep == "sync folder" && result.message.find("rolled back") != std::string::npos) {
-                failedKinds.insert("sync of a renamed folder");
-            }
-            EXPECT_FALSE(result.message.empty()) << "step " << step;
-            EXPECT_EQ(after, files) << "step " << step << " (" << failedStep << "): " << result.message;
-            EXPECT_EQ(d.records(), records) << "step " << step << " (" << failedStep << ")";
-            EXPECT_TRUE(d.fx.grid.cell(Genus::Norn, 40)) << "step " << step;
-            if (!result.failures.empty()) {
-                EXPECT_TRUE(result.message.ends_with("The breed is still installed.") ||
-                            result.message.ends_with("The breed remains installed."))
-                    << "step " << step << ": " << result.message;
-            }
-        }
-        AppSettings::instance().resetForTesting();
-    }
-    EXPECT_GT(completed, 0);
-    EXPECT_LT(completed, steps);
-    // A failed sync of the backup copies and of a folder are among the faults that undo it.
-    EXPECT_TRUE(failedKinds.contains("sync") && failedKinds.contains("sync of a renamed folder"));
+    test::deleteFaultLoop(test::Linked::none);
 }
 
 // A delete with a linked slot and backups lists each folder and reads each install record once:

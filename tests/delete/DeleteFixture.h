@@ -111,8 +111,8 @@ public:
 
         // The sound the install overwrote: the breed's version in place, the original in the backup.
         writeNamedFiles(sounds(), {"shared.wav"}, "breed sound");
-        originalSound = writeNamedFiles(fx.game.backupDir() / "2020-01-01_00-00-00" / "Sounds",
-                                        {"shared.wav"}, "original sound")
+        originalSound = writeNamedFiles(fx.policy.folder / "2020-01-01_00-00-00" / "Sounds", {"shared.wav"},
+                                        "original sound")
                             .front();
 
         InstallRecord record;

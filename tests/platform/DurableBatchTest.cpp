@@ -6,6 +6,8 @@
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 #include <map>
 #include <memory>
 #include <sys/stat.h>
@@ -278,6 +280,101 @@ TEST(DurableBatch, AFailedSyncFailsEveryLaterChange) {
     EXPECT_FALSE(batch.place(staged, Placing::replacing));
     EXPECT_FALSE(batch.remove(original));
     EXPECT_EQ(readText(original), "old");
+}
+
+// A remembered failed sync stops every later change even when no file waits any more (the one it
+// failed on was dropped since).
+TEST(DurableBatch, AFailedSyncStopsChangesOnceNoFileWaits) {
+    TempDir dir;
+    const auto kept = dir.write("a.gen", "old");
+    DurableBatch batch;
+    DurableBatch::Staged staged = 0;
+    ASSERT_TRUE(batch.stageBytes(dir / "b.gen", bytesOf("new"), staged));
+    {
+        platform::ScopedFault fault(1);
+        ASSERT_FALSE(batch.makeDurable());
+    }
+    ASSERT_TRUE(batch.discard(staged));
+    ASSERT_EQ(batch.unsyncedFiles(), 0U);
+    const FsResult removed = batch.remove(kept);
+    EXPECT_FALSE(removed);
+    EXPECT_EQ(removed.errorCode, EIO);
+    EXPECT_FALSE(batch.rename(kept, dir / "c.gen", Placing::noReplace));
+    EXPECT_EQ(listTree(dir.path()), std::vector<std::string>{"a.gen"});
+    EXPECT_EQ(readText(kept), "old");
+}
+
+// A removal changes its folder: the commit's folder sync makes it durable.
+TEST(DurableBatch, ARemovalMarksItsFolderForTheSync) {
+    TempDir dir;
+    const auto file = dir.write("game/a.c16", "sprite");
+    dir.write("other/b.c16", "other");
+    DurableBatch batch;
+    ASSERT_TRUE(batch.remove(file));
+    EXPECT_EQ(batch.unsyncedFolders(), 1U);
+    FaultSeam::resetCount();
+    ASSERT_TRUE(batch.syncFolders());
+    EXPECT_EQ(FaultSeam::folderSyncCount(), 1);
+    EXPECT_FALSE(fs::exists(file));
+}
+
+// Folders are made through links to folders, as the games' folders are often reached (a games
+// folder on another disk, a linked Documents folder); a link that leads nowhere or to a file, and
+// a file in the path, fail with their reason, naming the folder asked for.
+TEST(DurableBatch, CreatesFoldersThroughLinksToFoldersOnly) {
+    struct Case {
+        const char* name;
+        const char* folder; // below the fixture
+        int errorCode;      // 0: made
+        const char* failingPart;
+    };
+    const Case cases[] = {
+        {"a link to a folder on the way", "linked/a/b", 0, ""},
+        {"the folder itself a link to a folder", "linked", 0, ""},
+        {"a link to a link to a folder", "relinked/c", 0, ""},
+        {"a link that leads nowhere", "dangling/a", ENOENT, "dangling"},
+        {"a link to a file", "tofile/a", ENOTDIR, "tofile"},
+        {"a file on the way", "file/a", ENOTDIR, "file"},
+        {"a link to itself", "loop/a", ELOOP, "loop"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        fs::create_directories(dir / "real");
+        dir.write("file", "a file");
+        fs::create_directory_symlink(dir / "real", dir / "linked");
+        fs::create_directory_symlink(dir / "linked", dir / "relinked");
+        fs::create_directory_symlink(dir / "nowhere", dir / "dangling");
+        fs::create_symlink(dir / "file", dir / "tofile");
+        fs::create_symlink(dir / "loop", dir / "loop");
+        // Listed by name alone: resolving the looping link would throw.
+        const auto entries = [&] {
+            std::vector<std::string> names;
+            for (const auto& entry : fs::recursive_directory_iterator(dir.path())) {
+                names.push_back(entry.path().lexically_relative(dir.path()).generic_string());
+            }
+            std::sort(names.begin(), names.end());
+            return names;
+        };
+        const auto before = entries();
+        DurableBatch batch;
+        const FsResult made = batch.createFolders(dir / c.folder);
+        if (c.errorCode == 0) {
+            ASSERT_TRUE(made) << made.error;
+            EXPECT_TRUE(fs::is_directory(dir / c.folder));
+            EXPECT_TRUE(fs::is_symlink(dir / "linked")) << "the link stays a link";
+            // The new folders were made in the real one; a second call finds them.
+            EXPECT_TRUE(batch.createFolders(dir / c.folder));
+            continue;
+        }
+        EXPECT_FALSE(made);
+        EXPECT_EQ(made.errorCode, c.errorCode);
+        EXPECT_EQ(made.path, dir / c.folder);
+        EXPECT_EQ(made.reason, platform::systemErrorText(c.errorCode));
+        EXPECT_EQ(made.error, "Cannot create folder " + (dir / c.failingPart).string() + ": " + made.reason);
+        EXPECT_EQ(entries(), before);
+        EXPECT_EQ(batch.unsyncedFolders(), 0U);
+    }
 }
 
 // Working names already taken (a link to a file elsewhere, a leftover file) are never written

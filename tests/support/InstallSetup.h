@@ -121,8 +121,18 @@ struct InstallSetup {
                               .mappings = mappings,
                               .names = &names};
     }
-    // Both games' folders and the backup folder.
-    Snapshot games() const { return snapshotOf(game.root() / "games"); }
+    // Both games' folders ("Docking Station/...", "Creatures 3/..."), each followed when it is
+    // reached through a link.
+    Snapshot games() const {
+        Snapshot shot;
+        for (const std::filesystem::path& folder :
+             {game.installFolder(Game::Ds), game.installFolder(Game::C3)}) {
+            for (auto& [relative, content] : snapshotOf(folder)) {
+                shot[(folder.filename() / relative).string()] = std::move(content);
+            }
+        }
+        return shot;
+    }
 
     // After an install run under injected faults that reported failure: the games are as they
     // were, except for files the result names as left behind; a replaced file that was not put

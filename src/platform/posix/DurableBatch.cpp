@@ -57,8 +57,10 @@ FsResult DurableBatch::createFolders(const fs::path& folder) {
     fs::path sofar;
     for (const fs::path& part : folder) {
         sofar /= part;
+        // A link to a folder is that folder (a games folder on another disk, a linked Documents
+        // folder): it is followed. A link that leads nowhere or to a file fails like a file would.
         struct stat info {};
-        if (::lstat(sofar.c_str(), &info) == 0) {
+        if (::stat(sofar.c_str(), &info) == 0) {
             if (!S_ISDIR(info.st_mode)) {
                 return failed("Cannot create folder", sofar, ENOTDIR, folder);
             }
@@ -68,10 +70,18 @@ FsResult DurableBatch::createFolders(const fs::path& folder) {
             return failed("Cannot create folder", sofar, errno, folder);
         }
         if (injected("mkdir") || ::mkdir(sofar.c_str(), 0755) != 0) {
-            if (errno == EEXIST && ::stat(sofar.c_str(), &info) == 0 && S_ISDIR(info.st_mode)) {
-                continue; // made by someone else meanwhile
+            int err = errno;
+            if (err == EEXIST) {
+                if (::stat(sofar.c_str(), &info) == 0) {
+                    if (S_ISDIR(info.st_mode)) {
+                        continue; // made by someone else meanwhile
+                    }
+                    err = ENOTDIR;
+                } else {
+                    err = errno; // a link that leads nowhere
+                }
             }
-            return failed("Cannot create folder", sofar, errno, folder);
+            return failed("Cannot create folder", sofar, err, folder);
         }
         changed(sofar);
     }
@@ -215,6 +225,11 @@ FsResult DurableBatch::syncOne(const File& file) {
 }
 
 FsResult DurableBatch::durableBeforeChange() {
+    // A remembered failed sync comes first: the file it failed on may be dropped since, and the
+    // batch must still not change anything more.
+    if (!syncFailure_) {
+        return syncFailure_;
+    }
     return unsyncedFiles() == 0 ? FsResult::success() : makeDurable();
 }
 

@@ -474,6 +474,13 @@ TEST(WritePrayFile, ARewriteKeepsTheStoredBytesOfUnchangedBlocks) {
         // Data changed and changed back is the data the stream holds: still stored as it was.
         file.blocks[2].data = tags;
         EXPECT_EQ(storedOf(encodePray(file.blocks))[2], before[2]);
+        // Other bytes of the same length are other data: compressed anew, never the old stream.
+        const Bytes sameLength = test::TagBuilder().integer("Agent Type", 0).string("Genus", "grdl").bytes();
+        ASSERT_EQ(sameLength.size(), tags.size());
+        file.blocks[2].data = sameLength;
+        const Bytes relabelled = storedOf(encodePray(file.blocks))[2];
+        EXPECT_NE(relabelled, before[2]);
+        EXPECT_EQ(zlibInflate(relabelled, sameLength.size()), sameLength);
     }
 }
 

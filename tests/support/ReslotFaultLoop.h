@@ -1,0 +1,127 @@
+#pragma once
+// The reslot that the fault loops run, and the loop itself: Norn 40 ("mover") with its linked slot
+// 41, an egg agent carrying a sprite of the slot, an exported creature, a saved world's genome and
+// an install record, moved to 42 and 43. Header only: it needs the reslot library, which only the
+// reslot tests link.
+
+#include "game/formats/Genome.h"
+#include "records/InstallRecord.h"
+#include "reslot/BreedReslotter.h"
+#include "reslot/ReslotFixture.h"
+#include "settings/AppSettings.h"
+#include "support/FaultLoop.h"
+#include "support/LinkedFolder.h"
+#include "support/PrayBuilder.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <memory>
+#include <set>
+#include <string>
+
+namespace quorbel::test {
+
+// Lays out the breed (one sprite and one body-data file per slot keep the loops short), names it
+// "Mover" and adds the links asked for.
+inline void addMovingPair(ReslotFixture& fx, Linked linked = Linked::none) {
+    placeBackups(linked, fx.game, fx.policy);
+    fx.artLetters = "a";
+    fx.artSexes = {0};
+    BreedInfo& breed = fx.addBreed(Genus::Norn, 40, "mover");
+    breed.links.push_back({Genus::Norn, 41, true, false});
+    fx.addBreed(Genus::Norn, 41, "mover-part").primary = false;
+    breed.agents.push_back({"mover.agents", "Mover", true, true});
+    fx.game.addFile(Game::Ds, GameFolder::Agents, "mover.agents",
+                    PrayBuilder().plain("FILE", "a0028.c16", "carried").bytes());
+    fx.game.addFile(
+        Game::Ds, GameFolder::Exports, "moe.exp",
+        PrayBuilder().plain("GENE", "moe", GenomeBuilder::forBreed(Genus::Norn, 40).bytes()).bytes());
+    fx.game.addFile(Game::Ds, GameFolder::Worlds, "Albia/Genetics/w.gen",
+                    GenomeBuilder::forBreed(Genus::Norn, 41).bytes());
+    InstallRecord record;
+    record.loaded = true;
+    record.source = "mover.agents";
+    record.slots = {{Genus::Norn, 40}, {Genus::Norn, 41}};
+    record.files = {{"Images", "a0028.c16", "", false, "", "", ""}};
+    writeInstallRecord(record, fx.policy, Genus::Norn, 40);
+    AppSettings::instance().resetForTesting();
+    AppSettings::instance().setBreedName(Genus::Norn, 40, "Mover");
+    addLinks(linked, fx.game, fx.dir.path());
+}
+
+// Moves the pair to 42 and 43, saved worlds included.
+inline ReslotResult reslotMovingPair(ReslotFixture& fx) {
+    return BreedReslotter::reslotBreed(
+        40, Genus::Norn, {{Genus::Norn, 40, Genus::Norn, 42, {}}, {Genus::Norn, 41, Genus::Norn, 43, {}}},
+        fx.game.ds(), nullptr, fx.policy, fx.grid, AppSettings::instance(), {}, true);
+}
+
+// Every file step of the reslot fails in turn. Afterwards the reslot is complete, or every game
+// file is as it was, the grid, records and names are unchanged and no working name is left; a run
+// that reports success after a fault says what it left undone. `linked`: none or both.
+inline void reslotFaultLoop(bool backups, Linked linked) {
+    SCOPED_TRACE(std::string(backups ? "with backups, " : "without backups, ") + describe(linked));
+    std::unique_ptr<ReslotFixture> fx;
+    Snapshot gamesBefore;
+    Snapshot recordsBefore;
+    ReslotResult result;
+    std::set<std::string> failedKinds; // the kinds of step whose failure failed the reslot
+    auto installFolders = [&] { return snapshotOf(fx->game.installFolder(Game::Ds)); };
+    const auto loop = failEachStep(
+        [&] {
+            fx.reset();
+            fx = std::make_unique<ReslotFixture>();
+            fx->policy.enabled = backups;
+            addMovingPair(*fx, linked);
+            gamesBefore = installFolders();
+            recordsBefore = fx->records();
+        },
+        [&] {
+            result = reslotMovingPair(*fx);
+            return result.success;
+        },
+        [&](int step) {
+            const std::string failed = platform::FaultSeam::lastFailedStep();
+            SCOPED_TRACE("step " + std::to_string(step) + " (" + failed + ")");
+            EXPECT_TRUE(workingNamesIn(installFolders()).empty());
+            EXPECT_TRUE(workingNamesIn(fx->records()).empty());
+            if (result.success) {
+                // Complete: the breed's files and model moved; anything left undone is a warning.
+                EXPECT_TRUE(fs::exists(fx->game.folder(Game::Ds, GameFolder::Images) / "a002a.c16"));
+                EXPECT_TRUE(fs::exists(fx->game.folder(Game::Ds, GameFolder::Images) / "a002b.c16"));
+                EXPECT_FALSE(fs::exists(fx->game.folder(Game::Ds, GameFolder::Images) / "a0028.c16"));
+                EXPECT_TRUE(fx->grid.cell(Genus::Norn, 42) && fx->grid.cell(Genus::Norn, 43));
+                // Part b's missing sprites are warned in every run: success after a fault needs
+                // a word of its own (a failed sync of a renamed folder fails the reslot instead).
+                const auto said =
+                    std::count_if(result.warnings.begin(), result.warnings.end(),
+                                  [](const std::string& w) { return !w.starts_with("No sprites"); });
+                EXPECT_TRUE(said > 0 || failed == "remove all") << "success without a word";
+                EXPECT_TRUE(result.failures.empty());
+            } else {
+                failedKinds.insert(failed);
+                if (failed == "sync folder" &&
+                    result.message.find("could not be moved") != std::string::npos) {
+                    failedKinds.insert("sync of a renamed folder");
+                }
+                EXPECT_EQ(installFolders(), gamesBefore);
+                Snapshot records = fx->records();
+                // The write probe of the record folder is not ours to clean up after a fault.
+                records.erase(".write-test");
+                EXPECT_EQ(records, recordsBefore);
+                EXPECT_TRUE(fx->grid.cell(Genus::Norn, 40) && fx->grid.cell(Genus::Norn, 41));
+                EXPECT_FALSE(fx->grid.cell(Genus::Norn, 42));
+                EXPECT_EQ(AppSettings::instance().breedName(Genus::Norn, 40), "Mover");
+                EXPECT_FALSE(result.message.empty());
+                EXPECT_EQ(result.genomesChanged + result.filesChanged + result.agentsUpdated, 0u);
+            }
+        });
+    EXPECT_GT(loop.steps, 40);
+    // A failed sync of a written file and of a renamed folder are among the faults that undo it.
+    EXPECT_TRUE(failedKinds.contains("sync") && failedKinds.contains("sync of a renamed folder"));
+    fx.reset();
+    AppSettings::instance().resetForTesting();
+}
+
+} // namespace quorbel::test
