@@ -54,15 +54,17 @@ const BreedInfo* thirdPartyBreed(const SlotGrid& grid, Genus genus, std::uint8_t
 std::vector<SlotKey> linkedSlotsFor(const MainWindow& window, const BreedInfo& breed,
                                     const std::optional<InstallRecordIndex>& index) {
     return linkedSlotsOfBreed(breed, window.slotGrid, &window.dsDirs, c3Of(window),
-                              AppSettings::instance().backupDirectory, index ? &*index : nullptr);
+                              currentBackupPolicy().folder, index ? &*index : nullptr);
 }
 
+// The install records are read from the folder every operation uses, the default one when none
+// is chosen.
 std::optional<InstallRecordIndex> recordIndexFor(const MainWindow& window) {
-    const std::filesystem::path& folder = AppSettings::instance().backupDirectory;
-    if (folder.empty()) {
+    const BackupPolicy policy = currentBackupPolicy();
+    if (policy.folder.empty()) {
         return std::nullopt;
     }
-    return buildRecordIndex(BackupPolicy{folder, false}, window.dsDirs, c3Of(window));
+    return buildRecordIndex(BackupPolicy{policy.folder, false}, window.dsDirs, c3Of(window));
 }
 
 std::string breedLabel(const SlotGrid& grid, Genus genus, std::uint8_t slot) {
@@ -299,7 +301,7 @@ void BatchReslotDialog::Execute() {
     const GameDirectories* c3 = c3Of(window);
 
     const BatchReslotPlan plan = planBatchReslot(grid, genus, selectedSlots, targetGenus, &window.dsDirs, c3,
-                                                 settings.backupDirectory);
+                                                 currentBackupPolicy().folder);
     if (!plan.ok) {
         wxMessageBox(toGui(plan.message), "Error", wxOK | wxICON_ERROR);
         return;

@@ -2,9 +2,12 @@
 
 #include "FakeMainWindow.h"
 #include "UiFixture.h"
+#include "game/config/GameFolders.h"
+#include "game/formats/Digest.h"
 #include "game/formats/SlotCode.h"
 #include "plan/BatchPlan.h"
 #include "platform/FaultSeam.h"
+#include "records/InstallRecord.h"
 #include "reslot/BreedReslotter.h"
 #include "reslot/ReslotFixture.h"
 #include "settings/AppSettings.h"
@@ -256,6 +259,35 @@ TEST_F(BatchReslotTest, LinkedSlotsAreCountedAndInferredOnesNoted) {
     EXPECT_EQ(lines, 12u); // four sprites in each of the three slots
     EXPECT_NE(files.find("[[loner] DS/Body Data]\n"), std::string::npos) << files;
     EXPECT_NE(files.find("[[legs] DS Genetics]\n  legs.gen\n"), std::string::npos) << files;
+}
+
+// With backups on and no folder chosen, the install records are read from the default folder, as
+// every operation does: a slot the breed's genome only suggests, which another record holds, stays.
+TEST_F(BatchReslotTest, RecordsOfTheDefaultBackupFolderDecideTheLinkedSlots) {
+    settings().backupDirectory.clear();
+    settings().dsDirectory = fx->game.installFolder(Game::Ds);
+    BreedInfo& mover = breed(40, "mover");
+    mover.links = {{Genus::Norn, 41, false, false}};
+    breed(41, "legs");
+    const std::string held = breedFileName('a', 0, 0, 41, "c16");
+    InstallRecord record;
+    record.loaded = true;
+    record.source = "other.agents";
+    record.slots = {{Genus::Norn, 60}};
+    record.files.push_back(
+        {"Images", held, fileSha1(fx->game.folder(Game::Ds, GameFolder::Images) / held), false, "", "", ""});
+    ASSERT_TRUE(writeInstallRecord(record, defaultBackupDirectory(settings().dsDirectory), Genus::Norn, 60));
+
+    open({40});
+    EXPECT_EQ(listItems(dialog->breedList), (std::vector<std::string>{"28 (40): mover"}));
+    EXPECT_EQ(label(dialog->capacityText).rfind("Slots needed: 1\n", 0), 0u) << label(dialog->capacityText);
+    answerEveryBox(1);
+    dialog->Execute();
+    ASSERT_EQ(answers.shown.size(), 1u);
+    EXPECT_EQ(answers.shown[0].title, "Batch Reslot Complete");
+    EXPECT_FALSE(inSlot(40));
+    EXPECT_TRUE(inSlot(41));
+    EXPECT_TRUE(onDisk(GameFolder::Images, held));
 }
 
 // Moving into empty slots that other genomes use needs a Yes; No leaves every file and cell
