@@ -383,7 +383,7 @@ TEST_F(BatchReslotTest, TheSecondOfThreeFailingLeavesTheOthersMoved) {
         "Reslotted 2 of 3 breeds.\n1 failed:\n\n"
         "- 29 (41): could not move a0029.att (DS/Body Data): a file named a00p.att is already there and does "
         "not belong to this breed\n"
-        "- 29 (41): 1 file could not be moved. The breed is still in its original slot.\n");
+        "- 29 (41): 1 file could not be moved. The breed is still in its original slot.");
     EXPECT_EQ(dialog->GetReturnCode(), wxID_OK);
     EXPECT_TRUE(inSlot(6) && inSlot(16));
     EXPECT_FALSE(inSlot(40) || inSlot(42));
