@@ -101,6 +101,9 @@ public:
                     const std::string& previousSha1, const std::filesystem::path& target,
                     const std::string& tempCopy);
 
+    // The entry of the file written into `category` under `name` (any case), or null.
+    const InstallRecordEntry* entryOf(const std::string& category, const std::string& name) const;
+
     std::filesystem::path backupFolder;      // this install's backup folder; empty when backups are off
     std::vector<FileFailure>& failures;      // the install result's list
     std::vector<InstallRecordEntry> entries; // one per record key, in the order first written
