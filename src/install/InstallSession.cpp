@@ -98,9 +98,7 @@ bool InstallSession::check(const BodyFileIndex& index, const EggAgentOwner& owne
     if (std::string conflict = eggAgentConflictMessage(owner); !conflict.empty()) {
         return refuse(std::move(conflict));
     }
-    if (std::string replaced = replacedAgentWarning(owner); !replaced.empty()) {
-        result.warnings.push_back(std::move(replaced));
-    }
+    eggAgentOwner = owner;
     conflicts =
         findGenomeConflicts(genomeNames, geneticsFolders(request.dirs, request.secondDirs), request.mappings,
                             request.policy, myAgentsFolders(request.dirs, request.secondDirs), &spellings);
@@ -250,6 +248,16 @@ InstallResult InstallSession::finish() {
     report("Complete", 3);
     result.installedFiles = files.installed;
     result.backups = writer().backupsMade;
+    // Said of the file the egg agent really replaced, and of a backup only when its copy is kept.
+    if (const InstallRecordEntry* written = writer().entryOf("My Agents", eggAgentOwner.fileName);
+        written != nullptr && written->replaced) {
+        const bool backupKept =
+            !written->backupPath.empty() &&
+            std::ranges::find(result.backups, fs::path(written->backupPath)) != result.backups.end();
+        if (std::string text = replacedAgentWarning(eggAgentOwner, backupKept); !text.empty()) {
+            result.warnings.push_back(std::move(text));
+        }
+    }
     if (std::string text = reservedSlotSkipWarning(reservedSlot); !text.empty()) {
         result.warnings.push_back(std::move(text));
     }
@@ -330,11 +338,12 @@ std::string eggAgentConflictMessage(const EggAgentOwner& owner) {
            " as the destination.";
 }
 
-std::string replacedAgentWarning(const EggAgentOwner& owner) {
+std::string replacedAgentWarning(const EggAgentOwner& owner, bool backupKept) {
     if (!owner.inMyAgents || owner.owned || owner.allOwnersAreTargets) {
         return {};
     }
-    return "An existing My Agents file named '" + owner.fileName + "' was replaced. A backup was kept.";
+    return "An existing My Agents file named '" + owner.fileName + "' was replaced." +
+           (backupKept ? " A backup was kept." : "");
 }
 
 std::vector<fs::path> myAgentsFolders(const GameDirectories& dirs, const GameDirectories* secondDirs) {

@@ -69,7 +69,8 @@ public:
     bool commit(const std::string& breedName);
     // After a commit: the grid cells of the breed and its linked slots take `info`.
     void showInGrid(const BreedInfo& info);
-    // The result of a committed install.
+    // The result of a committed install, with the warning for a My Agents file the egg agent
+    // replaced.
     InstallResult finish();
 
     // Writes the package's egg agent, rewritten, into My Agents as `fileName` and lists it with
@@ -89,6 +90,7 @@ public:
     std::uint8_t slot = 0;
     std::vector<GenusSlotMapping> regionMappings; // limited to the regions with sprites
     GenomeConflictResult conflicts;
+    EggAgentOwner eggAgentOwner; // of the My Agents file under the egg agent's name, from check()
     InstalledFiles files;
     std::vector<std::string> reservedSlot; // names skipped for slot FF
     std::vector<std::string> skipped;      // names with no place in the game folders
@@ -105,8 +107,9 @@ void noteGenomeGenes(InstalledFiles& files, const GenomeInfo& genome);
 
 // The refusal of an install that would overwrite another breed's egg agent, or empty.
 std::string eggAgentConflictMessage(const EggAgentOwner& owner);
-// The warning for an unowned My Agents file that the install replaces, or empty.
-std::string replacedAgentWarning(const EggAgentOwner& owner);
+// The warning for an unowned My Agents file that the install replaced, or empty; it says that a
+// backup was kept only with `backupKept`.
+std::string replacedAgentWarning(const EggAgentOwner& owner, bool backupKept);
 // The folders of `dirs`, then of `secondDirs` (when given), that are set.
 std::vector<std::filesystem::path> myAgentsFolders(const GameDirectories& dirs,
                                                    const GameDirectories* secondDirs);

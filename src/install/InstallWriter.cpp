@@ -98,6 +98,13 @@ bool InstallWriter::writePray(const fs::path& folder, const std::string& categor
     return place(folder, category, name, {&bytes, nullptr, true});
 }
 
+const InstallRecordEntry* InstallWriter::entryOf(const std::string& category, const std::string& name) const {
+    const auto found = std::ranges::find_if(entries, [&](const InstallRecordEntry& entry) {
+        return entry.category == category && equalsIgnoreAsciiCase(entry.name, name);
+    });
+    return found == entries.end() ? nullptr : &*found;
+}
+
 void InstallWriter::fail(const std::string& name, const std::string& category, std::string reason) {
     failures.push_back({name, category, std::move(reason)});
 }

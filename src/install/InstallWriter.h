@@ -108,6 +108,9 @@ public:
                     const std::string& sha1, bool replaced, const std::string& previousSha1,
                     const std::filesystem::path& target, std::optional<RestoreStore::Copy> copy);
 
+    // The entry of the file written into `category` under `name` (any case), or null.
+    const InstallRecordEntry* entryOf(const std::string& category, const std::string& name) const;
+
     std::filesystem::path backupFolder;      // this install's backup folder; empty when backups are off
     std::vector<FileFailure>& failures;      // the install result's list
     std::vector<InstallRecordEntry> entries; // one per record key, in the order first written

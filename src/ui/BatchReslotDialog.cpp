@@ -54,15 +54,17 @@ const BreedInfo* thirdPartyBreed(const SlotGrid& grid, Genus genus, std::uint8_t
 std::vector<SlotKey> linkedSlotsFor(const MainWindow& window, const BreedInfo& breed,
                                     const std::optional<InstallRecordIndex>& index) {
     return linkedSlotsOfBreed(breed, window.slotGrid, &window.dsDirs, c3Of(window),
-                              AppSettings::instance().backupDirectory, index ? &*index : nullptr);
+                              currentBackupPolicy().folder, index ? &*index : nullptr);
 }
 
+// The install records are read from the folder every operation uses, the default one when none
+// is chosen.
 std::optional<InstallRecordIndex> recordIndexFor(const MainWindow& window) {
-    const std::filesystem::path& folder = AppSettings::instance().backupDirectory;
-    if (folder.empty()) {
+    const BackupPolicy policy = currentBackupPolicy();
+    if (policy.folder.empty()) {
         return std::nullopt;
     }
-    return buildRecordIndex(BackupPolicy{folder, false}, window.dsDirs, c3Of(window));
+    return buildRecordIndex(BackupPolicy{policy.folder, false}, window.dsDirs, c3Of(window));
 }
 
 std::string breedLabel(const SlotGrid& grid, Genus genus, std::uint8_t slot) {
@@ -76,15 +78,45 @@ std::string breedLabel(const SlotGrid& grid, Genus genus, std::uint8_t slot) {
     return slotCodeLabel(slot);
 }
 
-wxString bulletLines(const std::vector<std::string>& lines) {
-    wxString text;
-    for (const std::string& line : lines) {
-        text += "- " + toGui(line) + "\n";
+} // namespace
+
+void addToTally(BatchReslotTally& tally, const BatchMove& move, const ReslotResult& result) {
+    const std::string slotLabel = slotCodeLabel(move.slot);
+    for (const FileFailure& file : result.failures) {
+        tally.failures.push_back(slotLabel + ": could not move " + moveFailureText(file, move.mappings));
+    }
+    for (const std::string& warning : result.warnings) {
+        tally.warnings.push_back(slotLabel + ": " + warning);
+    }
+    if (result.success) {
+        ++tally.moved;
+        tally.genomes += result.genomesChanged;
+        tally.renamed += result.filesChanged;
+        tally.agents += result.agentsUpdated;
+        tally.worldCreatures += result.worldCreaturesUpdated;
+    } else {
+        tally.failures.push_back(slotLabel + ": " + result.message);
+        ++tally.failed;
+    }
+}
+
+wxString batchReslotIncompleteText(const BatchReslotTally& tally) {
+    wxString text = wxString::Format("Reslotted %zu of %zu breeds.\n%zu failed:\n\n", tally.moved,
+                                     tally.total, tally.failed);
+    return text + bulletLines(tally.failures) + warningsSection(tally.warnings);
+}
+
+wxString batchReslotCompleteText(const BatchReslotTally& tally) {
+    wxString text = wxString::Format(
+        "Reslotted %zu breeds.\n\nGenomes updated: %llu\nFiles renamed: %llu\nAgents updated: %llu",
+        tally.moved, static_cast<unsigned long long>(tally.genomes),
+        static_cast<unsigned long long>(tally.renamed), static_cast<unsigned long long>(tally.agents));
+    if (tally.worldCreatures != 0) {
+        text += wxString::Format("\nCreatures updated in saved worlds: %llu",
+                                 static_cast<unsigned long long>(tally.worldCreatures));
     }
     return text;
 }
-
-} // namespace
 
 std::string moveFailureText(const FileFailure& failure, const std::vector<GenusSlotMapping>& mappings) {
     const std::string target = renameSlotFile(failure.file, mappings).name;
@@ -299,7 +331,7 @@ void BatchReslotDialog::Execute() {
     const GameDirectories* c3 = c3Of(window);
 
     const BatchReslotPlan plan = planBatchReslot(grid, genus, selectedSlots, targetGenus, &window.dsDirs, c3,
-                                                 settings.backupDirectory);
+                                                 currentBackupPolicy().folder);
     if (!plan.ok) {
         wxMessageBox(toGui(plan.message), "Error", wxOK | wxICON_ERROR);
         return;
@@ -348,77 +380,38 @@ void BatchReslotDialog::Execute() {
     }
 
     const std::size_t total = plan.moves.size();
-    std::size_t moved = 0;
-    std::size_t failed = 0;
-    std::uint64_t genomes = 0;
-    std::uint64_t renamed = 0;
-    std::uint64_t agents = 0;
-    std::uint64_t worldCreatures = 0;
-    std::vector<std::string> failures;
-    std::vector<std::string> warnings;
+    BatchReslotTally tally;
+    tally.total = total;
     {
         wxProgressDialog progress("Reslotting Breeds", "Preparing...", static_cast<int>(total), this,
                                   wxPD_APP_MODAL | wxPD_AUTO_HIDE | wxPD_ELAPSED_TIME | wxPD_SMOOTH);
         for (std::size_t position = 0; position < total; ++position) {
             const BatchMove& move = plan.moves[position];
-            const std::string slotLabel = slotCodeLabel(move.slot);
             // The label is read before the move: afterwards the cell is empty.
             progress.Update(static_cast<int>(position),
                             wxString::Format("Reslotting %s (%zu of %zu)...",
                                              toGui(breedLabel(grid, genus, move.slot)), position + 1, total));
-            const ReslotResult result = BreedReslotter::reslotBreed(
-                move.slot, genus, move.mappings, window.dsDirs, c3, currentBackupPolicy(), grid,
-                AppSettings::instance(), {}, updateSavedWorlds);
-            for (const FileFailure& file : result.failures) {
-                failures.push_back(slotLabel + ": could not move " + moveFailureText(file, move.mappings));
-            }
-            for (const std::string& warning : result.warnings) {
-                warnings.push_back(slotLabel + ": " + warning);
-            }
-            if (result.success) {
-                ++moved;
-                genomes += result.genomesChanged;
-                renamed += result.filesChanged;
-                agents += result.agentsUpdated;
-                worldCreatures += result.worldCreaturesUpdated;
-            } else {
-                failures.push_back(slotLabel + ": " + result.message);
-                ++failed;
-            }
+            addToTally(tally, move,
+                       BreedReslotter::reslotBreed(move.slot, genus, move.mappings, window.dsDirs, c3,
+                                                   currentBackupPolicy(), grid, AppSettings::instance(), {},
+                                                   updateSavedWorlds));
         }
     }
 
-    if (failed > 0) {
-        wxString report =
-            wxString::Format("Reslotted %zu of %zu breeds.\n%zu failed:\n\n", moved, total, failed) +
-            bulletLines(failures);
-        if (!warnings.empty()) {
-            report += "\n\nWarnings:\n" + bulletLines(warnings);
-        }
-        wxMessageBox(report, "Batch Reslot Incomplete", wxOK | wxICON_WARNING);
-        if (moved > 0) {
+    if (tally.failed > 0) {
+        wxMessageBox(batchReslotIncompleteText(tally), "Batch Reslot Incomplete", wxOK | wxICON_WARNING);
+        if (tally.moved > 0) {
             grid.shrinkToFit();
             Finish(wxID_OK);
         }
         return;
     }
 
-    wxString summary =
-        wxString::Format("Reslotted %zu breeds.\n\nGenomes updated: %llu\nFiles renamed: %llu\nAgents "
-                         "updated: %llu",
-                         moved, static_cast<unsigned long long>(genomes),
-                         static_cast<unsigned long long>(renamed), static_cast<unsigned long long>(agents));
-    if (worldCreatures != 0) {
-        summary += wxString::Format("\nCreatures updated in saved worlds: %llu",
-                                    static_cast<unsigned long long>(worldCreatures));
-    }
     wxDialog done(this, wxID_ANY, "Batch Reslot Complete");
     auto* sizer = new wxBoxSizer(wxVERTICAL);
-    sizer->Add(new wxStaticText(&done, wxID_ANY, summary), 0, wxALL, 10);
-    if (!warnings.empty()) {
-        wxString lines = bulletLines(warnings);
-        lines.RemoveLast();
-        auto* warningText = new wxStaticText(&done, wxID_ANY, lines);
+    sizer->Add(new wxStaticText(&done, wxID_ANY, batchReslotCompleteText(tally)), 0, wxALL, 10);
+    if (!tally.warnings.empty()) {
+        auto* warningText = new wxStaticText(&done, wxID_ANY, bulletLines(tally.warnings));
         setTextColour(warningText, wxColour(160, 80, 0));
         wrapLabel(warningText, 460);
         sizer->Add(warningText, 0, wxLEFT | wxRIGHT | wxBOTTOM, 10);

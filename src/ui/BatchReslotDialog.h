@@ -6,9 +6,12 @@
 
 #include "game/formats/SlotKey.h"
 #include "game/formats/Types.h"
+#include "plan/BatchPlan.h"
 #include "platform/FileFailure.h"
+#include "reslot/ReslotResult.h"
 
 #include <wx/dialog.h>
+#include <wx/string.h>
 
 #include <cstdint>
 #include <map>
@@ -27,6 +30,27 @@ class MainWindow;
 // A file a breed's move could not move: "a042a.c16 to a05ka.c16 (DS/Images): File exists", the
 // name the file was to take included unless it keeps its name or the reason names it already.
 std::string moveFailureText(const FileFailure& failure, const std::vector<GenusSlotMapping>& mappings);
+
+// What the moves of a batch came to, gathered breed by breed for its report. Failures and
+// warnings start with the breed's slot code ("28 (40): ..."), in the order the moves gave them.
+struct BatchReslotTally {
+    std::size_t total = 0;
+    std::size_t moved = 0;
+    std::size_t failed = 0;
+    std::uint64_t genomes = 0;
+    std::uint64_t renamed = 0;
+    std::uint64_t agents = 0;
+    std::uint64_t worldCreatures = 0;
+    std::vector<std::string> failures;
+    std::vector<std::string> warnings;
+};
+// Adds one breed's move: its files that could not move, its warnings, and either its counts or
+// its message as one more failure.
+void addToTally(BatchReslotTally& tally, const BatchMove& move, const ReslotResult& result);
+// "Reslotted N of M breeds.\nK failed:\n\n", the failures as bullet lines, then every warning.
+wxString batchReslotIncompleteText(const BatchReslotTally& tally);
+// "Reslotted N breeds." and the counts; the warnings are shown under it as bullet lines.
+wxString batchReslotCompleteText(const BatchReslotTally& tally);
 
 class BatchReslotDialog : public wxDialog {
 public:

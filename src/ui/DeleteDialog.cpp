@@ -318,14 +318,11 @@ DeleteReport deleteSuccessReport(const ReslotResult& result) {
             report.text += "\n- " + toGui(file.filename());
         }
     }
+    report.text += warningsSection(result.warnings);
     if (result.warnings.empty()) {
         report.title = "Deleted";
         report.icon = wxICON_INFORMATION;
     } else {
-        report.text += "\n\nWarnings:";
-        for (const std::string& warning : result.warnings) {
-            report.text += "\n- " + toGui(warning);
-        }
         report.title = "Deleted with warnings";
         report.icon = wxICON_WARNING;
     }
@@ -341,7 +338,7 @@ wxString deleteFailureText(const ReslotResult& result) {
                 "\n- " + toGui(failure.file) + " (" + toGui(failure.where) + "): " + toGui(failure.reason);
         }
     }
-    return text;
+    return text + warningsSection(result.warnings);
 }
 
 int runDeleteCommand(wxWindow* parent, MainWindow& window, Genus genus, std::uint8_t slot) {

@@ -63,7 +63,7 @@ struct DeleteReport {
     long icon = 0;
 };
 DeleteReport deleteSuccessReport(const ReslotResult& result);
-// "Failed to delete breed: " with the message and the problems.
+// "Failed to delete breed: " with the message, the problems and the warnings.
 wxString deleteFailureText(const ReslotResult& result);
 
 // A note's colour as given, made readable on the dialog background (see readableTextColour).

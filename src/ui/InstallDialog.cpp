@@ -768,18 +768,8 @@ void InstallDialog::ReportInstall(const InstallResult& result) {
         wrapLabel(label, 420);
         sizer->Add(label, 0, wxLEFT | wxRIGHT | wxBOTTOM, 10);
     };
-    const wxColour warningColour(160, 80, 0);
-    for (const std::string& warning : result.warnings) {
-        addNote(toGui(warning), warningColour);
-    }
-    if (!result.genomeRenames.empty()) {
-        wxString text =
-            "Another breed already uses this genome filename. This breed's genome was renamed as shown "
-            "below.\n";
-        for (const auto& [from, to] : result.genomeRenames) {
-            text += wxString::Format("    %s  ->  %s\n", toGui(from), toGui(to));
-        }
-        addNote(text, warningColour);
+    for (const wxString& note : installNotes(result)) {
+        addNote(note, wxColour(160, 80, 0));
     }
     auto addPane = [&](const wxString& label, const wxString& text, int height, int proportion) {
         auto* pane = new wxCollapsiblePane(&report, wxID_ANY, label);

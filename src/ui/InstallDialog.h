@@ -32,10 +32,12 @@ class MainWindow;
 
 // "" for no failures; otherwise a heading with the count and the first five failures.
 wxString describeUnpackFailures(const std::vector<std::string>& failures);
-// Texts of the reports after an install.
+// Texts of the reports after an install; each shows every warning of the result, in its order.
 wxString agentOnlySuccessText(const InstallResult& result);
 wxString agentOnlyFailureText(const InstallResult& result);
 wxString installFailureText(const InstallResult& result);
+// The notes under the summary of an install that worked: each warning, then the genomes renamed.
+std::vector<wxString> installNotes(const InstallResult& result);
 wxString skippedFilesText(std::size_t count);
 wxString installedFilesText(const std::vector<NamedFile>& files);
 

@@ -3,6 +3,7 @@
 #include "game/formats/SlotCode.h"
 #include "ui/GuiText.h"
 #include "ui/InstallDialog.h"
+#include "ui/ReportText.h"
 
 namespace quorbel {
 
@@ -49,7 +50,7 @@ wxString agentOnlyFailureText(const InstallResult& result) {
             text += ": " + toGui(failure.reason);
         }
     }
-    return text;
+    return text + warningsSection(result.warnings);
 }
 
 wxString installFailureText(const InstallResult& result) {
@@ -66,7 +67,24 @@ wxString installFailureText(const InstallResult& result) {
             text += ": " + toGui(failure.reason);
         }
     }
-    return text;
+    return text + warningsSection(result.warnings);
+}
+
+std::vector<wxString> installNotes(const InstallResult& result) {
+    std::vector<wxString> notes;
+    for (const std::string& warning : result.warnings) {
+        notes.push_back(toGui(warning));
+    }
+    if (!result.genomeRenames.empty()) {
+        wxString text =
+            "Another breed already uses this genome filename. This breed's genome was renamed as shown "
+            "below.\n";
+        for (const auto& [from, to] : result.genomeRenames) {
+            text += wxString::Format("    %s  ->  %s\n", toGui(from), toGui(to));
+        }
+        notes.push_back(text);
+    }
+    return notes;
 }
 
 wxString skippedFilesText(std::size_t count) {

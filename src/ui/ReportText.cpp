@@ -73,6 +73,18 @@ wxString formatChangeReport(const std::vector<FileChange>& changes) {
     });
 }
 
+wxString bulletLines(const std::vector<std::string>& lines) {
+    wxString text;
+    for (const std::string& line : lines) {
+        text += (text.empty() ? "- " : "\n- ") + toGui(line);
+    }
+    return text;
+}
+
+wxString warningsSection(const std::vector<std::string>& warnings) {
+    return warnings.empty() ? wxString() : "\n\nWarnings:\n" + bulletLines(warnings);
+}
+
 void showFileListInPane(wxCollapsiblePane* pane, const std::vector<FileChange>& changes) {
     showInPane(pane, formatFileList(changes));
 }

@@ -30,6 +30,12 @@ wxString formatFileList(const std::vector<FileChange>& changes);
 // The same blocks, with renames shown as "old -> new" and modifications marked "(modified)".
 wxString formatChangeReport(const std::vector<FileChange>& changes);
 
+// One "- line" line each, in the list's order, without a line break at the end; "" for none.
+// The reports list a result's warnings this way.
+wxString bulletLines(const std::vector<std::string>& lines);
+// "\n\nWarnings:\n" and the warnings as bullet lines, for the end of a report's text; "" for none.
+wxString warningsSection(const std::vector<std::string>& warnings);
+
 // Put the report into the first text control of the pane's inner window; a null pane, or one
 // without a text control, is left alone.
 void showFileListInPane(wxCollapsiblePane* pane, const std::vector<FileChange>& changes);

@@ -130,7 +130,7 @@ wxString reslotFailureText(const ReslotResult& result) {
             text += wxString::Format("\n... and %zu more", result.failures.size() - kFailuresListed);
         }
     }
-    return text;
+    return text + warningsSection(result.warnings);
 }
 
 ReslotDialog::ReslotDialog(wxWindow* parent, MainWindow& mainWindow, Genus genusArg, std::uint8_t slotArg)
@@ -566,11 +566,7 @@ void ReslotDialog::ShowResult(const ReslotResult& result) {
     auto* sizer = new wxBoxSizer(wxVERTICAL);
     sizer->Add(new wxStaticText(&report, wxID_ANY, reslotCompleteText(result)), 0, wxALL, 10);
     if (!result.warnings.empty()) {
-        wxString lines;
-        for (const std::string& warning : result.warnings) {
-            lines += (lines.empty() ? "- " : "\n- ") + toGui(warning);
-        }
-        auto* warnings = new wxStaticText(&report, wxID_ANY, lines);
+        auto* warnings = new wxStaticText(&report, wxID_ANY, bulletLines(result.warnings));
         setTextColour(warnings, wxColour(160, 80, 0));
         wrapLabel(warnings, 460);
         sizer->Add(warnings, 0, wxLEFT | wxRIGHT | wxBOTTOM, 10);

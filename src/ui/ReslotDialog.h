@@ -44,7 +44,7 @@ wxString reslotCountLines(const ReslotPreviewCounts& counts);
 wxString reslotCompleteText(const ReslotResult& result);
 // "[heading]" blocks of "  old -> new" lines, in the result's order.
 wxString renamedFilesText(const ReslotResult& result);
-// "Reslot failed: " with the message and at most ten failed files.
+// "Reslot failed: " with the message, at most ten failed files and every warning.
 wxString reslotFailureText(const ReslotResult& result);
 
 class ReslotDialog : public wxDialog {

@@ -245,15 +245,27 @@ TEST_F(InstallFixture, AnotherBreedsEggAgentIsNeverOverwritten) {
     EXPECT_TRUE(readPrayFile(folder(Game::Ds, GameFolder::Agents) / "bengal.AGENTS").ok);
 }
 
-TEST_F(InstallFixture, AnUnownedAgentOfTheNameIsReplacedWithABackup) {
-    writePackage(breedPackage().bytes());
-    game.addFile(Game::Ds, GameFolder::Agents, "Bengal.agents", "someone's file");
-    const InstallResult result = install();
-    ASSERT_TRUE(result.success) << result.message;
-    EXPECT_EQ(result.warnings,
-              Names{"An existing My Agents file named 'Bengal.agents' was replaced. A backup was kept."});
-    ASSERT_EQ(result.backups.size(), 1u);
-    EXPECT_EQ(test::readText(result.backups.front()), "someone's file");
+// An unowned agent of the name is replaced; the warning says a backup was kept only with backups on.
+TEST(AgentInstallReplacing, AnUnownedAgentOfTheNameIsReplacedWithABackupOnlyWhenBackupsAreOn) {
+    struct Fixture : InstallFixture {
+        void TestBody() override {}
+    };
+    for (const bool backups : {true, false}) {
+        SCOPED_TRACE(backups ? "backups on" : "backups off");
+        Fixture fx;
+        fx.policy.enabled = backups;
+        fx.writePackage(breedPackage().bytes());
+        fx.game.addFile(Game::Ds, GameFolder::Agents, "Bengal.agents", "someone's file");
+        const InstallResult result = fx.install();
+        ASSERT_TRUE(result.success) << result.message;
+        const std::string replaced = "An existing My Agents file named 'Bengal.agents' was replaced.";
+        EXPECT_EQ(result.warnings, Names{backups ? replaced + " A backup was kept." : replaced});
+        ASSERT_EQ(result.backups.size(), backups ? 1u : 0u);
+        if (backups) {
+            EXPECT_EQ(test::readText(result.backups.front()), "someone's file");
+        }
+        EXPECT_TRUE(readPrayFile(fx.folder(Game::Ds, GameFolder::Agents) / "Bengal.agents").ok);
+    }
 }
 
 TEST_F(InstallFixture, WithoutMyAgentsTheBreedInstallsWithoutItsEgg) {
@@ -603,8 +615,9 @@ TEST(AgentInstallFaults, EveryFailedStepLeavesTheGamesAsTheyWere) {
                 fx = std::make_unique<Fixture>();
                 fx->policy.enabled = backups;
                 fx->writePackage(breedPackage().bytes());
-                // A file the install replaces, and the second game's folders, which it reads.
+                // Files the install replaces, and the second game's folders, which it reads.
                 fx->game.addFile(Game::Ds, GameFolder::Images, "A0428.c16", "an older head");
+                fx->game.addFile(Game::Ds, GameFolder::Agents, "Bengal.agents", "someone's file");
                 before = fx->games();
             },
             [&] {
@@ -636,6 +649,10 @@ TEST(AgentInstallFaults, EveryFailedStepLeavesTheGamesAsTheyWere) {
                 EXPECT_FALSE(fx->grid.cell(Genus::Norn, 40));
                 EXPECT_EQ(fx->names.breedName(Genus::Norn, 40), "");
                 EXPECT_FALSE(result.message.empty());
+                // The agent under the egg's name is back: no warning says it was replaced.
+                for (const std::string& warning : result.warnings) {
+                    EXPECT_EQ(warning.find("was replaced"), std::string::npos) << warning;
+                }
                 if (!result.failures.empty()) {
                     EXPECT_TRUE(result.message.ends_with(" Nothing was installed.")) << result.message;
                     EXPECT_EQ(result.filesInstalled, 0u);

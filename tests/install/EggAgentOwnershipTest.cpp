@@ -58,8 +58,10 @@ TEST_F(OwnershipFixture, FreeNameAndUnownedFile) {
     EXPECT_EQ(owner.fileName, "Bengal.Agents");
     EXPECT_FALSE(owner.owned);
     EXPECT_EQ(eggAgentConflictMessage(owner), "");
-    EXPECT_EQ(replacedAgentWarning(owner),
+    EXPECT_EQ(replacedAgentWarning(owner, true),
               "An existing My Agents file named 'Bengal.Agents' was replaced. A backup was kept.");
+    EXPECT_EQ(replacedAgentWarning(owner, false),
+              "An existing My Agents file named 'Bengal.Agents' was replaced.");
 }
 
 TEST_F(OwnershipFixture, AnotherBreedsAgentIsAConflictNamingItsSlot) {
@@ -74,7 +76,7 @@ TEST_F(OwnershipFixture, AnotherBreedsAgentIsAConflictNamingItsSlot) {
         eggAgentConflictMessage(owner),
         "'Bengal.Agents' is the egg agent for \"Bengal\" at Grendel 1A (26). Installing would overwrite it. "
         "If you're updating that breed, choose Grendel 1A (26) as the destination.");
-    EXPECT_EQ(replacedAgentWarning(owner), "");
+    EXPECT_EQ(replacedAgentWarning(owner, true), "");
 
     // An owner without a name is "another breed"; a genus outside 0-3 is "Unknown".
     EggAgentOwner nameless = owner;
@@ -133,7 +135,7 @@ TEST_F(OwnershipFixture, AnUpdateOfTheTargetBreedIsNoConflictUnlessAnotherOwnerR
     EXPECT_TRUE(owner.owned);
     EXPECT_TRUE(owner.allOwnersAreTargets);
     EXPECT_EQ(eggAgentConflictMessage(owner), "");
-    EXPECT_EQ(replacedAgentWarning(owner), "");
+    EXPECT_EQ(replacedAgentWarning(owner, true), "");
 
     // A second owner that is not a target is reported, though the target sorts first.
     gridOwner(Genus::Grendel, 3, "Other", "bengal.agents");

@@ -2,9 +2,12 @@
 
 #include "FakeMainWindow.h"
 #include "UiFixture.h"
+#include "game/config/GameFolders.h"
+#include "game/formats/Digest.h"
 #include "game/formats/SlotCode.h"
 #include "plan/BatchPlan.h"
 #include "platform/FaultSeam.h"
+#include "records/InstallRecord.h"
 #include "reslot/BreedReslotter.h"
 #include "reslot/ReslotFixture.h"
 #include "settings/AppSettings.h"
@@ -258,6 +261,35 @@ TEST_F(BatchReslotTest, LinkedSlotsAreCountedAndInferredOnesNoted) {
     EXPECT_NE(files.find("[[legs] DS Genetics]\n  legs.gen\n"), std::string::npos) << files;
 }
 
+// With backups on and no folder chosen, the install records are read from the default folder, as
+// every operation does: a slot the breed's genome only suggests, which another record holds, stays.
+TEST_F(BatchReslotTest, RecordsOfTheDefaultBackupFolderDecideTheLinkedSlots) {
+    settings().backupDirectory.clear();
+    settings().dsDirectory = fx->game.installFolder(Game::Ds);
+    BreedInfo& mover = breed(40, "mover");
+    mover.links = {{Genus::Norn, 41, false, false}};
+    breed(41, "legs");
+    const std::string held = breedFileName('a', 0, 0, 41, "c16");
+    InstallRecord record;
+    record.loaded = true;
+    record.source = "other.agents";
+    record.slots = {{Genus::Norn, 60}};
+    record.files.push_back(
+        {"Images", held, fileSha1(fx->game.folder(Game::Ds, GameFolder::Images) / held), false, "", "", ""});
+    ASSERT_TRUE(writeInstallRecord(record, defaultBackupDirectory(settings().dsDirectory), Genus::Norn, 60));
+
+    open({40});
+    EXPECT_EQ(listItems(dialog->breedList), (std::vector<std::string>{"28 (40): mover"}));
+    EXPECT_EQ(label(dialog->capacityText).rfind("Slots needed: 1\n", 0), 0u) << label(dialog->capacityText);
+    answerEveryBox(1);
+    dialog->Execute();
+    ASSERT_EQ(answers.shown.size(), 1u);
+    EXPECT_EQ(answers.shown[0].title, "Batch Reslot Complete");
+    EXPECT_FALSE(inSlot(40));
+    EXPECT_TRUE(inSlot(41));
+    EXPECT_TRUE(onDisk(GameFolder::Images, held));
+}
+
 // Moving into empty slots that other genomes use needs a Yes; No leaves every file and cell
 // where it was, and the dialog open.
 TEST_F(BatchReslotTest, NoToTheReferencedSlotQuestionMovesNothing) {
@@ -351,7 +383,7 @@ TEST_F(BatchReslotTest, TheSecondOfThreeFailingLeavesTheOthersMoved) {
         "Reslotted 2 of 3 breeds.\n1 failed:\n\n"
         "- 29 (41): could not move a0029.att (DS/Body Data): a file named a00p.att is already there and does "
         "not belong to this breed\n"
-        "- 29 (41): 1 file could not be moved. The breed is still in its original slot.\n");
+        "- 29 (41): 1 file could not be moved. The breed is still in its original slot.");
     EXPECT_EQ(dialog->GetReturnCode(), wxID_OK);
     EXPECT_TRUE(inSlot(6) && inSlot(16));
     EXPECT_FALSE(inSlot(40) || inSlot(42));

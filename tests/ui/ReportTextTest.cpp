@@ -1,5 +1,9 @@
 #include "ui/ReportText.h"
 #include "support/GuiTest.h"
+#include "ui/BatchReslotDialog.h"
+#include "ui/DeleteDialog.h"
+#include "ui/InstallDialog.h"
+#include "ui/ReslotDialog.h"
 
 #include <wx/collpane.h>
 #include <wx/dcclient.h>
@@ -136,6 +140,82 @@ TEST_F(LabelHelpers, PaneSettersFillTheFirstTextBoxOnly) {
     showFileListInPane(empty, changes);
     showChangeReportInPane(nullptr, changes);
     frame->Destroy();
+}
+
+// Where the engines tell what they left behind (an undo folder kept, working files left, copies
+// still in the backup folder): every report, of a success or a failure, shows each warning of its
+// result in the engine's order.
+TEST(OperationReports, EveryReportShowsEveryWarningInOrder) {
+    const std::vector<std::string> warnings = {
+        "The undo folder with the only originals was kept: /g/.qrl-undo",
+        "A working file was left: a0028.c16.qrl-new"};
+    ReslotResult failed;
+    failed.message = "1 file could not be moved.";
+    failed.failures = {{"a0028.c16", "DS/Images", "in use"}};
+    failed.warnings = warnings;
+    ReslotResult done;
+    done.success = true;
+    done.warnings = warnings;
+    InstallResult installFailed;
+    installFailed.message = "disk full";
+    installFailed.warnings = warnings;
+    InstallResult installed;
+    installed.success = true;
+    installed.warnings = warnings;
+    installed.genomeRenames = {{"old.gen", "new.gen"}};
+    const BatchMove move{40, {{Genus::Norn, 40, Genus::Norn, 6, std::nullopt}}};
+    BatchReslotTally batchFailed;
+    batchFailed.total = 1;
+    addToTally(batchFailed, move, failed);
+    BatchReslotTally batchDone;
+    batchDone.total = 1;
+    addToTally(batchDone, move, done);
+    const auto joined = [](const std::vector<wxString>& notes) {
+        wxString text;
+        for (const wxString& note : notes) {
+            text += note + "\n";
+        }
+        return text;
+    };
+
+    struct Case {
+        const char* report;
+        wxString text;
+        std::string prefix; // what each warning starts with in this report
+    };
+    const Case cases[] = {
+        {"delete failed", deleteFailureText(failed), ""},
+        {"delete done", deleteSuccessReport(done).text, ""},
+        {"reslot failed", reslotFailureText(failed), ""},
+        {"reslot done", bulletLines(done.warnings), ""},
+        {"batch failed", batchReslotIncompleteText(batchFailed), "28 (40): "},
+        {"batch done", bulletLines(batchDone.warnings), "28 (40): "},
+        {"install failed", installFailureText(installFailed), ""},
+        {"install done", joined(installNotes(installed)), ""},
+        {"agent install failed", agentOnlyFailureText(installFailed), ""},
+        {"agent install done", agentOnlySuccessText(installed), ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.report);
+        const std::string text = c.text.utf8_string();
+        const std::size_t first = text.find(c.prefix + warnings[0]);
+        const std::size_t second = text.find(c.prefix + warnings[1]);
+        EXPECT_NE(first, std::string::npos) << text;
+        EXPECT_NE(second, std::string::npos) << text;
+        EXPECT_LT(first, second) << text;
+    }
+    // A failure report keeps its problems first and gives the warnings a heading of their own.
+    EXPECT_TRUE(deleteFailureText(failed).utf8_string().ends_with("(DS/Images): in use\n\nWarnings:\n- " +
+                                                                  warnings[0] + "\n- " + warnings[1]));
+    EXPECT_EQ(installFailureText(installFailed).utf8_string(),
+              "Install failed: disk full\n\nWarnings:\n- " + warnings[0] + "\n- " + warnings[1]);
+    // The batch's failure names the breed's message after its files, the warnings after both.
+    EXPECT_EQ(batchReslotIncompleteText(batchFailed).utf8_string(),
+              "Reslotted 0 of 1 breeds.\n1 failed:\n\n- 28 (40): could not move a0028.c16 to a00g.c16 "
+              "(DS/Images): in use\n- 28 (40): 1 file could not be moved.\n\nWarnings:\n- 28 (40): " +
+                  warnings[0] + "\n- 28 (40): " + warnings[1]);
+    EXPECT_EQ(batchReslotCompleteText(batchDone).utf8_string(),
+              "Reslotted 1 breeds.\n\nGenomes updated: 0\nFiles renamed: 0\nAgents updated: 0");
 }
 
 } // namespace
