@@ -5,6 +5,7 @@
 #include "game/formats/SlotCode.h"
 #include "scan/BreedScanner.h"
 #include "settings/AppSettings.h"
+#include "settings/BackupPolicy.h"
 #include "ui/DeleteDialog.h"
 #include "ui/DetailsPanel.h"
 #include "ui/GuiText.h"
@@ -276,7 +277,7 @@ void MainFrame::ScanBreeds() {
         };
         try {
             result = BreedScanner::scan(dsDirs, c3Dirs.complete() ? &c3Dirs : nullptr, report,
-                                        settings.backupDirectory, settings);
+                                        backupPolicyOf(settings).folder, settings);
         } catch (const std::exception& failure) {
             // The scanner reports its problems as warnings; anything thrown (memory exhausted,
             // say) is this scan's failure, and the previous results stay.
@@ -470,7 +471,7 @@ void MainFrame::RereadAgentOnlyBreed(Genus genus, std::uint8_t slot) {
     SlotGrid::Cell& cell = slotGrid.cell(genus, slot);
     if (cell.has_value() && cell->kind == BreedKind::ThirdParty && isAgentOnly(*cell)) {
         (void)BreedScanner::rescanSlotFiles(genus, slot, dsDirs, c3Dirs.complete() ? &c3Dirs : nullptr, *cell,
-                                            AppSettings::instance().backupDirectory);
+                                            backupPolicyOf(AppSettings::instance()).folder);
     }
 }
 

@@ -13,6 +13,7 @@
 #include "records/SlotFileQueries.h"
 #include "scan/BreedScanner.h"
 #include "settings/AppSettings.h"
+#include "settings/BackupPolicy.h"
 #include "ui/AffectedCreatures.h"
 #include "ui/DetailsPanel.h"
 #include "ui/GuiText.h"
@@ -355,7 +356,7 @@ int runDeleteCommand(wxWindow* parent, MainWindow& window, Genus genus, std::uin
     const GameDirectories* c3 = c3Of(window);
     if (isAgentOnly(*cell)) {
         (void)BreedScanner::rescanSlotFiles(target.genus, target.slot, window.dsDirs, c3, *cell,
-                                            settings.backupDirectory);
+                                            backupPolicyOf(settings).folder);
     }
     const BreedInfo& breed = *cell;
     const BackupPolicy policy = backupPolicy();

@@ -9,6 +9,7 @@
 #include "plan/VariantSelection.h"
 #include "platform/AsciiCase.h"
 #include "settings/AppSettings.h"
+#include "settings/BackupPolicy.h"
 #include "ui/GuiText.h"
 #include "ui/MainWindow.h"
 #include "ui/ReportText.h"
@@ -306,7 +307,7 @@ void InstallDialog::PrepareSource() {
     }
     const AppSettings& settings = AppSettings::instance();
     plan = planInstall(contents.sourceSlots, contents.bodyFiles, mainFrame->slotGrid, genus, slot, sourcePath,
-                       settings.backupDirectory, &mainFrame->dsDirs, SecondGame());
+                       backupPolicyOf(settings).folder, &mainFrame->dsDirs, SecondGame());
     existingFiles = contents.ok ? findExistingTargetFiles(contents, mainFrame->dsDirs, SecondGame())
                                 : std::vector<ExistingTargetFile>{};
 }

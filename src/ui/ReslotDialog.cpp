@@ -13,6 +13,7 @@
 #include "reslot/BreedReslotter.h"
 #include "reslot/ReslotPreview.h"
 #include "settings/AppSettings.h"
+#include "settings/BackupPolicy.h"
 #include "ui/AffectedCreatures.h"
 #include "ui/DeleteDialog.h"
 #include "ui/GuiText.h"
@@ -161,8 +162,8 @@ ReslotDialog::ReslotDialog(wxWindow* parent, MainWindow& mainWindow, Genus genus
                 referencedOnly.insert({link.genus, link.slot});
             }
         }
-        for (const SlotKey key :
-             linkedSlotsOfBreed(**cell, grid, &window.dsDirs, c3, AppSettings::instance().backupDirectory)) {
+        for (const SlotKey key : linkedSlotsOfBreed(**cell, grid, &window.dsDirs, c3,
+                                                    backupPolicyOf(AppSettings::instance()).folder)) {
             sourceSlots.push_back({key.genus, key.slot});
         }
     }
