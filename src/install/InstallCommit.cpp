@@ -2,6 +2,9 @@
 
 #include "platform/FileSystem.h"
 #include "records/InstallRecord.h"
+#include "records/OperationJournal.h"
+
+#include <algorithm>
 
 namespace quorbel {
 
@@ -81,8 +84,21 @@ void rollBackInstall(InstallResult& result, InstallWriter& writer, const std::st
 bool finishInstall(InstallResult& result, InstallWriter& writer, const std::string& packageName,
                    const BackupPolicy& policy, const fs::path& sourcePath,
                    const std::vector<GenusSlotMapping>& mappings) {
+    // What the journal names besides the files: the slots and the record the install changes.
+    OperationPlan plan;
+    plan.slots.push_back({result.genus, result.slot});
+    for (const GenusSlotMapping& mapping : mappings) {
+        if (const SlotKey key{mapping.toGenus, mapping.toSlot};
+            std::find(plan.slots.begin(), plan.slots.end(), key) == plan.slots.end()) {
+            plan.slots.push_back(key);
+        }
+    }
+    if (!policy.folder.empty()) {
+        plan.records.push_back(
+            {JournalRecord::Change::write, installRecordPath(policy.folder, result.genus, result.slot)});
+    }
     // The files go into place (durably) first; the record names them only after that.
-    if (result.failures.empty() && result.filesInstalled != 0 && writer.commitFiles()) {
+    if (result.failures.empty() && result.filesInstalled != 0 && writer.commitFiles(std::move(plan))) {
         bool committed = policy.folder.empty();
         if (!committed) {
             InstallRecord record = readInstallRecord(policy, result.genus, result.slot);
@@ -99,9 +115,13 @@ bool finishInstall(InstallResult& result, InstallWriter& writer, const std::stri
                 record.slots.insert({mapping.toGenus, mapping.toSlot});
             }
             record.mergeMappings(mappings);
-            committed = writeInstallRecord(record, policy, result.genus, result.slot).ok;
+            const platform::FsResult written = writeInstallRecord(record, policy, result.genus, result.slot);
+            committed = written.ok;
             if (!committed) {
                 result.failures.push_back({packageName, "", "the install record could not be saved"});
+                if (const std::string left = platform::leftBehindNote(written); !left.empty()) {
+                    result.warnings.push_back(left);
+                }
             }
         }
         if (committed) {

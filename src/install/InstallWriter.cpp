@@ -239,7 +239,11 @@ void InstallWriter::takeStoreWarnings() {
 }
 
 void InstallWriter::closeStore() {
-    store.close();
+    // The journal goes with the store's folder as the install's last step; on its own only when
+    // that folder stays (kept for a put-back whose folder sync failed, or not removable).
+    if (store.kept() || !store.close()) {
+        journal.finish();
+    }
     takeStoreWarnings();
 }
 
@@ -247,7 +251,27 @@ std::vector<fs::path> InstallWriter::keptCopies() const {
     return store.kept() ? store.placedCopies(RestoreStore::Keeping::untilEnd) : std::vector<fs::path>{};
 }
 
-bool InstallWriter::commitFiles() {
+FsResult InstallWriter::beginJournal(OperationPlan plan) {
+    if (FsResult opened = store.open(); !opened) {
+        return opened;
+    }
+    plan.operation = "install";
+    for (std::size_t index = 0; index < pending_.size(); ++index) {
+        const Pending& pending = pending_[index];
+        if (pending.copy) {
+            plan.steps.push_back(
+                {JournalStep::Kind::rename, store.workingPath(*pending.copy), store.path(*pending.copy)});
+            plan.copies.push_back({store.path(*pending.copy), writtenPaths[index]});
+        }
+        if (pending.file) {
+            plan.steps.push_back(
+                {JournalStep::Kind::rename, batch.workingPath(*pending.file), writtenPaths[index]});
+        }
+    }
+    return OperationJournal::begin(store.folder(), std::move(plan), journal);
+}
+
+bool InstallWriter::commitFiles(OperationPlan plan) {
     if (committed_) {
         return *committed_;
     }
@@ -265,6 +289,12 @@ bool InstallWriter::commitFiles() {
         fail(durable.path.filename().string(), "", durable.reason);
         return false;
     }
+    // Before the first change: what the install is about to do, for the next scan should it be cut
+    // short.
+    if (FsResult begun = beginJournal(std::move(plan)); !begun) {
+        fail(begun.path.filename().string(), "", "could not write the install's journal: " + begun.why());
+        return false;
+    }
     for (std::size_t index = 0; index < pending_.size(); ++index) {
         Pending& pending = pending_[index];
         const InstallRecordEntry& entry = entries[index];
@@ -277,10 +307,18 @@ bool InstallWriter::commitFiles() {
                     discardCopy(copy);
                 }
             });
+            const fs::path planned = store.path(copy);
             if (FsResult placed = store.place(copy); !placed) {
                 undo.dropLast();
                 fail(entry.name, entry.category, "could not back up the existing file: " + placed.reason);
                 return false;
+            }
+            // A copy that had to take a free name is journaled under it before its original goes.
+            if (store.path(copy) != planned) {
+                if (FsResult noted = journal.addCopies({{store.path(copy), writtenPaths[index]}}); !noted) {
+                    fail(entry.name, entry.category, "could not write the install's journal: " + noted.why());
+                    return false;
+                }
             }
             if (!backupFolder.empty()) {
                 // Never over another file: the copy may have had to take a free name.
@@ -324,12 +362,15 @@ std::vector<FileFailure> InstallWriter::rollBack() {
                             "the working file could not be removed: " + stays.reason});
         }
     }
-    if (left.empty()) {
-        store.close(); // rolled back whole: the copies are not needed any more
-    } else {
-        store.keep(); // they may hold the only originals left
+    if (!left.empty()) {
+        undoFailed_ = true;
     }
-    takeStoreWarnings();
+    if (!undoFailed_) {
+        closeStore(); // rolled back whole: the copies are not needed any more
+    } else {
+        store.keep(); // they may hold the only originals left, and the journal names them
+        takeStoreWarnings();
+    }
     return left;
 }
 

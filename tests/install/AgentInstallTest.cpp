@@ -7,6 +7,7 @@
 #include "install/BreedInstaller.h"
 #include "platform/FolderListing.h"
 #include "records/InstallRecord.h"
+#include "records/OperationJournal.h"
 #include "records/RecordReadScope.h"
 #include "support/BreedFiles.h"
 #include "support/FakeInstallation.h"
@@ -94,6 +95,19 @@ struct InstallFixture : ::testing::Test, test::InstallSetup {
         return BreedInstaller::installFromPray(asked);
     }
     fs::path folder(Game g, GameFolder kind) const { return game.folder(g, kind); }
+    // A small breed keeps the tables of fault pairs short: a genome, notes and a sprite that
+    // replace the player's files (their own notes among them), and the egg.
+    void writeSmallBreedOverPlayersFiles() {
+        writePackage(PrayBuilder()
+                         .plain("EGGS", "Bengal egg", eggTags("bengal", {}))
+                         .plain("FILE", "bengal.gen", GenomeBuilder::forBreed(Genus::Norn, 10).bytes())
+                         .plain("FILE", "bengal.gno", "notes")
+                         .plain("FILE", "a04k.c16", "head sprite")
+                         .bytes());
+        game.addFile(Game::Ds, GameFolder::Images, "A0428.c16", "an older head");
+        game.addFile(Game::Ds, GameFolder::Genetics, "bengal.gno", kPlayersNotes);
+    }
+    static constexpr const char* kPlayersNotes = "the player's own notes";
     std::vector<int> steps() const {
         std::vector<int> out;
         for (const auto& p : progress) {
@@ -620,7 +634,7 @@ TEST(AgentInstallFaults, EveryFailedStepLeavesTheGamesAsTheyWere) {
                 if (result.success) {
                     // Only clearing up after itself (the record folder's probe, the temporary
                     // copies) may fail without undoing the install; then the install is whole.
-                    EXPECT_TRUE(failed == "remove" || failed == "remove all") << failed;
+                    EXPECT_TRUE(test::aSuccessMayFollow({failed}, result)) << failed;
                     EXPECT_TRUE(readInstallRecord(fx->policy, Genus::Norn, 40).loaded);
                     EXPECT_TRUE(fx->grid.cell(Genus::Norn, 40));
                     EXPECT_EQ(test::readText(fx->folder(Game::Ds, GameFolder::Images) / "A0428.c16"),
@@ -722,6 +736,81 @@ TEST(AgentInstallFaults, ARollbackThatFailsTooLosesNothingAndSaysWhat) {
     EXPECT_GT(incomplete, 0);
 }
 
+// With backups off the disk fills as the install record is written, once the player's own notes
+// are replaced, and then as each step of the notes' put-back runs: the notes' bytes stay in a copy
+// in the state folder, named in the result's copies and a warning, and the message says that the
+// file could not be put back and where its copy is.
+TEST(AgentInstallFaults, ARecordWriteAndAPutBackFailingWithoutBackupsKeepThePlayersFile) {
+    struct Fixture : InstallFixture {
+        void TestBody() override {}
+    };
+    std::unique_ptr<Fixture> fx;
+    InstallResult result;
+    const auto prepare = [&] {
+        fx = std::make_unique<Fixture>();
+        fx->policy.enabled = false;
+        fx->writeSmallBreedOverPlayersFiles();
+    };
+    const auto operation = [&] {
+        result = fx->install();
+        return result.success;
+    };
+    // The first step of the record's write, found by failing each step alone.
+    prepare();
+    platform::FaultSeam::failAt(0);
+    operation();
+    const int steps = platform::FaultSeam::operationCount();
+    int recordStep = 0;
+    int taken = 0;
+    for (int step = 1; step <= steps && recordStep == 0; ++step) {
+        prepare();
+        platform::ScopedFault fault(step);
+        operation();
+        if (std::any_of(result.failures.begin(), result.failures.end(), [](const FileFailure& failure) {
+                return failure.reason == "the install record could not be saved";
+            })) {
+            recordStep = step;
+            taken = platform::FaultSeam::operationCount();
+        }
+    }
+    ASSERT_GT(recordStep, 0);
+    std::vector<test::FaultPair> pairs;
+    for (int later = recordStep + 1; later <= taken; ++later) {
+        pairs.push_back({recordStep, later});
+    }
+    int notPutBack = 0;
+    test::failStepPairs(pairs, prepare, operation, [&](const test::FaultPair& pair) {
+        SCOPED_TRACE(pair.label() + " (" + platform::FaultSeam::lastFailedStep() + ")\n" + result.message);
+        EXPECT_FALSE(result.success);
+        const fs::path state = fx->dir / "state" / "quorbel"; // the fixture's state folder
+        if (test::readText(fx->folder(Game::Ds, GameFolder::Genetics) / "bengal.gno") ==
+            Fixture::kPlayersNotes) {
+            return;
+        }
+        ++notPutBack;
+        const auto copy =
+            std::find_if(result.backups.begin(), result.backups.end(), [&](const fs::path& path) {
+                return fs::exists(path) && test::readText(path) == Fixture::kPlayersNotes;
+            });
+        ASSERT_NE(copy, result.backups.end()) << "the player's notes are lost\n"
+                                              << ::testing::PrintToString(result.backups) << "\n"
+                                              << ::testing::PrintToString(test::snapshotOf(fx->dir.path()));
+        EXPECT_TRUE(copy->string().starts_with(state.string())) << *copy;
+        EXPECT_TRUE(
+            std::any_of(result.warnings.begin(), result.warnings.end(), [&](const std::string& warning) {
+                return warning.find(copy->string()) != std::string::npos;
+            }));
+        EXPECT_NE(result.message.find("1 file could not be put back (its copy is " + copy->string() + ")"),
+                  std::string::npos)
+            << result.message;
+        EXPECT_TRUE(
+            std::any_of(result.failures.begin(), result.failures.end(), [](const FileFailure& failure) {
+                return failure.file == "bengal.gno" && failure.reason.starts_with("could not be put back: ");
+            }));
+    });
+    EXPECT_GT(notPutBack, 0);
+}
+
 // Each step fails, and then each step of the rollback it sets off, with backups on and off: whatever
 // the rollback could not undo is named, no original is lost (the player's own notes file that the
 // install replaces is at its place or in a named copy, also when the copy lives in the state
@@ -741,17 +830,7 @@ TEST(AgentInstallFaults, EachStepThenEachRollbackStepFailingLosesNothing) {
             [&] {
                 fx = std::make_unique<Fixture>();
                 fx->policy.enabled = backups;
-                // A small breed keeps the table of pairs short: a genome, notes and a sprite that
-                // replace the player's files, and the egg.
-                fx->writePackage(
-                    PrayBuilder()
-                        .plain("EGGS", "Bengal egg", eggTags("bengal", {}))
-                        .plain("FILE", "bengal.gen", GenomeBuilder::forBreed(Genus::Norn, 10).bytes())
-                        .plain("FILE", "bengal.gno", "notes")
-                        .plain("FILE", "a04k.c16", "head sprite")
-                        .bytes());
-                fx->game.addFile(Game::Ds, GameFolder::Images, "A0428.c16", "an older head");
-                fx->game.addFile(Game::Ds, GameFolder::Genetics, "bengal.gno", "the player's own notes");
+                fx->writeSmallBreedOverPlayersFiles();
                 before = fx->games();
             },
             [&] {
@@ -768,7 +847,6 @@ TEST(AgentInstallFaults, EachStepThenEachRollbackStepFailingLosesNothing) {
                     if (content == "<dir>") {
                         continue;
                     }
-                    EXPECT_FALSE(backups) << relative;
                     const fs::path copy = state / relative;
                     const fs::path folder = state / *fs::path(relative).begin();
                     const auto names = [&](const fs::path& path) {
@@ -777,6 +855,15 @@ TEST(AgentInstallFaults, EachStepThenEachRollbackStepFailingLosesNothing) {
                                                return warning.find(path.string()) != std::string::npos;
                                            });
                     };
+                    // The journal stays for the next scan only when something was not undone.
+                    if (copy.filename() == kJournalFileName) {
+                        EXPECT_TRUE(names(folder.string() + " is no longer needed") ||
+                                    result.message.find(" The install was rolled back, but ") !=
+                                        std::string::npos)
+                            << result.message;
+                        continue;
+                    }
+                    EXPECT_FALSE(backups) << relative;
                     // A copy still needed is named itself; the folder of copies no longer needed
                     // that could not be removed is named instead.
                     if (!names(folder.string() + " is no longer needed")) {
@@ -785,7 +872,7 @@ TEST(AgentInstallFaults, EachStepThenEachRollbackStepFailingLosesNothing) {
                             << relative;
                         EXPECT_TRUE(names(copy)) << relative;
                     }
-                    keptCopies += content == "the player's own notes" ? 1 : 0;
+                    keptCopies += content == Fixture::kPlayersNotes ? 1 : 0;
                 }
             });
         EXPECT_GT(runs.runs, 50);

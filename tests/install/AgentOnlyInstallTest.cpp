@@ -201,7 +201,7 @@ TEST(AgentOnlyInstallFaults, EveryFailedStepLeavesTheGamesAsTheyWere) {
                 for (const auto& [name, content] : fx->games())
                     EXPECT_FALSE(isWorkingName(name)) << name;
                 if (result.success) {
-                    EXPECT_TRUE(failed == "remove" || failed == "remove all") << failed;
+                    EXPECT_TRUE(test::aSuccessMayFollow({failed}, result)) << failed;
                     EXPECT_TRUE(readPrayFile(fx->agents() / "Bengal.agents").ok);
                     return;
                 }

@@ -372,7 +372,7 @@ TEST(FolderInstallFaults, EveryFailedStepLeavesTheGamesAsTheyWere) {
                     EXPECT_FALSE(isWorkingName(name)) << name;
                 if (result.success) {
                     // Only clearing up after itself may fail without undoing the install.
-                    EXPECT_TRUE(failed == "remove" || failed == "remove all") << failed;
+                    EXPECT_TRUE(test::aSuccessMayFollow({failed}, result)) << failed;
                     EXPECT_EQ(test::readText(fx->folder(GameFolder::Images) / "A0428.c16"), "head");
                     EXPECT_TRUE(readInstallRecord(fx->policy, Genus::Norn, 40).loaded);
                     return;
