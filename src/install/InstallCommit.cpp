@@ -81,12 +81,11 @@ void rollBackInstall(InstallResult& result, InstallWriter& writer, const std::st
     result.backups.insert(result.backups.end(), kept.begin(), kept.end());
 }
 
-bool finishInstall(InstallResult& result, InstallWriter& writer, const std::string& packageName,
-                   const BackupPolicy& policy, const fs::path& sourcePath,
-                   const std::vector<GenusSlotMapping>& mappings) {
-    // What the journal names besides the files: the slots and the record the install changes.
+OperationPlan installJournalPlan(Genus genus, std::uint8_t slot, const BackupPolicy& policy,
+                                 const std::vector<GenusSlotMapping>& mappings) {
     OperationPlan plan;
-    plan.slots.push_back({result.genus, result.slot});
+    plan.operation = "install";
+    plan.slots.push_back({genus, slot});
     for (const GenusSlotMapping& mapping : mappings) {
         if (const SlotKey key{mapping.toGenus, mapping.toSlot};
             std::find(plan.slots.begin(), plan.slots.end(), key) == plan.slots.end()) {
@@ -94,11 +93,17 @@ bool finishInstall(InstallResult& result, InstallWriter& writer, const std::stri
         }
     }
     if (!policy.folder.empty()) {
-        plan.records.push_back(
-            {JournalRecord::Change::write, installRecordPath(policy.folder, result.genus, result.slot)});
+        plan.records.push_back({JournalRecord::Change::write, installRecordPath(policy.folder, genus, slot)});
     }
+    return plan;
+}
+
+bool finishInstall(InstallResult& result, InstallWriter& writer, const std::string& packageName,
+                   const BackupPolicy& policy, const fs::path& sourcePath,
+                   const std::vector<GenusSlotMapping>& mappings) {
     // The files go into place (durably) first; the record names them only after that.
-    if (result.failures.empty() && result.filesInstalled != 0 && writer.commitFiles(std::move(plan))) {
+    if (result.failures.empty() && result.filesInstalled != 0 &&
+        writer.commitFiles(installJournalPlan(result.genus, result.slot, policy, mappings))) {
         bool committed = policy.folder.empty();
         if (!committed) {
             InstallRecord record = readInstallRecord(policy, result.genus, result.slot);
@@ -118,10 +123,11 @@ bool finishInstall(InstallResult& result, InstallWriter& writer, const std::stri
             const platform::FsResult written = writeInstallRecord(record, policy, result.genus, result.slot);
             committed = written.ok;
             if (!committed) {
-                result.failures.push_back({packageName, "", "the install record could not be saved"});
-                if (const std::string left = platform::leftBehindNote(written); !left.empty()) {
-                    result.warnings.push_back(left);
+                std::string reason(kRecordNotSaved);
+                if (!written.leftBehind.empty()) {
+                    reason += ". " + platform::leftBehindNote(written);
                 }
+                result.failures.push_back({packageName, "", std::move(reason)});
             }
         }
         if (committed) {

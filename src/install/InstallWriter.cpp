@@ -4,6 +4,7 @@
 #include "install/BlockPlacement.h"
 #include "install/WorkingFiles.h"
 #include "platform/AsciiCase.h"
+#include "platform/FileFailure.h"
 #include "platform/FileIdentity.h"
 #include "platform/FileStreams.h"
 #include "platform/FolderListing.h"
@@ -252,23 +253,38 @@ std::vector<fs::path> InstallWriter::keptCopies() const {
 }
 
 FsResult InstallWriter::beginJournal(OperationPlan plan) {
+    if (journal.active()) {
+        return FsResult::success();
+    }
     if (FsResult opened = store.open(); !opened) {
         return opened;
     }
+    takeStoreWarnings();
     plan.operation = "install";
+    return OperationJournal::begin(store.folder(), std::move(plan), journal);
+}
+
+FsResult InstallWriter::journalRenames() {
+    // The copies first: each original's copy is named before any original is replaced. The
+    // copies' own renames stay out: a copy under its working name is no file out of place.
+    std::vector<JournalCopy> copied;
+    std::vector<JournalStep> renames;
     for (std::size_t index = 0; index < pending_.size(); ++index) {
         const Pending& pending = pending_[index];
         if (pending.copy) {
-            plan.steps.push_back(
-                {JournalStep::Kind::rename, store.workingPath(*pending.copy), store.path(*pending.copy)});
-            plan.copies.push_back({store.path(*pending.copy), writtenPaths[index]});
+            copied.push_back({store.path(*pending.copy), writtenPaths[index]});
         }
         if (pending.file) {
-            plan.steps.push_back(
+            renames.push_back(
                 {JournalStep::Kind::rename, batch.workingPath(*pending.file), writtenPaths[index]});
         }
     }
-    return OperationJournal::begin(store.folder(), std::move(plan), journal);
+    if (!copied.empty()) {
+        if (FsResult noted = journal.addCopies(copied); !noted) {
+            return noted;
+        }
+    }
+    return journal.addSteps(renames);
 }
 
 bool InstallWriter::commitFiles(OperationPlan plan) {
@@ -289,10 +305,15 @@ bool InstallWriter::commitFiles(OperationPlan plan) {
         fail(durable.path.filename().string(), "", durable.reason);
         return false;
     }
-    // Before the first change: what the install is about to do, for the next scan should it be cut
+    // Before the first rename: what the install is about to do, for the next scan should it be cut
     // short.
-    if (FsResult begun = beginJournal(std::move(plan)); !begun) {
-        fail(begun.path.filename().string(), "", "could not write the install's journal: " + begun.why());
+    FsResult journaled = beginJournal(std::move(plan));
+    if (journaled) {
+        journaled = journalRenames();
+    }
+    if (!journaled) {
+        fail(journaled.path.filename().string(), "",
+             "could not write the install's journal: " + whyAndLeftover(journaled));
         return false;
     }
     for (std::size_t index = 0; index < pending_.size(); ++index) {
@@ -316,7 +337,8 @@ bool InstallWriter::commitFiles(OperationPlan plan) {
             // A copy that had to take a free name is journaled under it before its original goes.
             if (store.path(copy) != planned) {
                 if (FsResult noted = journal.addCopies({{store.path(copy), writtenPaths[index]}}); !noted) {
-                    fail(entry.name, entry.category, "could not write the install's journal: " + noted.why());
+                    fail(entry.name, entry.category,
+                         "could not write the install's journal: " + whyAndLeftover(noted));
                     return false;
                 }
             }
@@ -442,6 +464,12 @@ void InstallWriter::undoWrite(std::size_t index, std::vector<FileFailure>& undoF
     if (copy && store.isPlaced(*copy)) {
         if (FsResult back = store.putBack(*copy, target); !back) {
             undoFailures.push_back({entry.name, entry.category, putBackFailure(back, store.path(*copy))});
+            if (!back.leftBehind.empty()) {
+                // The put-back's own working file beside the original could not be removed.
+                undoFailures.push_back(
+                    {back.leftBehind.filename().string(), entry.category,
+                     "the working file of its put-back could not be removed; it can be deleted"});
+            }
             return;
         }
         if (store.keeping(*copy) == RestoreStore::Keeping::backup && !store.kept()) {

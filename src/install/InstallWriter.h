@@ -78,10 +78,15 @@ public:
     bool place(const std::filesystem::path& folder, const std::string& category, const std::string& name,
                const Content& content);
 
-    // Makes every placed file durable, writes the install's journal (the slots and records of
-    // `plan`, each rename it makes and each copy), renames the copies and then the new files into
-    // place and syncs the folders that changed. False when a step failed (listed in `failures`);
-    // the install must then roll back. Runs once; later calls return the first answer.
+    // Opens the store's folder and writes the install's journal of `plan` (its slots and records)
+    // there, durably, before the install makes its first file. On failure nothing was changed
+    // and the install must not go on. commitFiles begins it itself when no one did.
+    platform::FsResult beginJournal(OperationPlan plan);
+    // Makes every placed file durable, adds to the journal each copy and each rename of a new file
+    // over its target (durable before the first of them), renames the copies and then the new
+    // files into place and syncs the folders that changed. False when a step failed (listed in
+    // `failures`); the install must then roll back. Runs once; later calls return the first answer.
+    // `plan` is the journal's when it was not begun yet.
     bool commitFiles(OperationPlan plan = {});
     // Undoes every file put in place (newest first), syncs the folders again and removes the
     // working files never placed. Returns each file it could not put back or remove. When it
@@ -147,9 +152,8 @@ private:
     };
 
     void fail(const std::string& name, const std::string& category, std::string reason);
-    // Opens the store and writes the journal of `plan` with every rename commitFiles makes and
-    // every copy.
-    platform::FsResult beginJournal(OperationPlan plan);
+    // Adds every copy and every rename of a new file over its target to the journal.
+    platform::FsResult journalRenames();
     // Stages a copy of the existing `target` for entry key `category`, showing its bytes to `seen`
     // when given.
     platform::FsResult stageCopyOf(const std::filesystem::path& target, const std::string& category,
