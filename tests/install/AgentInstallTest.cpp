@@ -20,6 +20,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <set>
@@ -736,11 +737,54 @@ TEST(AgentInstallFaults, ARollbackThatFailsTooLosesNothingAndSaysWhat) {
     EXPECT_GT(incomplete, 0);
 }
 
-// With backups off the disk fills as the install record is written, once the player's own notes
-// are replaced, and then as each step of the notes' put-back runs: the notes' bytes stay in a copy
-// in the state folder, named in the result's copies and a warning, and the message says that the
-// file could not be put back and where its copy is.
-TEST(AgentInstallFaults, ARecordWriteAndAPutBackFailingWithoutBackupsKeepThePlayersFile) {
+// The steps a full disk refuses: those that need room. Removals, renames and folder syncs pass.
+bool needsRoom(const std::string& step) {
+    static const std::set<std::string> kNeedRoom = {"create", "create copy", "write",  "write copy",
+                                                    "sync",   "mkdir",       "mkdirs", "close"};
+    return kNeedRoom.contains(step);
+}
+
+// Runs `operation` with the disk full from step `from` on: every later step that needs room fails.
+// Which steps those are is known only from a run, so the set is narrowed until every failed step
+// is one that needs room.
+void runWithTheDiskFullFrom(int from, const std::function<void()>& prepare,
+                            const std::function<void()>& operation) {
+    std::vector<int> failing;
+    for (int step = from; step < from + 2000; ++step) {
+        failing.push_back(step);
+    }
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        prepare();
+        std::vector<std::string> failed;
+        {
+            platform::ScopedFault fault(failing);
+            operation();
+            failed = platform::FaultSeam::failedSteps();
+        }
+        std::vector<int> narrowed;
+        bool changed = false;
+        for (std::size_t index = 0; index < failing.size(); ++index) {
+            const bool passes = index < failed.size() && !needsRoom(failed[index]);
+            changed = changed || passes;
+            if (!passes) {
+                narrowed.push_back(failing[index]);
+            }
+        }
+        if (!changed) {
+            return; // the last run was the full disk's
+        }
+        failing = std::move(narrowed);
+    }
+    ADD_FAILURE() << "the full disk's steps did not settle";
+}
+
+// With backups off the install replaces the player's own notes, and then the disk fills: from each
+// step of the install on, and, as two faults, at the install record's write and then at each step
+// of the rollback. The notes are never lost: they are back at their place, or their copy stays in
+// the install's folder of the state folder, named in the result's copies and a warning, and the
+// message says that the file could not be put back and where its copy is (never that it could not
+// be removed).
+TEST(AgentInstallFaults, AFullDiskWithoutBackupsKeepsThePlayersFileItReplaced) {
     struct Fixture : InstallFixture {
         void TestBody() override {}
     };
@@ -755,39 +799,25 @@ TEST(AgentInstallFaults, ARecordWriteAndAPutBackFailingWithoutBackupsKeepThePlay
         result = fx->install();
         return result.success;
     };
-    // The first step of the record's write, found by failing each step alone.
-    prepare();
-    platform::FaultSeam::failAt(0);
-    operation();
-    const int steps = platform::FaultSeam::operationCount();
-    int recordStep = 0;
-    int taken = 0;
-    for (int step = 1; step <= steps && recordStep == 0; ++step) {
-        prepare();
-        platform::ScopedFault fault(step);
-        operation();
-        if (std::any_of(result.failures.begin(), result.failures.end(), [](const FileFailure& failure) {
-                return failure.reason == "the install record could not be saved";
-            })) {
-            recordStep = step;
-            taken = platform::FaultSeam::operationCount();
-        }
-    }
-    ASSERT_GT(recordStep, 0);
-    std::vector<test::FaultPair> pairs;
-    for (int later = recordStep + 1; later <= taken; ++later) {
-        pairs.push_back({recordStep, later});
-    }
     int notPutBack = 0;
-    test::failStepPairs(pairs, prepare, operation, [&](const test::FaultPair& pair) {
-        SCOPED_TRACE(pair.label() + " (" + platform::FaultSeam::lastFailedStep() + ")\n" + result.message);
-        EXPECT_FALSE(result.success);
-        const fs::path state = fx->dir / "state" / "quorbel"; // the fixture's state folder
-        if (test::readText(fx->folder(Game::Ds, GameFolder::Genetics) / "bengal.gno") ==
-            Fixture::kPlayersNotes) {
+    const auto check = [&](const std::string& label) {
+        SCOPED_TRACE(label + "\n" + result.message);
+        const fs::path notes = fx->folder(Game::Ds, GameFolder::Genetics) / "bengal.gno";
+        if (result.success) {
+            EXPECT_EQ(test::readText(notes), "notes");
+            EXPECT_TRUE(readInstallRecord(fx->policy, Genus::Norn, 40).loaded);
+            return;
+        }
+        for (const FileFailure& failure : result.failures) {
+            EXPECT_FALSE(failure.file == "bengal.gno" &&
+                         failure.reason.find("could not be removed") != std::string::npos)
+                << failure.reason;
+        }
+        if (test::readText(notes) == Fixture::kPlayersNotes) {
             return;
         }
         ++notPutBack;
+        const fs::path state = fx->dir / "state" / "quorbel"; // the fixture's state folder
         const auto copy =
             std::find_if(result.backups.begin(), result.backups.end(), [&](const fs::path& path) {
                 return fs::exists(path) && test::readText(path) == Fixture::kPlayersNotes;
@@ -801,14 +831,50 @@ TEST(AgentInstallFaults, ARecordWriteAndAPutBackFailingWithoutBackupsKeepThePlay
                 return warning.find(copy->string()) != std::string::npos;
             }));
         EXPECT_NE(result.message.find("1 file could not be put back (its copy is " + copy->string() + ")"),
-                  std::string::npos)
-            << result.message;
+                  std::string::npos);
         EXPECT_TRUE(
-            std::any_of(result.failures.begin(), result.failures.end(), [](const FileFailure& failure) {
-                return failure.file == "bengal.gno" && failure.reason.starts_with("could not be put back: ");
+            std::any_of(result.failures.begin(), result.failures.end(), [&](const FileFailure& failure) {
+                return failure.file == "bengal.gno" &&
+                       failure.reason.starts_with("could not be put back: ") &&
+                       failure.reason.ends_with("; its copy is " + copy->string());
             }));
-    });
+    };
+
+    prepare();
+    platform::FaultSeam::failAt(0);
+    operation();
+    const int steps = platform::FaultSeam::operationCount();
+    for (int from = 1; from <= steps; ++from) {
+        runWithTheDiskFullFrom(from, prepare, operation);
+        check("the disk full from step " + std::to_string(from));
+    }
     EXPECT_GT(notPutBack, 0);
+
+    // The first step of the record's write, found by failing each step alone.
+    int recordStep = 0;
+    int taken = 0;
+    for (int step = 1; step <= steps && recordStep == 0; ++step) {
+        prepare();
+        platform::ScopedFault fault(step);
+        operation();
+        if (std::any_of(result.failures.begin(), result.failures.end(), [](const FileFailure& failure) {
+                return failure.reason.starts_with("the install record could not be saved");
+            })) {
+            recordStep = step;
+            taken = platform::FaultSeam::operationCount();
+        }
+    }
+    ASSERT_GT(recordStep, 0);
+    std::vector<test::FaultPair> pairs;
+    for (int later = recordStep + 1; later <= taken; ++later) {
+        pairs.push_back({recordStep, later});
+    }
+    const int fullDiskLosses = notPutBack;
+    test::failStepPairs(pairs, prepare, operation, [&](const test::FaultPair& pair) {
+        check(pair.label() + " (" + platform::FaultSeam::lastFailedStep() + ")");
+        EXPECT_FALSE(result.success);
+    });
+    EXPECT_GT(notPutBack, fullDiskLosses);
 }
 
 // Each step fails, and then each step of the rollback it sets off, with backups on and off: whatever
