@@ -150,6 +150,15 @@ std::vector<std::string> leftoverWarnings(const GameDirectories& ds, const GameD
         warnings.push_back("An interrupted operation left a file in " + file.folderLabel + ". " +
                            file.advice() + ".");
     }
+    if (!places.backupFolder.empty()) {
+        // The probe file an operation writes to learn that the records' folder takes files.
+        const fs::path probe =
+            installRecordPath(places.backupFolder, Genus::Norn, 0).parent_path() / ".write-test";
+        if (platform::entryMayExist(probe)) {
+            warnings.push_back("An interrupted operation left its test file " + probe.string() +
+                               ", written to check that install records can be saved; it can be deleted.");
+        }
+    }
     for (const fs::path& folder : places.temporaryFolder.empty()
                                       ? std::vector<fs::path>()
                                       : findLeftoverUndoFolders(places.temporaryFolder)) {
