@@ -840,6 +840,26 @@ TEST(AgentInstallFaults, AFullDiskWithoutBackupsKeepsThePlayersFileItReplaced) {
                        failure.reason.starts_with("could not be put back: ") &&
                        failure.reason.ends_with("; its copy is " + copy->string());
             }));
+
+        // The install's journal stays beside the copy, and the next scan names the install, the
+        // notes it wrote over and where their copy is.
+        const std::vector<InterruptedOperation> left = readInterruptedOperations(state);
+        ASSERT_EQ(left.size(), 1u);
+        const OperationPlan& plan = left[0].plan;
+        EXPECT_EQ(plan.operation, "install");
+        EXPECT_EQ(plan.slots, (std::vector<SlotKey>{SlotKey{Genus::Norn, 40}}));
+        EXPECT_EQ(plan.records.size(), 1u);
+        EXPECT_EQ(left[0].journal.parent_path(), copy->parent_path().parent_path());
+        EXPECT_TRUE(std::any_of(plan.steps.begin(), plan.steps.end(), [&](const JournalStep& step) {
+            return step.to == notes && step.from.filename().string().starts_with("bengal.gno.qrl-");
+        }));
+        EXPECT_TRUE(std::any_of(left[0].copies.begin(), left[0].copies.end(), [&](const JournalCopy& c) {
+            return c.copy == *copy && c.original == notes;
+        }));
+        EXPECT_NE(interruptedOperationText(left[0]).find("put the copy " + copy->string() +
+                                                         " back under the name bengal.gno"),
+                  std::string::npos)
+            << interruptedOperationText(left[0]);
     };
 
     prepare();
@@ -877,6 +897,55 @@ TEST(AgentInstallFaults, AFullDiskWithoutBackupsKeepsThePlayersFileItReplaced) {
         EXPECT_FALSE(result.success);
     });
     EXPECT_GT(notPutBack, fullDiskLosses);
+}
+
+// Each step fails in turn, with backups on and off: when the step is one of the install's journal
+// (its folder, the file, their syncs), the install stops before its first file and says why, and
+// the games, the backup folder and the state folder hold no file they did not hold before.
+TEST(AgentInstallFaults, AnInstallWhoseJournalCannotBeWrittenChangesNothing) {
+    struct Fixture : InstallFixture {
+        void TestBody() override {}
+    };
+    const auto files = [](const fs::path& folder) {
+        Snapshot shot = snapshotOf(folder);
+        std::erase_if(shot, [](const auto& entry) { return entry.second == "<dir>"; });
+        return shot;
+    };
+    for (const bool backups : {true, false}) {
+        SCOPED_TRACE(backups ? "backups on" : "backups off");
+        std::unique_ptr<Fixture> fx;
+        Snapshot before;
+        const auto prepare = [&] {
+            fx = std::make_unique<Fixture>();
+            fx->policy.enabled = backups;
+            fx->writeSmallBreedOverPlayersFiles();
+            before = fx->games();
+        };
+        int stopped = 0;
+        InstallResult result;
+        const auto loop = test::failEachStep(
+            prepare,
+            [&] {
+                result = fx->install();
+                return result.success;
+            },
+            [&](int step) {
+                const std::string told =
+                    "The install's journal could not be written, so nothing was installed (";
+                if (!result.message.starts_with(told)) {
+                    return;
+                }
+                SCOPED_TRACE("step " + std::to_string(step) + ": " + result.message);
+                ++stopped;
+                EXPECT_FALSE(result.success);
+                EXPECT_TRUE(result.failures.empty());
+                EXPECT_EQ(fx->games(), before);
+                EXPECT_EQ(files(fx->game.backupDir()), Snapshot{});
+                EXPECT_EQ(files(fx->dir / "state"), Snapshot{});
+            });
+        EXPECT_GT(loop.steps, 20);
+        EXPECT_GE(stopped, 3);
+    }
 }
 
 // Each step fails, and then each step of the rollback it sets off, with backups on and off: whatever
