@@ -99,10 +99,6 @@ public:
 
     // Where the copy is: its name in its destination (the one it got when placed).
     const std::filesystem::path& path(Copy copy) const { return copies_.at(copy).path; }
-    // The working file a staged copy is written to until place.
-    const std::filesystem::path& workingPath(Copy copy) const {
-        return batch_.workingPath(copies_.at(copy).staged);
-    }
     bool isPlaced(Copy copy) const { return copies_.at(copy).state == State::placed; }
     Keeping keeping(Copy copy) const { return copies_.at(copy).keeping; }
     // Every placed copy not dropped, in the order staged, optionally of one kind only.

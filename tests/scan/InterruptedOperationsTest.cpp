@@ -122,6 +122,20 @@ TEST_F(InterruptedInstall, BothPlacesAreReadTheStateFolderFirst) {
         1u);
 }
 
+// An operation killed as it checked that the records' folder takes a file leaves the probe: named,
+// with what to do, only where it is.
+TEST_F(InterruptedInstall, ALeftRecordFolderProbeIsNamed) {
+    ASSERT_TRUE(journal.finish());
+    fs::remove(body / "a0428.att.qrl-part");
+    const fs::path probe = record.parent_path() / ".write-test";
+    writeText(probe, "probe");
+    EXPECT_EQ(warnings(),
+              std::vector<std::string>{"An interrupted operation left its test file " + probe.string() +
+                                       ", written to check that install records can be saved; it "
+                                       "can be deleted."});
+    EXPECT_TRUE(leftoverWarnings(game.ds(), nullptr, {{}, state, {}}).empty());
+}
+
 // A reslot or delete waits while the interrupted install names one of its slots or files, also
 // when the journal is only in the backup root.
 TEST_F(InterruptedInstall, AReslotOrDeleteOfAnAffectedSlotWaits) {
