@@ -5,6 +5,7 @@
 #include "game/formats/Genome.h"
 #include "game/formats/PrayTags.h"
 #include "install/BreedInstaller.h"
+#include "install/InstallCommit.h"
 #include "platform/FolderListing.h"
 #include "records/InstallRecord.h"
 #include "records/OperationJournal.h"
@@ -897,6 +898,57 @@ TEST(AgentInstallFaults, AFullDiskWithoutBackupsKeepsThePlayersFileItReplaced) {
         EXPECT_FALSE(result.success);
     });
     EXPECT_GT(notPutBack, fullDiskLosses);
+}
+
+// The install record's write fails at each of its steps, and then the removal of its working file
+// too: the install is rolled back, and a working file left beside the records is named in the
+// failure, with what to do with it.
+TEST(AgentInstallFaults, ARecordWriteWhoseWorkingFileStaysNamesIt) {
+    struct Fixture : InstallFixture {
+        void TestBody() override {}
+    };
+    std::unique_ptr<Fixture> fx;
+    InstallResult result;
+    const auto prepare = [&] {
+        fx = std::make_unique<Fixture>();
+        fx->writeSmallBreedOverPlayersFiles();
+    };
+    const auto operation = [&] {
+        result = fx->install();
+        return result.success;
+    };
+    const auto recordFailure = [&] {
+        return std::find_if(result.failures.begin(), result.failures.end(), [](const FileFailure& failure) {
+            return failure.reason.starts_with(kRecordNotSaved);
+        });
+    };
+    // The steps of the record's write: those whose failure alone fails it.
+    std::vector<test::FaultPair> pairs;
+    test::failEachStep(prepare, operation, [&](int step) {
+        if (recordFailure() != result.failures.end()) {
+            for (int later = step + 1; later <= platform::FaultSeam::operationCount(); ++later) {
+                pairs.push_back({step, later});
+            }
+        }
+    });
+    ASSERT_FALSE(pairs.empty());
+    int leftNamed = 0;
+    test::failStepPairs(pairs, prepare, operation, [&](const test::FaultPair& pair) {
+        const auto failure = recordFailure();
+        if (failure == result.failures.end()) {
+            return;
+        }
+        SCOPED_TRACE(pair.label() + ": " + failure->reason);
+        EXPECT_FALSE(result.success);
+        const fs::path records = installRecordPath(fx->policy.folder, Genus::Norn, 40).parent_path();
+        for (const auto& [name, content] : snapshotOf(records)) {
+            if (test::isWorkingName(name)) {
+                ++leftNamed;
+                EXPECT_NE(failure->reason.find((records / name).string()), std::string::npos) << name;
+            }
+        }
+    });
+    EXPECT_GT(leftNamed, 0);
 }
 
 // Each step fails in turn, with backups on and off: when the step is one of the install's journal
