@@ -1295,6 +1295,16 @@ TEST(AgentInstallFaults, AKilledInstallLosesNoOriginalAndTheScanNamesWhatItLeft)
                 // A journal cut short as it was written (before the install's first change) is named too.
                 if (says(scanSays) || says(" of an interrupted operation could not be read (")) {
                     ++named;
+                    // Each file of the game folders that is not as before is named by its name.
+                    const Snapshot was = comparable(before);
+                    for (const auto& [relative, content] : now) {
+                        const auto old = was.find(relative);
+                        if (!relative.starts_with("Backups") &&
+                            (old == was.end() || old->second != content) &&
+                            !says(fs::path(relative).filename().string())) {
+                            problem += relative + " is out of place and not named; ";
+                        }
+                    }
                     return problem;
                 }
                 // Killed as it checked that the records' folder takes a file, before its first change.
