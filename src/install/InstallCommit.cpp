@@ -2,6 +2,9 @@
 
 #include "platform/FileSystem.h"
 #include "records/InstallRecord.h"
+#include "records/OperationJournal.h"
+
+#include <algorithm>
 
 namespace quorbel {
 
@@ -78,11 +81,29 @@ void rollBackInstall(InstallResult& result, InstallWriter& writer, const std::st
     result.backups.insert(result.backups.end(), kept.begin(), kept.end());
 }
 
+OperationPlan installJournalPlan(Genus genus, std::uint8_t slot, const BackupPolicy& policy,
+                                 const std::vector<GenusSlotMapping>& mappings) {
+    OperationPlan plan;
+    plan.operation = "install";
+    plan.slots.push_back({genus, slot});
+    for (const GenusSlotMapping& mapping : mappings) {
+        if (const SlotKey key{mapping.toGenus, mapping.toSlot};
+            std::find(plan.slots.begin(), plan.slots.end(), key) == plan.slots.end()) {
+            plan.slots.push_back(key);
+        }
+    }
+    if (!policy.folder.empty()) {
+        plan.records.push_back({JournalRecord::Change::write, installRecordPath(policy.folder, genus, slot)});
+    }
+    return plan;
+}
+
 bool finishInstall(InstallResult& result, InstallWriter& writer, const std::string& packageName,
                    const BackupPolicy& policy, const fs::path& sourcePath,
                    const std::vector<GenusSlotMapping>& mappings) {
     // The files go into place (durably) first; the record names them only after that.
-    if (result.failures.empty() && result.filesInstalled != 0 && writer.commitFiles()) {
+    if (result.failures.empty() && result.filesInstalled != 0 &&
+        writer.commitFiles(installJournalPlan(result.genus, result.slot, policy, mappings))) {
         bool committed = policy.folder.empty();
         if (!committed) {
             InstallRecord record = readInstallRecord(policy, result.genus, result.slot);
@@ -99,9 +120,14 @@ bool finishInstall(InstallResult& result, InstallWriter& writer, const std::stri
                 record.slots.insert({mapping.toGenus, mapping.toSlot});
             }
             record.mergeMappings(mappings);
-            committed = writeInstallRecord(record, policy, result.genus, result.slot).ok;
+            const platform::FsResult written = writeInstallRecord(record, policy, result.genus, result.slot);
+            committed = written.ok;
             if (!committed) {
-                result.failures.push_back({packageName, "", "the install record could not be saved"});
+                std::string reason(kRecordNotSaved);
+                if (!written.leftBehind.empty()) {
+                    reason += ". " + platform::leftBehindNote(written);
+                }
+                result.failures.push_back({packageName, "", std::move(reason)});
             }
         }
         if (committed) {

@@ -6,12 +6,23 @@
 #include "install/InstallResult.h"
 #include "install/InstallWriter.h"
 #include "records/BackupFolders.h"
+#include "records/OperationJournal.h"
 
 #include <filesystem>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace quorbel {
+
+// The reason of the failure an install reports when its record could not be saved (followed by
+// the note of a working file left behind, if any).
+inline constexpr std::string_view kRecordNotSaved = "the install record could not be saved";
+
+// What an install's journal says before its first file: the operation, the slots of (genus, slot)
+// and of `mappings`, and the install record it writes.
+OperationPlan installJournalPlan(Genus genus, std::uint8_t slot, const BackupPolicy& policy,
+                                 const std::vector<GenusSlotMapping>& mappings);
 
 // Commits when nothing failed and at least one file was written: the writer puts its files in
 // place (InstallWriter::commitFiles), then its entries are merged into the record of (result.genus,

@@ -124,6 +124,16 @@ bool InstallSession::startWriting() {
     result.genus = genus;
     result.slot = slot;
     writer_.emplace(std::move(backupFolder), result.failures, &spellings);
+    // Nothing of the install is written before its journal is on disk.
+    if (platform::FsResult begun =
+            writer_->beginJournal(installJournalPlan(genus, slot, request.policy, request.mappings));
+        !begun) {
+        writer_->rollBack(); // nothing to undo: only the store's folder goes
+        result.warnings.insert(result.warnings.end(), writer_->warnings.begin(), writer_->warnings.end());
+        writer_.reset();
+        return refuse(
+            withReason("The install's journal could not be written, so nothing was installed", begun) + ".");
+    }
     return true;
 }
 

@@ -4,6 +4,7 @@
 #include "install/BlockPlacement.h"
 #include "install/WorkingFiles.h"
 #include "platform/AsciiCase.h"
+#include "platform/FileFailure.h"
 #include "platform/FileIdentity.h"
 #include "platform/FileStreams.h"
 #include "platform/FolderListing.h"
@@ -246,7 +247,11 @@ void InstallWriter::takeStoreWarnings() {
 }
 
 void InstallWriter::closeStore() {
-    store.close();
+    // The journal goes with the store's folder as the install's last step; on its own only when
+    // that folder stays (kept for a put-back whose folder sync failed, or not removable).
+    if (store.kept() || !store.close()) {
+        journal.finish();
+    }
     takeStoreWarnings();
 }
 
@@ -254,7 +259,42 @@ std::vector<fs::path> InstallWriter::keptCopies() const {
     return store.kept() ? store.placedCopies(RestoreStore::Keeping::untilEnd) : std::vector<fs::path>{};
 }
 
-bool InstallWriter::commitFiles() {
+FsResult InstallWriter::beginJournal(OperationPlan plan) {
+    if (journal.active()) {
+        return FsResult::success();
+    }
+    if (FsResult opened = store.open(); !opened) {
+        return opened;
+    }
+    takeStoreWarnings();
+    plan.operation = "install";
+    return OperationJournal::begin(store.folder(), std::move(plan), journal);
+}
+
+FsResult InstallWriter::journalRenames() {
+    // The copies first: each original's copy is named before any original is replaced. The
+    // copies' own renames stay out: a copy under its working name is no file out of place.
+    std::vector<JournalCopy> copied;
+    std::vector<JournalStep> renames;
+    for (std::size_t index = 0; index < pending_.size(); ++index) {
+        const Pending& pending = pending_[index];
+        if (pending.copy) {
+            copied.push_back({store.path(*pending.copy), writtenPaths[index]});
+        }
+        if (pending.file) {
+            renames.push_back(
+                {JournalStep::Kind::rename, batch.workingPath(*pending.file), writtenPaths[index]});
+        }
+    }
+    if (!copied.empty()) {
+        if (FsResult noted = journal.addCopies(copied); !noted) {
+            return noted;
+        }
+    }
+    return journal.addSteps(renames);
+}
+
+bool InstallWriter::commitFiles(OperationPlan plan) {
     if (committed_) {
         return *committed_;
     }
@@ -272,6 +312,17 @@ bool InstallWriter::commitFiles() {
         fail(durable.path.filename().string(), "", durable.reason);
         return false;
     }
+    // Before the first rename: what the install is about to do, for the next scan should it be cut
+    // short.
+    FsResult journaled = beginJournal(std::move(plan));
+    if (journaled) {
+        journaled = journalRenames();
+    }
+    if (!journaled) {
+        fail(journaled.path.filename().string(), "",
+             "could not write the install's journal: " + whyAndLeftover(journaled));
+        return false;
+    }
     for (std::size_t index = 0; index < pending_.size(); ++index) {
         Pending& pending = pending_[index];
         const InstallRecordEntry& entry = entries[index];
@@ -284,10 +335,19 @@ bool InstallWriter::commitFiles() {
                     discardCopy(copy);
                 }
             });
+            const fs::path planned = store.path(copy);
             if (FsResult placed = store.place(copy); !placed) {
                 undo.dropLast();
                 fail(entry.name, entry.category, "could not back up the existing file: " + placed.reason);
                 return false;
+            }
+            // A copy that had to take a free name is journaled under it before its original goes.
+            if (store.path(copy) != planned) {
+                if (FsResult noted = journal.addCopies({{store.path(copy), writtenPaths[index]}}); !noted) {
+                    fail(entry.name, entry.category,
+                         "could not write the install's journal: " + whyAndLeftover(noted));
+                    return false;
+                }
             }
             if (!backupFolder.empty()) {
                 // Never over another file: the copy may have had to take a free name.
@@ -331,12 +391,15 @@ std::vector<FileFailure> InstallWriter::rollBack() {
                             "the working file could not be removed: " + stays.reason});
         }
     }
-    if (left.empty()) {
-        store.close(); // rolled back whole: the copies are not needed any more
-    } else {
-        store.keep(); // they may hold the only originals left
+    if (!left.empty()) {
+        undoFailed_ = true;
     }
-    takeStoreWarnings();
+    if (!undoFailed_) {
+        closeStore(); // rolled back whole: the copies are not needed any more
+    } else {
+        store.keep(); // they may hold the only originals left, and the journal names them
+        takeStoreWarnings();
+    }
     return left;
 }
 
@@ -408,6 +471,12 @@ void InstallWriter::undoWrite(std::size_t index, std::vector<FileFailure>& undoF
     if (copy && store.isPlaced(*copy)) {
         if (FsResult back = store.putBack(*copy, target); !back) {
             undoFailures.push_back({entry.name, entry.category, putBackFailure(back, store.path(*copy))});
+            if (!back.leftBehind.empty()) {
+                // The put-back's own working file beside the original could not be removed.
+                undoFailures.push_back(
+                    {back.leftBehind.filename().string(), entry.category,
+                     "the working file of its put-back could not be removed; it can be deleted"});
+            }
             return;
         }
         if (store.keeping(*copy) == RestoreStore::Keeping::backup && !store.kept()) {

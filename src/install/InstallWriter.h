@@ -21,6 +21,7 @@
 #include "platform/UndoLog.h"
 #include "platform/UserFolders.h"
 #include "records/InstallRecord.h"
+#include "records/OperationJournal.h"
 #include "records/RestoreStore.h"
 
 #include <cstdint>
@@ -77,15 +78,22 @@ public:
     bool place(const std::filesystem::path& folder, const std::string& category, const std::string& name,
                const Content& content);
 
-    // Makes every placed file durable, renames the copies and then the new files into place and
-    // syncs the folders that changed. False when a step failed (listed in `failures`); the
-    // install must then roll back. Runs once; later calls return the first answer.
-    bool commitFiles();
+    // Opens the store's folder and writes the install's journal of `plan` (its slots and records)
+    // there, durably, before the install makes its first file. On failure nothing was changed
+    // and the install must not go on. commitFiles begins it itself when no one did.
+    platform::FsResult beginJournal(OperationPlan plan);
+    // Makes every placed file durable, adds to the journal each copy and each rename of a new file
+    // over its target (durable before the first of them), renames the copies and then the new
+    // files into place and syncs the folders that changed. False when a step failed (listed in
+    // `failures`); the install must then roll back. Runs once; later calls return the first answer.
+    // `plan` is the journal's when it was not begun yet.
+    bool commitFiles(OperationPlan plan = {});
     // Undoes every file put in place (newest first), syncs the folders again and removes the
     // working files never placed. Returns each file it could not put back or remove. When it
     // could undo everything the store's folder goes; otherwise the store keeps every copy.
     std::vector<FileFailure> rollBack();
-    // The install is whole: the copies needed only until now go with the store's folder.
+    // The install is whole: its journal goes, and the copies needed only until now go with the
+    // store's folder.
     void closeStore();
     // The copies outside the backup folder that a failed rollback kept (they may hold the only
     // originals left); empty otherwise.
@@ -125,6 +133,9 @@ public:
     platform::DurableBatch batch;
     // Where the copies of the replaced files go, staged in `batch`.
     RestoreStore store;
+    // What the install plans, durable before its first change and removed as its last step; it
+    // stays when a rollback could not undo everything, so that the next scan names the install.
+    OperationJournal journal;
     // How to undo each file put in place, newest last; finishInstall commits or rolls it back, and
     // a writer destroyed before that rolls it back itself.
     UndoLog undo;
@@ -144,6 +155,8 @@ private:
     };
 
     void fail(const std::string& name, const std::string& category, std::string reason);
+    // Adds every copy and every rename of a new file over its target to the journal.
+    platform::FsResult journalRenames();
     // Stages a copy of the existing `target` for entry key `category`, showing its bytes to `seen`
     // when given.
     platform::FsResult stageCopyOf(const std::filesystem::path& target, const std::string& category,
@@ -157,6 +170,7 @@ private:
     std::vector<Pending> pending_;                           // parallel to entries
     std::vector<platform::DurableBatch::Staged> superseded_; // staged contents a later write replaced
     std::optional<bool> committed_;                          // commitFiles' answer once it ran
+    bool undoFailed_ = false; // a rollback left something undone: the store and journal stay
     std::size_t storeWarningsTaken_ = 0;
     platform::FolderSpellings ownSpellings_;
     platform::FolderSpellings* spellings_;

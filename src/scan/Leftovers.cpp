@@ -6,10 +6,12 @@
 #include "platform/FileSystem.h"
 #include "platform/FolderListing.h"
 #include "records/InstallRecord.h"
+#include "records/RestoreStore.h"
 
 #include <dirent.h>
 
 #include <algorithm>
+#include <iterator>
 #include <string_view>
 #include <system_error>
 
@@ -119,6 +121,21 @@ std::vector<fs::path> findLeftoverUndoFolders(const fs::path& temporaryFolder) {
     return out;
 }
 
+std::vector<InterruptedOperation> interruptedOperations(const LeftoverPlaces& places) {
+    std::vector<InterruptedOperation> out = readInterruptedOperations(places.stateFolder);
+    if (places.backupFolder.empty()) {
+        return out;
+    }
+    const fs::path fallback = places.backupFolder / kFallbackStateFolderName;
+    std::error_code ec;
+    if (!places.stateFolder.empty() && fs::equivalent(fallback, places.stateFolder, ec)) {
+        return out;
+    }
+    std::vector<InterruptedOperation> more = readInterruptedOperations(fallback);
+    out.insert(out.end(), std::make_move_iterator(more.begin()), std::make_move_iterator(more.end()));
+    return out;
+}
+
 std::vector<std::string> leftoverWarnings(const GameDirectories& ds, const GameDirectories* c3,
                                           const LeftoverPlaces& places) {
     std::vector<std::string> warnings;
@@ -133,6 +150,15 @@ std::vector<std::string> leftoverWarnings(const GameDirectories& ds, const GameD
         warnings.push_back("An interrupted operation left a file in " + file.folderLabel + ". " +
                            file.advice() + ".");
     }
+    if (!places.backupFolder.empty()) {
+        // The probe file an operation writes to learn that the records' folder takes files.
+        const fs::path probe =
+            installRecordPath(places.backupFolder, Genus::Norn, 0).parent_path() / ".write-test";
+        if (platform::entryMayExist(probe)) {
+            warnings.push_back("An interrupted operation left its test file " + probe.string() +
+                               ", written to check that install records can be saved; it can be deleted.");
+        }
+    }
     for (const fs::path& folder : places.temporaryFolder.empty()
                                       ? std::vector<fs::path>()
                                       : findLeftoverUndoFolders(places.temporaryFolder)) {
@@ -140,7 +166,7 @@ std::vector<std::string> leftoverWarnings(const GameDirectories& ds, const GameD
                            ". It holds the original copies of the files it changed; put back any that "
                            "the game folders miss, then delete it.");
     }
-    for (const InterruptedOperation& operation : readInterruptedOperations(places.stateFolder)) {
+    for (const InterruptedOperation& operation : interruptedOperations(places)) {
         warnings.push_back(interruptedOperationText(operation));
     }
     return warnings;
@@ -156,7 +182,29 @@ std::string slotList(const std::vector<SlotKey>& slots) {
     return list;
 }
 
-std::string misplacedAdvice(const MisplacedFile& file) {
+// Whether the file was written under a working name beside its target and then renamed over it.
+bool putInPlace(const MisplacedFile& file) {
+    platform::WorkingNameParts parts;
+    return file.kind == MisplacedFile::Kind::renamed &&
+           platform::parseWorkingName(file.belongs.filename().string(), parts);
+}
+
+// A file an install put in place: the copy of what was there puts it right, or else it is new.
+std::string installedAdvice(const MisplacedFile& file, const InterruptedOperation& operation) {
+    const std::string at = file.at.string();
+    const auto copy = std::find_if(operation.copies.begin(), operation.copies.end(),
+                                   [&](const JournalCopy& c) { return c.original == file.at; });
+    if (copy != operation.copies.end()) {
+        return at + ": written by the install over the file that was there; to undo it, put the copy " +
+               copy->copy.string() + " back under the name " + file.at.filename().string();
+    }
+    return at + ": a new file the install wrote; to undo it, delete it";
+}
+
+std::string misplacedAdvice(const MisplacedFile& file, const InterruptedOperation& operation) {
+    if (operation.plan.operation == "install" && putInPlace(file)) {
+        return installedAdvice(file, operation);
+    }
     const std::string at = file.at.string();
     switch (file.kind) {
     case MisplacedFile::Kind::renamed:
@@ -189,7 +237,7 @@ std::string interruptedOperationText(const InterruptedOperation& operation) {
     } else {
         text += " Put these right, in this order:";
         for (const MisplacedFile& file : operation.misplaced) {
-            text += " " + misplacedAdvice(file) + ";";
+            text += " " + misplacedAdvice(file, operation) + ";";
         }
         for (const fs::path& record : operation.staleRecords) {
             text += " " + record.string() +

@@ -43,8 +43,14 @@ std::vector<std::filesystem::path> findLeftoverUndoFolders(const std::filesystem
 struct LeftoverPlaces {
     std::filesystem::path temporaryFolder; // undo folders: platform::temporaryDirectory()
     std::filesystem::path stateFolder;     // journals: platform::stateFolder()
-    std::filesystem::path backupFolder;    // working files beside the install records
+    std::filesystem::path backupFolder;    // working files beside the install records, and the
+                                           // journals of operations that kept their copies there
 };
+
+// The operations whose journals remained (records/OperationJournal.h), in the state folder and in
+// the backup root's "<backup folder>/.quorbel-state", where an operation keeps its copies when the
+// state folder is held in memory; the state folder's first.
+std::vector<InterruptedOperation> interruptedOperations(const LeftoverPlaces& places);
 
 // The warnings for every kind, one per file or folder and one per interrupted operation.
 std::vector<std::string> leftoverWarnings(const GameDirectories& ds, const GameDirectories* c3,

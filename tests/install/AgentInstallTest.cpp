@@ -5,9 +5,12 @@
 #include "game/formats/Genome.h"
 #include "game/formats/PrayTags.h"
 #include "install/BreedInstaller.h"
+#include "install/InstallCommit.h"
 #include "platform/FolderListing.h"
 #include "records/InstallRecord.h"
+#include "records/OperationJournal.h"
 #include "records/RecordReadScope.h"
+#include "scan/Leftovers.h"
 #include "support/BreedFiles.h"
 #include "support/FakeInstallation.h"
 #include "support/FaultLoop.h"
@@ -19,6 +22,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
+#include <functional>
 #include <map>
 #include <memory>
 #include <set>
@@ -94,6 +99,19 @@ struct InstallFixture : ::testing::Test, test::InstallSetup {
         return BreedInstaller::installFromPray(asked);
     }
     fs::path folder(Game g, GameFolder kind) const { return game.folder(g, kind); }
+    // A small breed keeps the tables of fault pairs short: a genome, notes and a sprite that
+    // replace the player's files (their own notes among them), and the egg.
+    void writeSmallBreedOverPlayersFiles() {
+        writePackage(PrayBuilder()
+                         .plain("EGGS", "Bengal egg", eggTags("bengal", {}))
+                         .plain("FILE", "bengal.gen", GenomeBuilder::forBreed(Genus::Norn, 10).bytes())
+                         .plain("FILE", "bengal.gno", "notes")
+                         .plain("FILE", "a04k.c16", "head sprite")
+                         .bytes());
+        game.addFile(Game::Ds, GameFolder::Images, "A0428.c16", "an older head");
+        game.addFile(Game::Ds, GameFolder::Genetics, "bengal.gno", kPlayersNotes);
+    }
+    static constexpr const char* kPlayersNotes = "the player's own notes";
     std::vector<int> steps() const {
         std::vector<int> out;
         for (const auto& p : progress) {
@@ -633,7 +651,7 @@ TEST(AgentInstallFaults, EveryFailedStepLeavesTheGamesAsTheyWere) {
                 if (result.success) {
                     // Only clearing up after itself (the record folder's probe, the temporary
                     // copies) may fail without undoing the install; then the install is whole.
-                    EXPECT_TRUE(failed == "remove" || failed == "remove all") << failed;
+                    EXPECT_TRUE(test::aSuccessMayFollow({failed}, result)) << failed;
                     EXPECT_TRUE(readInstallRecord(fx->policy, Genus::Norn, 40).loaded);
                     EXPECT_TRUE(fx->grid.cell(Genus::Norn, 40));
                     EXPECT_EQ(test::readText(fx->folder(Game::Ds, GameFolder::Images) / "A0428.c16"),
@@ -739,6 +757,266 @@ TEST(AgentInstallFaults, ARollbackThatFailsTooLosesNothingAndSaysWhat) {
     EXPECT_GT(incomplete, 0);
 }
 
+// The steps a full disk refuses: those that need room. Removals, renames and folder syncs pass.
+bool needsRoom(const std::string& step) {
+    static const std::set<std::string> kNeedRoom = {"create", "create copy", "write",  "write copy",
+                                                    "sync",   "mkdir",       "mkdirs", "close"};
+    return kNeedRoom.contains(step);
+}
+
+// Runs `operation` with the disk full from step `from` on: every later step that needs room fails.
+// Which steps those are is known only from a run, so the set is narrowed until every failed step
+// is one that needs room.
+void runWithTheDiskFullFrom(int from, const std::function<void()>& prepare,
+                            const std::function<void()>& operation) {
+    std::vector<int> failing;
+    for (int step = from; step < from + 2000; ++step) {
+        failing.push_back(step);
+    }
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        prepare();
+        std::vector<std::string> failed;
+        {
+            platform::ScopedFault fault(failing);
+            operation();
+            failed = platform::FaultSeam::failedSteps();
+        }
+        std::vector<int> narrowed;
+        bool changed = false;
+        for (std::size_t index = 0; index < failing.size(); ++index) {
+            const bool passes = index < failed.size() && !needsRoom(failed[index]);
+            changed = changed || passes;
+            if (!passes) {
+                narrowed.push_back(failing[index]);
+            }
+        }
+        if (!changed) {
+            return; // the last run was the full disk's
+        }
+        failing = std::move(narrowed);
+    }
+    ADD_FAILURE() << "the full disk's steps did not settle";
+}
+
+// With backups off the install replaces the player's own notes, and then the disk fills: from each
+// step of the install on, and, as two faults, at the install record's write and then at each step
+// of the rollback. The notes are never lost: they are back at their place, or their copy stays in
+// the install's folder of the state folder, named in the result's copies and a warning, and the
+// message says that the file could not be put back and where its copy is (never that it could not
+// be removed).
+TEST(AgentInstallFaults, AFullDiskWithoutBackupsKeepsThePlayersFileItReplaced) {
+    struct Fixture : InstallFixture {
+        void TestBody() override {}
+    };
+    std::unique_ptr<Fixture> fx;
+    InstallResult result;
+    const auto prepare = [&] {
+        fx = std::make_unique<Fixture>();
+        fx->policy.enabled = false;
+        fx->writeSmallBreedOverPlayersFiles();
+    };
+    const auto operation = [&] {
+        result = fx->install();
+        return result.success;
+    };
+    int notPutBack = 0;
+    const auto check = [&](const std::string& label) {
+        SCOPED_TRACE(label + "\n" + result.message);
+        const fs::path notes = fx->folder(Game::Ds, GameFolder::Genetics) / "bengal.gno";
+        if (result.success) {
+            EXPECT_EQ(test::readText(notes), "notes");
+            EXPECT_TRUE(readInstallRecord(fx->policy, Genus::Norn, 40).loaded);
+            return;
+        }
+        for (const FileFailure& failure : result.failures) {
+            EXPECT_FALSE(failure.file == "bengal.gno" &&
+                         failure.reason.find("could not be removed") != std::string::npos)
+                << failure.reason;
+        }
+        if (test::readText(notes) == Fixture::kPlayersNotes) {
+            return;
+        }
+        ++notPutBack;
+        const fs::path state = fx->dir / "state" / "quorbel"; // the fixture's state folder
+        const auto copy =
+            std::find_if(result.backups.begin(), result.backups.end(), [&](const fs::path& path) {
+                return fs::exists(path) && test::readText(path) == Fixture::kPlayersNotes;
+            });
+        ASSERT_NE(copy, result.backups.end()) << "the player's notes are lost\n"
+                                              << ::testing::PrintToString(result.backups) << "\n"
+                                              << ::testing::PrintToString(test::snapshotOf(fx->dir.path()));
+        EXPECT_TRUE(copy->string().starts_with(state.string())) << *copy;
+        EXPECT_TRUE(
+            std::any_of(result.warnings.begin(), result.warnings.end(), [&](const std::string& warning) {
+                return warning.find(copy->string()) != std::string::npos;
+            }));
+        EXPECT_NE(result.message.find("1 file could not be put back (its copy is " + copy->string() + ")"),
+                  std::string::npos);
+        EXPECT_TRUE(
+            std::any_of(result.failures.begin(), result.failures.end(), [&](const FileFailure& failure) {
+                return failure.file == "bengal.gno" &&
+                       failure.reason.starts_with("could not be put back: ") &&
+                       failure.reason.ends_with("; its copy is " + copy->string());
+            }));
+
+        // The install's journal stays beside the copy, and the next scan names the install, the
+        // notes it wrote over and where their copy is.
+        const std::vector<InterruptedOperation> left = readInterruptedOperations(state);
+        ASSERT_EQ(left.size(), 1u);
+        const OperationPlan& plan = left[0].plan;
+        EXPECT_EQ(plan.operation, "install");
+        EXPECT_EQ(plan.slots, (std::vector<SlotKey>{SlotKey{Genus::Norn, 40}}));
+        EXPECT_EQ(plan.records.size(), 1u);
+        EXPECT_EQ(left[0].journal.parent_path(), copy->parent_path().parent_path());
+        EXPECT_TRUE(std::any_of(plan.steps.begin(), plan.steps.end(), [&](const JournalStep& step) {
+            return step.to == notes && step.from.filename().string().starts_with("bengal.gno.qrl-");
+        }));
+        EXPECT_TRUE(std::any_of(left[0].copies.begin(), left[0].copies.end(), [&](const JournalCopy& c) {
+            return c.copy == *copy && c.original == notes;
+        }));
+        EXPECT_NE(interruptedOperationText(left[0]).find("put the copy " + copy->string() +
+                                                         " back under the name bengal.gno"),
+                  std::string::npos)
+            << interruptedOperationText(left[0]);
+    };
+
+    prepare();
+    platform::FaultSeam::failAt(0);
+    operation();
+    const int steps = platform::FaultSeam::operationCount();
+    for (int from = 1; from <= steps; ++from) {
+        runWithTheDiskFullFrom(from, prepare, operation);
+        check("the disk full from step " + std::to_string(from));
+    }
+    EXPECT_GT(notPutBack, 0);
+
+    // The first step of the record's write, found by failing each step alone.
+    int recordStep = 0;
+    int taken = 0;
+    for (int step = 1; step <= steps && recordStep == 0; ++step) {
+        prepare();
+        platform::ScopedFault fault(step);
+        operation();
+        if (std::any_of(result.failures.begin(), result.failures.end(), [](const FileFailure& failure) {
+                return failure.reason.starts_with("the install record could not be saved");
+            })) {
+            recordStep = step;
+            taken = platform::FaultSeam::operationCount();
+        }
+    }
+    ASSERT_GT(recordStep, 0);
+    std::vector<test::FaultPair> pairs;
+    for (int later = recordStep + 1; later <= taken; ++later) {
+        pairs.push_back({recordStep, later});
+    }
+    const int fullDiskLosses = notPutBack;
+    test::failStepPairs(pairs, prepare, operation, [&](const test::FaultPair& pair) {
+        check(pair.label() + " (" + platform::FaultSeam::lastFailedStep() + ")");
+        EXPECT_FALSE(result.success);
+    });
+    EXPECT_GT(notPutBack, fullDiskLosses);
+}
+
+// The install record's write fails at each of its steps, and then the removal of its working file
+// too: the install is rolled back, and a working file left beside the records is named in the
+// failure, with what to do with it.
+TEST(AgentInstallFaults, ARecordWriteWhoseWorkingFileStaysNamesIt) {
+    struct Fixture : InstallFixture {
+        void TestBody() override {}
+    };
+    std::unique_ptr<Fixture> fx;
+    InstallResult result;
+    const auto prepare = [&] {
+        fx = std::make_unique<Fixture>();
+        fx->writeSmallBreedOverPlayersFiles();
+    };
+    const auto operation = [&] {
+        result = fx->install();
+        return result.success;
+    };
+    const auto recordFailure = [&] {
+        return std::find_if(result.failures.begin(), result.failures.end(), [](const FileFailure& failure) {
+            return failure.reason.starts_with(kRecordNotSaved);
+        });
+    };
+    // The steps of the record's write: those whose failure alone fails it.
+    std::vector<test::FaultPair> pairs;
+    test::failEachStep(prepare, operation, [&](int step) {
+        if (recordFailure() != result.failures.end()) {
+            for (int later = step + 1; later <= platform::FaultSeam::operationCount(); ++later) {
+                pairs.push_back({step, later});
+            }
+        }
+    });
+    ASSERT_FALSE(pairs.empty());
+    int leftNamed = 0;
+    test::failStepPairs(pairs, prepare, operation, [&](const test::FaultPair& pair) {
+        const auto failure = recordFailure();
+        if (failure == result.failures.end()) {
+            return;
+        }
+        SCOPED_TRACE(pair.label() + ": " + failure->reason);
+        EXPECT_FALSE(result.success);
+        const fs::path records = installRecordPath(fx->policy.folder, Genus::Norn, 40).parent_path();
+        for (const auto& [name, content] : snapshotOf(records)) {
+            if (test::isWorkingName(name)) {
+                ++leftNamed;
+                EXPECT_NE(failure->reason.find((records / name).string()), std::string::npos) << name;
+            }
+        }
+    });
+    EXPECT_GT(leftNamed, 0);
+}
+
+// Each step fails in turn, with backups on and off: when the step is one of the install's journal
+// (its folder, the file, their syncs), the install stops before its first file and says why, and
+// the games, the backup folder and the state folder hold no file they did not hold before.
+TEST(AgentInstallFaults, AnInstallWhoseJournalCannotBeWrittenChangesNothing) {
+    struct Fixture : InstallFixture {
+        void TestBody() override {}
+    };
+    const auto files = [](const fs::path& folder) {
+        Snapshot shot = snapshotOf(folder);
+        std::erase_if(shot, [](const auto& entry) { return entry.second == "<dir>"; });
+        return shot;
+    };
+    for (const bool backups : {true, false}) {
+        SCOPED_TRACE(backups ? "backups on" : "backups off");
+        std::unique_ptr<Fixture> fx;
+        Snapshot before;
+        const auto prepare = [&] {
+            fx = std::make_unique<Fixture>();
+            fx->policy.enabled = backups;
+            fx->writeSmallBreedOverPlayersFiles();
+            before = fx->games();
+        };
+        int stopped = 0;
+        InstallResult result;
+        const auto loop = test::failEachStep(
+            prepare,
+            [&] {
+                result = fx->install();
+                return result.success;
+            },
+            [&](int step) {
+                const std::string told =
+                    "The install's journal could not be written, so nothing was installed (";
+                if (!result.message.starts_with(told)) {
+                    return;
+                }
+                SCOPED_TRACE("step " + std::to_string(step) + ": " + result.message);
+                ++stopped;
+                EXPECT_FALSE(result.success);
+                EXPECT_TRUE(result.failures.empty());
+                EXPECT_EQ(fx->games(), before);
+                EXPECT_EQ(files(fx->game.backupDir()), Snapshot{});
+                EXPECT_EQ(files(fx->dir / "state"), Snapshot{});
+            });
+        EXPECT_GT(loop.steps, 20);
+        EXPECT_GE(stopped, 3);
+    }
+}
+
 // Each step fails, and then each step of the rollback it sets off, with backups on and off: whatever
 // the rollback could not undo is named, no original is lost (the player's own notes file that the
 // install replaces is at its place or in a named copy, also when the copy lives in the state
@@ -758,17 +1036,7 @@ TEST(AgentInstallFaults, EachStepThenEachRollbackStepFailingLosesNothing) {
             [&] {
                 fx = std::make_unique<Fixture>();
                 fx->policy.enabled = backups;
-                // A small breed keeps the table of pairs short: a genome, notes and a sprite that
-                // replace the player's files, and the egg.
-                fx->writePackage(
-                    PrayBuilder()
-                        .plain("EGGS", "Bengal egg", eggTags("bengal", {}))
-                        .plain("FILE", "bengal.gen", GenomeBuilder::forBreed(Genus::Norn, 10).bytes())
-                        .plain("FILE", "bengal.gno", "notes")
-                        .plain("FILE", "a04k.c16", "head sprite")
-                        .bytes());
-                fx->game.addFile(Game::Ds, GameFolder::Images, "A0428.c16", "an older head");
-                fx->game.addFile(Game::Ds, GameFolder::Genetics, "bengal.gno", "the player's own notes");
+                fx->writeSmallBreedOverPlayersFiles();
                 before = fx->games();
             },
             [&] {
@@ -785,7 +1053,6 @@ TEST(AgentInstallFaults, EachStepThenEachRollbackStepFailingLosesNothing) {
                     if (content == "<dir>") {
                         continue;
                     }
-                    EXPECT_FALSE(backups) << relative;
                     const fs::path copy = state / relative;
                     const fs::path folder = state / *fs::path(relative).begin();
                     const auto names = [&](const fs::path& path) {
@@ -794,6 +1061,15 @@ TEST(AgentInstallFaults, EachStepThenEachRollbackStepFailingLosesNothing) {
                                                return warning.find(path.string()) != std::string::npos;
                                            });
                     };
+                    // The journal stays for the next scan only when something was not undone.
+                    if (copy.filename() == kJournalFileName) {
+                        EXPECT_TRUE(names(folder.string() + " is no longer needed") ||
+                                    result.message.find(" The install was rolled back, but ") !=
+                                        std::string::npos)
+                            << result.message;
+                        continue;
+                    }
+                    EXPECT_FALSE(backups) << relative;
                     // A copy still needed is named itself; the folder of copies no longer needed
                     // that could not be removed is named instead.
                     if (!names(folder.string() + " is no longer needed")) {
@@ -802,7 +1078,7 @@ TEST(AgentInstallFaults, EachStepThenEachRollbackStepFailingLosesNothing) {
                             << relative;
                         EXPECT_TRUE(names(copy)) << relative;
                     }
-                    keptCopies += content == "the player's own notes" ? 1 : 0;
+                    keptCopies += content == Fixture::kPlayersNotes ? 1 : 0;
                 }
             });
         EXPECT_GT(runs.runs, 50);
@@ -947,32 +1223,128 @@ TEST(AgentInstallFaults, EveryFailedListingStopsTheInstall) {
     EXPECT_GE(listings, 3);
 }
 
-// The install is killed (SIGKILL) as a random file step begins or at a random moment: every file
-// of the games it replaces keeps its bytes under its name, a working name or its backup, and a
-// file under its own name is never left half written.
-TEST(AgentInstallFaults, AKilledInstallLosesNoOriginal) {
+// The game and backup folders as a kill test compares them: files only (an empty folder holds
+// nothing of the player's), without the games' configuration (it names the fixture's folder), the
+// backup folder's time stamp written "<stamp>", and an install record's content (it holds the
+// install's time) left out.
+Snapshot comparable(const Snapshot& shot) {
+    Snapshot out;
+    for (const auto& [relative, content] : shot) {
+        if (content == "<dir>" || relative.ends_with(".cfg")) {
+            continue;
+        }
+        std::vector<std::string> parts;
+        for (const fs::path& part : fs::path(relative)) {
+            parts.push_back(part.string());
+        }
+        if (parts.size() > 2 && parts[0] == "Backups" &&
+            std::isdigit(static_cast<unsigned char>(parts[1][0]))) {
+            parts[1] = "<stamp>";
+        }
+        fs::path key;
+        for (const std::string& part : parts) {
+            key /= part;
+        }
+        out[key.string()] = relative.ends_with(".manifest") ? "<record>" : content;
+    }
+    return out;
+}
+
+// The install, which replaces two of the player's sprite files and their own notes, is killed
+// (SIGKILL) as a random file step begins or at a random moment, with backups on, off, and on with a
+// state folder held in memory (the copies and journal then go below the backup folder). Every
+// original keeps its bytes (under its name, a working name, a backup or a copy of the install),
+// a file under its own name is never left half written, and the game and backup folders are as
+// before the install or as after it, or else the next scan names the interrupted install.
+TEST(AgentInstallFaults, AKilledInstallLosesNoOriginalAndTheScanNamesWhatItLeft) {
     struct Fixture : InstallFixture {
         void TestBody() override {}
     };
-    std::unique_ptr<Fixture> fx;
-    Snapshot before;
-    const auto kills = test::killAtRandomPoints(
-        [&] {
+    struct Config {
+        const char* label;
+        bool backups;
+        bool stateInMemory;
+    };
+    int runs = 0;
+    int named = 0;
+    int probes = 0;
+    for (const Config config : {Config{"backups on", true, false}, Config{"backups off", false, false},
+                                Config{"state folder in memory", true, true}}) {
+        SCOPED_TRACE(config.label);
+        std::unique_ptr<Fixture> fx;
+        Snapshot before;
+        const auto prepare = [&] {
             fx = std::make_unique<Fixture>();
+            fx->policy.enabled = config.backups;
             fx->writePackage(breedPackage().bytes());
             fx->game.addFile(Game::Ds, GameFolder::Images, "A0428.c16", "an older head");
             fx->game.addFile(Game::Ds, GameFolder::BodyData, "A0428.ATT", "older head points");
+            fx->game.addFile(Game::Ds, GameFolder::Genetics, "bengal.gno", Fixture::kPlayersNotes);
+            platform::FaultSeam::reportRamBacked(config.stateInMemory ? fx->dir / "state" : fs::path());
             before = snapshotOf(fx->game.root());
-        },
-        [&] { fx->install(); },
-        [&](const test::KillRun&) {
-            return test::originalsKept(before, snapshotOf(fx->game.root()),
-                                       {{"A0428.c16", "head sprite"}, {"A0428.ATT", "head points"}});
-        },
-        {60, std::chrono::milliseconds(8000), 0});
-    EXPECT_GT(kills.steps, 10);
-    EXPECT_GT(kills.killedEarly, 0);
-    EXPECT_TRUE(kills.failures.empty()) << ::testing::PrintToString(kills.failures);
+        };
+        const auto operation = [&] { fx->install(); };
+        prepare();
+        ASSERT_TRUE(fx->install().success);
+        const Snapshot after = comparable(snapshotOf(fx->game.root()));
+        const std::string scanSays = "An interrupted install of " + slotLabel({Genus::Norn, 40});
+        const auto kills = test::killAtRandomPoints(
+            prepare, operation,
+            [&](const test::KillRun&) {
+                const Snapshot now = comparable(snapshotOf(fx->game.root()));
+                if (now == after) {
+                    return std::string(); // whole: without backups the originals are gone
+                }
+                // The copies of the install may be in the state folder: all of the fixture's folder.
+                std::string problem = test::originalsKept(
+                    before, snapshotOf(fx->dir.path()),
+                    {{"A0428.c16", "head sprite"}, {"A0428.ATT", "head points"}, {"bengal.gno", "notes"}});
+                if (now == comparable(before)) {
+                    return problem;
+                }
+                const std::vector<std::string> warnings = leftoverWarnings(
+                    fx->game.ds(), fx->game.c3(), {{}, fx->dir / "state" / "quorbel", fx->policy.folder});
+                const auto says = [&](const std::string& text) {
+                    return std::any_of(warnings.begin(), warnings.end(), [&](const std::string& warning) {
+                        return warning.find(text) != std::string::npos;
+                    });
+                };
+                // A journal cut short as it was written (before the install's first change) is named too.
+                if (says(scanSays) || says(" of an interrupted operation could not be read (")) {
+                    ++named;
+                    // Each file of the game folders that is not as before is named by its name.
+                    const Snapshot was = comparable(before);
+                    for (const auto& [relative, content] : now) {
+                        const auto old = was.find(relative);
+                        if (!relative.starts_with("Backups") &&
+                            (old == was.end() || old->second != content) &&
+                            !says(fs::path(relative).filename().string())) {
+                            problem += relative + " is out of place and not named; ";
+                        }
+                    }
+                    return problem;
+                }
+                // Killed as it checked that the records' folder takes a file, before its first change.
+                if (now.size() == comparable(before).size() + 1 &&
+                    now.contains("Backups/manifests/.write-test") &&
+                    says("manifests/.write-test, written to check")) {
+                    ++probes;
+                    return problem;
+                }
+                return problem +
+                       "neither as before nor as after, and the scan names no interrupted install: " +
+                       ::testing::PrintToString(now) + " " + ::testing::PrintToString(warnings);
+            },
+            {40, std::chrono::milliseconds(8000), 0});
+        platform::FaultSeam::reportRamBacked({});
+        runs += kills.runs;
+        EXPECT_GT(kills.steps, 10);
+        EXPECT_GT(kills.killedEarly, 0);
+        EXPECT_TRUE(kills.failures.empty())
+            << "seed " << kills.seed << ": " << ::testing::PrintToString(kills.failures);
+    }
+    // Some kills land between the install's first change and its end.
+    EXPECT_GT(named, 0) << runs << " runs";
 }
 
 // An install into a large installation looks its target names up one by one: no art folder is

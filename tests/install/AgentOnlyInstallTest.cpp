@@ -201,7 +201,7 @@ TEST(AgentOnlyInstallFaults, EveryFailedStepLeavesTheGamesAsTheyWere) {
                 for (const auto& [name, content] : fx->games())
                     EXPECT_FALSE(isWorkingName(name)) << name;
                 if (result.success) {
-                    EXPECT_TRUE(failed == "remove" || failed == "remove all") << failed;
+                    EXPECT_TRUE(test::aSuccessMayFollow({failed}, result)) << failed;
                     EXPECT_TRUE(readPrayFile(fx->agents() / "Bengal.agents").ok);
                     return;
                 }
@@ -222,8 +222,10 @@ TEST(AgentOnlyInstallFaults, EachStepThenEachRollbackStepFailingLosesNothing) {
     std::unique_ptr<Fixture> fx;
     test::Snapshot before;
     InstallResult result;
+    bool backups = true;
     const auto prepare = [&] {
         fx = std::make_unique<Fixture>();
+        fx->policy.enabled = backups;
         fx->writePackage(eggPackage());
         fx->game.addFile(Game::Ds, GameFolder::Agents, "Bengal.agents", "an unowned agent");
         before = fx->InstallSetup::games();
@@ -232,11 +234,19 @@ TEST(AgentOnlyInstallFaults, EachStepThenEachRollbackStepFailingLosesNothing) {
         result = fx->install();
         return result.success;
     };
-    const auto runs = test::failEachStepThenEachLater(prepare, operation, [&](const test::FaultPair& pair) {
-        SCOPED_TRACE(pair.label() + " (" + platform::FaultSeam::lastFailedStep() + ")");
-        fx->expectNothingLost(before, result);
-    });
-    EXPECT_GT(runs.runs, 5);
+    // With backups on and off: the agent the install replaces has its copy in the backup folder or
+    // in the install's folder of the state folder.
+    for (const bool on : {true, false}) {
+        backups = on;
+        SCOPED_TRACE(on ? "backups on" : "backups off");
+        const auto runs =
+            test::failEachStepThenEachLater(prepare, operation, [&](const test::FaultPair& pair) {
+                SCOPED_TRACE(pair.label() + " (" + platform::FaultSeam::lastFailedStep() + ")");
+                fx->expectNothingLost(before, result);
+            });
+        EXPECT_GT(runs.runs, 5);
+    }
+    backups = true;
     test::failEachListing(prepare, operation, [&](int listing) {
         SCOPED_TRACE("listing " + std::to_string(listing) + " of " +
                      platform::ListingSeam::lastFailedFolder());

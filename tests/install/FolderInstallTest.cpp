@@ -372,7 +372,7 @@ TEST(FolderInstallFaults, EveryFailedStepLeavesTheGamesAsTheyWere) {
                     EXPECT_FALSE(isWorkingName(name)) << name;
                 if (result.success) {
                     // Only clearing up after itself may fail without undoing the install.
-                    EXPECT_TRUE(failed == "remove" || failed == "remove all") << failed;
+                    EXPECT_TRUE(test::aSuccessMayFollow({failed}, result)) << failed;
                     EXPECT_EQ(test::readText(fx->folder(GameFolder::Images) / "A0428.c16"), "head");
                     EXPECT_TRUE(readInstallRecord(fx->policy, Genus::Norn, 40).loaded);
                     return;
@@ -403,31 +403,36 @@ TEST(FolderInstallFaults, EachStepThenEachRollbackStepFailingLosesNothing) {
     struct Fixture : FolderFixture {
         void TestBody() override {}
     };
-    std::unique_ptr<Fixture> fx;
-    Snapshot before;
-    InstallResult result;
-    const auto runs = test::failEachStepThenEachLater(
-        [&] {
-            fx = std::make_unique<Fixture>();
-            // A small breed keeps the table of pairs short: a loose sprite that replaces a file
-            // (copied in) and an agent file with a sprite of its own (written from its block).
-            fx->write("a04k.c16", "head");
-            PrayBuilder agent;
-            agent.plain("EGGS", "Bengal egg", test::TagBuilder().string("Genetics File", "bengal").bytes());
-            agent.plain("FILE", "c04k.c16", "legs from the agent");
-            fx->write("Bengal.agents", agent.bytes());
-            fx->game.addFile(Game::Ds, GameFolder::Images, "A0428.c16", "an older head");
-            before = fx->InstallSetup::games();
-        },
-        [&] {
-            result = fx->install();
-            return result.success;
-        },
-        [&](const test::FaultPair& pair) {
-            SCOPED_TRACE(pair.label() + " (" + platform::FaultSeam::lastFailedStep() + ")");
-            fx->expectNothingLost(before, result);
-        });
-    EXPECT_GT(runs.runs, 50);
+    for (const bool backups : {true, false}) {
+        SCOPED_TRACE(backups ? "backups on" : "backups off");
+        std::unique_ptr<Fixture> fx;
+        Snapshot before;
+        InstallResult result;
+        const auto runs = test::failEachStepThenEachLater(
+            [&] {
+                fx = std::make_unique<Fixture>();
+                fx->policy.enabled = backups;
+                // A small breed keeps the table of pairs short: a loose sprite that replaces a file
+                // (copied in) and an agent file with a sprite of its own (written from its block).
+                fx->write("a04k.c16", "head");
+                PrayBuilder agent;
+                agent.plain("EGGS", "Bengal egg",
+                            test::TagBuilder().string("Genetics File", "bengal").bytes());
+                agent.plain("FILE", "c04k.c16", "legs from the agent");
+                fx->write("Bengal.agents", agent.bytes());
+                fx->game.addFile(Game::Ds, GameFolder::Images, "A0428.c16", "an older head");
+                before = fx->InstallSetup::games();
+            },
+            [&] {
+                result = fx->install();
+                return result.success;
+            },
+            [&](const test::FaultPair& pair) {
+                SCOPED_TRACE(pair.label() + " (" + platform::FaultSeam::lastFailedStep() + ")");
+                fx->expectNothingLost(before, result);
+            });
+        EXPECT_GT(runs.runs, 50);
+    }
 }
 
 // Every folder listing fails in turn, the package's (its root and each sub-folder, once for all

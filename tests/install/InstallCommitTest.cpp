@@ -252,7 +252,7 @@ TEST_P(FiveFileInstall, AFailureAtAnyStepLeavesThePlayersFilesAsTheyWere) {
             if (result.success) {
                 // Only a step whose failure loses nothing may pass: dropping a copy no longer
                 // needed (the identical file's backup, the temporary folder).
-                EXPECT_TRUE(failed == "remove" || failed == "remove all") << failed;
+                EXPECT_TRUE(test::aSuccessMayFollow({failed}, result)) << failed;
                 EXPECT_EQ(readText(images / "a07a.c16"), "new sprite");
                 EXPECT_EQ(readText(images / "b07a.c16"), "new sprite b");
                 EXPECT_EQ(record().files.size(), 6u);

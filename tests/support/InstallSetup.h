@@ -98,6 +98,30 @@ inline std::string originalsKept(const Snapshot& before, const Snapshot& after,
     return problems;
 }
 
+// Whether an install that reported success despite the `failed` steps lost nothing by going on:
+// clearing up after itself (a copy no longer needed, the store's folder, and then the journal in a
+// store's folder that stays and is named), or opening its store in the state folder, when the
+// store then went to the backup folder's file system and said so.
+inline bool aSuccessMayFollow(const std::vector<std::string>& failed, const InstallResult& result) {
+    const auto warned = [&](std::string_view begins, std::string_view has) {
+        return std::any_of(result.warnings.begin(), result.warnings.end(), [&](const std::string& warning) {
+            return warning.starts_with(begins) && warning.find(has) != std::string::npos;
+        });
+    };
+    bool folderStays = false;
+    for (const std::string& step : failed) {
+        if (step == "remove all") {
+            folderStays = true;
+        } else if (step != "remove" &&
+                   !((step == "mkdir" || step == "sync folder") &&
+                     warned("The state folder ", " could not be used (")) &&
+                   !(step == "sync folder" && folderStays)) {
+            return false;
+        }
+    }
+    return true;
+}
+
 struct InstallSetup {
     TempDir dir;
     FakeInstallation game{dir / "games", true};
@@ -149,9 +173,8 @@ struct InstallSetup {
             EXPECT_FALSE(isWorkingName(name)) << name << " is left under a working name";
         }
         if (result.success) {
-            for (const std::string& step : platform::FaultSeam::failedSteps()) {
-                EXPECT_TRUE(step == "remove" || step == "remove all") << step;
-            }
+            EXPECT_TRUE(aSuccessMayFollow(platform::FaultSeam::failedSteps(), result))
+                << ::testing::PrintToString(platform::FaultSeam::failedSteps());
             EXPECT_TRUE(readInstallRecord(policy, result.genus, result.slot).loaded);
             return;
         }
