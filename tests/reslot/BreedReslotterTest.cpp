@@ -477,20 +477,30 @@ TEST(BreedReslotterFaults, AnUndoThatFailsKeepsTheOriginalsAndSaysWhere) {
             EXPECT_FALSE(result.success);
             if (result.message.find("Could not restore") == std::string::npos) {
                 EXPECT_EQ(test::snapshotOf(fx->game.installFolder(Game::Ds)), before);
-                // The undo folder goes with the store, unless removing it is the step that failed.
-                EXPECT_TRUE(test::listTree(fx->tmp()).empty() ||
-                            platform::FaultSeam::lastFailedStep() == "remove all");
+                // The undo copies and the journal go with the store's folder, unless removing it is
+                // the step that failed.
+                test::expectStateFolderGoneOrNamed(*fx, result);
+                EXPECT_TRUE(test::listTree(fx->tmp()).empty());
                 return;
             }
             ++lostRuns;
-            ASSERT_FALSE(result.warnings.empty());
-            const std::string& warning = result.warnings.back();
             const std::string prefix =
                 "The original copies of the files that could not be restored are kept in ";
-            ASSERT_EQ(warning.rfind(prefix, 0), 0u) << warning;
-            const fs::path kept = warning.substr(prefix.size(), warning.size() - prefix.size() - 1);
-            EXPECT_EQ(kept.parent_path(), fx->tmp());
+            const auto warning = std::find_if(result.warnings.begin(), result.warnings.end(),
+                                              [&](const std::string& w) { return w.starts_with(prefix); });
+            ASSERT_NE(warning, result.warnings.end()) << ::testing::PrintToString(result.warnings);
+            // "... kept in <folder>: <copy>, <copy>."
+            const std::string named = warning->substr(prefix.size());
+            const fs::path kept = named.substr(0, named.find(": "));
+            EXPECT_EQ(kept.parent_path(), fx->state());
             EXPECT_FALSE(test::listTree(kept).empty());
+            for (const std::string& file : test::listTree(kept)) {
+                if (fs::is_regular_file(kept / file) && file != "journal.txt") {
+                    EXPECT_NE(named.find((kept / file).string()), std::string::npos) << file << " unnamed";
+                }
+            }
+            // The journal stays, so that the next scan names what the reslot left out of place.
+            EXPECT_TRUE(fs::exists(kept / "journal.txt"));
         });
     EXPECT_GT(lostRuns, 0);
 }

@@ -45,7 +45,7 @@ protected:
                                        undo_, warnings_);
     }
     test::ReslotFixture fx_;
-    ReslotUndo undo_;
+    ReslotUndo undo_{fx_.undoStore};
     std::vector<fs::path> backups_;
     std::vector<fs::path> changed_;
     std::vector<std::string> warnings_;

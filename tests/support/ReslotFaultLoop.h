@@ -12,6 +12,7 @@
 #include "support/FaultLoop.h"
 #include "support/LinkedFolder.h"
 #include "support/PrayBuilder.h"
+#include "support/TempDir.h"
 
 #include <gtest/gtest.h>
 
@@ -50,6 +51,28 @@ inline void addMovingPair(ReslotFixture& fx, Linked linked = Linked::none) {
     addLinks(linked, fx.game, fx.dir.path());
 }
 
+// Everything the result says, in one text, to look names up in.
+inline std::string resultText(const ReslotResult& result) {
+    std::string text = result.message;
+    for (const FileFailure& failure : result.failures) {
+        text += "\n" + describeFailure(failure);
+    }
+    for (const std::string& warning : result.warnings) {
+        text += "\n" + warning;
+    }
+    return text;
+}
+
+// The reslot's folder of the state folder (its journal and undo copies) goes when the reslot
+// ends whole or is rolled back whole; one that stays is named in the result.
+inline void expectStateFolderGoneOrNamed(const ReslotFixture& fx, const ReslotResult& result) {
+    const std::string said = resultText(result);
+    std::error_code ec;
+    for (fs::directory_iterator it(fx.state(), ec); !ec && it != fs::directory_iterator(); it.increment(ec)) {
+        EXPECT_NE(said.find(it->path().string()), std::string::npos) << it->path() << " left unnamed";
+    }
+}
+
 // Moves the pair to 42 and 43, saved worlds included.
 inline ReslotResult reslotMovingPair(ReslotFixture& fx) {
     return BreedReslotter::reslotBreed(
@@ -57,9 +80,12 @@ inline ReslotResult reslotMovingPair(ReslotFixture& fx) {
         fx.game.ds(), nullptr, fx.policy, fx.grid, AppSettings::instance(), {}, true);
 }
 
-// Every file step of the reslot fails in turn. Afterwards the reslot is complete, or every game
-// file is as it was, the grid, records and names are unchanged and no working name is left; a run
-// that reports success after a fault says what it left undone. `linked`: none or both.
+// Every file step of the reslot fails in turn, with backups on and off (the copies of the files it
+// rewrites in place, the genome and the agent, are the reslot's store's either way). Afterwards
+// the reslot is complete, or every game file is as it was, the grid, records and names are
+// unchanged and no working name is left; a run that reports success after a fault says what it
+// left undone; the reslot's folder of the state folder is gone or named; with backups a complete
+// reslot's backups hold the bytes of every file it rewrote. `linked`: none or both.
 inline void reslotFaultLoop(bool backups, Linked linked) {
     SCOPED_TRACE(std::string(backups ? "with backups, " : "without backups, ") + describe(linked));
     std::unique_ptr<ReslotFixture> fx;
@@ -97,8 +123,25 @@ inline void reslotFaultLoop(bool backups, Linked linked) {
                 const auto said =
                     std::count_if(result.warnings.begin(), result.warnings.end(),
                                   [](const std::string& w) { return !w.starts_with("No sprites"); });
-                EXPECT_TRUE(said > 0 || failed == "remove all") << "success without a word";
+                // The journal's removal and the store's close are the last steps: one may fail
+                // without a word when the next removes what it left.
+                const bool closing =
+                    step > platform::FaultSeam::operationCount() - 3 && test::listTree(fx->state()).empty();
+                EXPECT_TRUE(said > 0 || closing) << "success without a word";
                 EXPECT_TRUE(result.failures.empty());
+                if (backups) {
+                    std::set<std::string> backedUp;
+                    for (const fs::path& copy : result.backupFiles) {
+                        backedUp.insert(readText(copy));
+                    }
+                    const Snapshot now = installFolders();
+                    for (const auto& [name, content] : gamesBefore) {
+                        const auto there = now.find(name);
+                        if (content != "<dir>" && there != now.end() && there->second != content) {
+                            EXPECT_TRUE(backedUp.contains(content)) << name << " rewritten without a backup";
+                        }
+                    }
+                }
             } else {
                 failedKinds.insert(failed);
                 if (failed == "sync folder" &&
@@ -116,6 +159,7 @@ inline void reslotFaultLoop(bool backups, Linked linked) {
                 EXPECT_FALSE(result.message.empty());
                 EXPECT_EQ(result.genomesChanged + result.filesChanged + result.agentsUpdated, 0u);
             }
+            expectStateFolderGoneOrNamed(*fx, result);
         });
     EXPECT_GT(loop.steps, 40);
     // A failed sync of a written file and of a renamed folder are among the faults that undo it.
