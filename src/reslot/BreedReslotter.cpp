@@ -278,24 +278,25 @@ private:
             return;
         }
 
+        BackupCopies* copies = backupFolder_.empty() ? nullptr : &*backupCopies_;
         result_.creaturesUpdated =
-            updateExportedCreatures(ds_.exportedCreatures, working_, backupFolder_, "My Creatures",
+            updateExportedCreatures(ds_.exportedCreatures, working_, backupFolder_, copies, "My Creatures",
                                     result_.backupFiles, result_.updatedCreatures, *undo_, result_.warnings,
                                     listedAs(folders_.dsCreatures, ds_.exportedCreatures));
         if (c3_) {
             result_.creaturesUpdated += updateExportedCreatures(
-                c3_->exportedCreatures, working_, backupFolder_, "C3_My Creatures", result_.backupFiles,
-                result_.updatedCreatures, *undo_, result_.warnings,
+                c3_->exportedCreatures, working_, backupFolder_, copies, "C3_My Creatures",
+                result_.backupFiles, result_.updatedCreatures, *undo_, result_.warnings,
                 listedAs(folders_.c3Creatures, c3_->exportedCreatures));
         }
         if (updateSavedWorlds_) {
             report("Updating saved worlds...", 5);
             result_.worldCreaturesUpdated = updateWorldGenomes(
-                ds_.worlds, geneticsFolderName(ds_), working_, backupFolder_, "Worlds", result_.backupFiles,
-                result_.updatedWorldGenomes, *undo_, result_.warnings);
+                ds_.worlds, geneticsFolderName(ds_), working_, backupFolder_, copies, "Worlds",
+                result_.backupFiles, result_.updatedWorldGenomes, *undo_, result_.warnings);
             if (c3_) {
                 result_.worldCreaturesUpdated += updateWorldGenomes(
-                    c3_->worlds, geneticsFolderName(*c3_), working_, backupFolder_, "C3_Worlds",
+                    c3_->worlds, geneticsFolderName(*c3_), working_, backupFolder_, copies, "C3_Worlds",
                     result_.backupFiles, result_.updatedWorldGenomes, *undo_, result_.warnings);
             }
         }
