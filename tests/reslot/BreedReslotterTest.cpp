@@ -6,6 +6,7 @@
 #include "platform/FaultSeam.h"
 #include "platform/FolderListing.h"
 #include "records/InstallRecord.h"
+#include "records/OperationJournal.h"
 #include "records/RecordReadScope.h"
 #include "settings/AppSettings.h"
 #include "support/FaultLoop.h"
@@ -540,6 +541,67 @@ TEST_F(BreedReslotterTest, ListsEachFolderAndReadsEachRecordOnce) {
     EXPECT_TRUE(reads.contains({fx_.policy.folder.lexically_normal().string(), SlotKey{Genus::Norn, 40}}));
     for (const auto& [record, times] : reads) {
         EXPECT_EQ(times, 1) << record.first << " " << slotLabel(record.second);
+    }
+}
+
+} // namespace
+} // namespace quorbel
+
+namespace quorbel {
+namespace {
+
+// A state folder held in memory (tmpfs, ramfs) would lose the undo copies and the journal at a
+// power loss: with backups on they go to the backup folder's ".quorbel-state" instead, with a
+// warning; with backups off there is nowhere else, and the warning says what a power loss costs.
+// Either way the folder goes when the reslot ends whole.
+TEST(BreedReslotterStateFolder, AStateFolderHeldInMemoryKeepsNoCopies) {
+    for (const bool backups : {true, false}) {
+        SCOPED_TRACE(backups ? "backups on" : "backups off");
+        test::ReslotFixture fx;
+        fx.policy.enabled = backups;
+        BreedInfo& breed = fx.addBreed(Genus::Norn, 40, "mover");
+        breed.agents.push_back({"mover.agents", "Mover", true, true});
+        fx.game.addFile(Game::Ds, GameFolder::Agents, "mover.agents",
+                        PrayBuilder().plain("FILE", "a0028.c16", "carried head").bytes());
+        const fs::path fallback = fx.policy.folder / ".quorbel-state";
+        const fs::path copiesAt = backups ? fallback : fx.state();
+        platform::FaultSeam::reportRamBacked(fx.state());
+        AppSettings::instance().resetForTesting();
+        std::vector<std::string> seen; // the reslot's folder as the agents are about to change
+        std::vector<InterruptedOperation> journals;
+        const ReslotResult result = BreedReslotter::reslotBreed(
+            40, Genus::Norn, {shift(40, 41)}, fx.game.ds(), fx.game.c3(), fx.policy, fx.grid,
+            AppSettings::instance(),
+            [&](const std::string& text, int, int) {
+                if (text == "Updating agent files...") {
+                    seen = test::listTree(copiesAt);
+                    journals = readInterruptedOperations(copiesAt);
+                }
+            },
+            false);
+        platform::FaultSeam::reportRamBacked({});
+        ASSERT_TRUE(result.success) << result.message;
+        // The genome's undo copy and the journal were in the reslot's folder below copiesAt.
+        ASSERT_EQ(journals.size(), 1u);
+        EXPECT_EQ(journals[0].plan.operation, "reslot");
+        ASSERT_EQ(journals[0].copies.size(), 1u);
+        EXPECT_EQ(journals[0].copies[0].original.filename(), "mover.gen");
+        EXPECT_EQ(journals[0].copies[0].copy.parent_path().parent_path().parent_path(), copiesAt);
+        EXPECT_TRUE(std::any_of(seen.begin(), seen.end(), [](const std::string& entry) {
+            return entry.ends_with("journal.txt");
+        })) << ::testing::PrintToString(seen);
+        if (backups) {
+            EXPECT_FALSE(fs::exists(fx.state()) && !test::listTree(fx.state()).empty());
+        }
+        const std::string warning = backups ? "kept in " + fallback.string() : "a power loss before it ends";
+        const bool warned =
+            std::any_of(result.warnings.begin(), result.warnings.end(), [&](const std::string& w) {
+                return w.find("held in memory") != std::string::npos && w.find(warning) != std::string::npos;
+            });
+        EXPECT_TRUE(warned) << ::testing::PrintToString(result.warnings);
+        // Ended whole: the reslot's folder is gone.
+        EXPECT_TRUE(test::listTree(copiesAt).empty()) << ::testing::PrintToString(test::listTree(copiesAt));
+        AppSettings::instance().resetForTesting();
     }
 }
 

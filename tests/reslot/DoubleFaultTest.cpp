@@ -54,6 +54,10 @@ protected:
                               .plain("GENE", "moe", test::GenomeBuilder::forBreed(Genus::Norn, 40).bytes())
                               .plain("CREA", "moe", "creature data")
                               .bytes());
+        // A saved world's genome of the breed: a player's file rewritten in place, with backups
+        // or without (then its undo copy in the reslot's folder is its only other copy).
+        fx_->game.addFile(test::Game::Ds, test::GameFolder::Worlds, "Albia/Genetics/w.gen",
+                          test::GenomeBuilder::forBreed(Genus::Norn, 40).bytes());
         fx_->policy.enabled = GetParam().backups;
         if (!GetParam().backups) {
             fx_->policy.folder.clear();
@@ -65,7 +69,7 @@ protected:
     bool run() {
         result_ = BreedReslotter::reslotBreed(40, Genus::Norn, {{Genus::Norn, 40, Genus::Norn, 41, {}}},
                                               fx_->game.ds(), fx_->game.c3(), fx_->policy, fx_->grid,
-                                              AppSettings::instance(), {}, false);
+                                              AppSettings::instance(), {}, true);
         return result_.success;
     }
 

@@ -17,11 +17,15 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <fstream>
 #include <memory>
 #include <set>
 #include <string>
 
 namespace quorbel::test {
+
+// The bytes of the player's own file that the moving breed's install replaced.
+inline constexpr const char* kPlayersSprite = "the player's own a0028.c16";
 
 // Lays out the breed (one sprite and one body-data file per slot keep the loops short), names it
 // "Mover" and adds the links asked for.
@@ -44,7 +48,12 @@ inline void addMovingPair(ReslotFixture& fx, Linked linked = Linked::none) {
     record.loaded = true;
     record.source = "mover.agents";
     record.slots = {{Genus::Norn, 40}, {Genus::Norn, 41}};
-    record.files = {{"Images", "a0028.c16", "", false, "", "", ""}};
+    // The install replaced the player's own a0028.c16, kept in an older backup: once the sprite
+    // has moved to the new slot's name, the reslot puts the player's file back under its name.
+    const fs::path replaced = fx.policy.folder / "2020-01-01_00-00-00" / "Images" / "a0028.c16";
+    fs::create_directories(replaced.parent_path());
+    std::ofstream(replaced, std::ios::binary) << kPlayersSprite;
+    record.files = {{"Images", "a0028.c16", "", true, replaced.string(), "", ""}};
     writeInstallRecord(record, fx.policy, Genus::Norn, 40);
     AppSettings::instance().resetForTesting();
     AppSettings::instance().setBreedName(Genus::Norn, 40, "Mover");
@@ -93,6 +102,8 @@ inline void reslotFaultLoop(bool backups, Linked linked) {
     Snapshot recordsBefore;
     ReslotResult result;
     std::set<std::string> failedKinds; // the kinds of step whose failure failed the reslot
+    int journalRefusals = 0;           // runs stopped because the journal could not be written
+    int playersFileBack = 0;           // complete runs that put the player's sprite back
     auto installFolders = [&] { return snapshotOf(fx->game.installFolder(Game::Ds)); };
     const auto loop = failEachStep(
         [&] {
@@ -116,7 +127,10 @@ inline void reslotFaultLoop(bool backups, Linked linked) {
                 // Complete: the breed's files and model moved; anything left undone is a warning.
                 EXPECT_TRUE(fs::exists(fx->game.folder(Game::Ds, GameFolder::Images) / "a002a.c16"));
                 EXPECT_TRUE(fs::exists(fx->game.folder(Game::Ds, GameFolder::Images) / "a002b.c16"));
-                EXPECT_FALSE(fs::exists(fx->game.folder(Game::Ds, GameFolder::Images) / "a0028.c16"));
+                // The old name is free, or holds the player's own file put back.
+                const fs::path old = fx->game.folder(Game::Ds, GameFolder::Images) / "a0028.c16";
+                EXPECT_TRUE(!fs::exists(old) || readText(old) == kPlayersSprite);
+                playersFileBack += fs::exists(old) ? 1 : 0;
                 EXPECT_TRUE(fx->grid.cell(Genus::Norn, 42) && fx->grid.cell(Genus::Norn, 43));
                 // Part b's missing sprites are warned in every run: success after a fault needs
                 // a word of its own (a failed sync of a renamed folder fails the reslot instead).
@@ -144,6 +158,10 @@ inline void reslotFaultLoop(bool backups, Linked linked) {
                 }
             } else {
                 failedKinds.insert(failed);
+                if (result.message.starts_with("The reslot's journal could not be written (")) {
+                    ++journalRefusals; // before any change, with the file layer's reason
+                    EXPECT_TRUE(result.backupFiles.empty());
+                }
                 if (failed == "sync folder" &&
                     result.message.find("could not be moved") != std::string::npos) {
                     failedKinds.insert("sync of a renamed folder");
@@ -164,6 +182,8 @@ inline void reslotFaultLoop(bool backups, Linked linked) {
     EXPECT_GT(loop.steps, 40);
     // A failed sync of a written file and of a renamed folder are among the faults that undo it.
     EXPECT_TRUE(failedKinds.contains("sync") && failedKinds.contains("sync of a renamed folder"));
+    EXPECT_GT(journalRefusals, 0);
+    EXPECT_GT(playersFileBack, 0);
     fx.reset();
     AppSettings::instance().resetForTesting();
 }
