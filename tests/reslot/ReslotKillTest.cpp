@@ -41,12 +41,14 @@ std::set<std::string> contents(const Snapshot& shot) {
 }
 
 // The files of a snapshot without the game's configuration (it names the fixture's own folder),
-// with every time stamp (of a backup folder, in a record) made one, so that two runs compare.
+// nor the record folder's write probe, with every time stamp (of a backup folder, in a record) made
+// one, so that two runs compare.
 Snapshot comparable(const Snapshot& shot) {
     static const std::regex stamp(R"(\d{4}-\d{2}-\d{2}_\d{2}-\d{2}-\d{2}(-\d+)?)");
     Snapshot out;
     for (const auto& [name, content] : shot) {
-        if (content != "<dir>" && !name.ends_with(".cfg")) {
+        // The record folder's write probe holds nothing of the player's.
+        if (content != "<dir>" && !name.ends_with(".cfg") && !name.ends_with("/.write-test")) {
             out.emplace(std::regex_replace(name, stamp, "<stamp>"),
                         std::regex_replace(content, stamp, "<stamp>"));
         }
