@@ -9,6 +9,7 @@
 #include "platform/FileSystem.h"
 #include "platform/FolderListing.h"
 #include "platform/UserFolders.h"
+#include "records/RestoreStore.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -18,6 +19,7 @@
 #include <cerrno>
 #include <functional>
 #include <future>
+#include <iterator>
 #include <optional>
 #include <system_error>
 
@@ -280,7 +282,8 @@ std::string leftoversOfBreed(const BreedInfo& breed, const GameDirectories& ds, 
     return leftoversOfBreed(breed, findLeftoverFiles(ds, c3));
 }
 
-std::string leftoversOfBreed(const BreedInfo& breed, const std::vector<LeftoverFile>& leftovers) {
+std::string leftoversOfBreed(const BreedInfo& breed, const std::vector<LeftoverFile>& leftovers,
+                             const fs::path& backupRoot) {
     const std::vector<SlotKey> slots = breedSlotList(breed);
     std::vector<std::string> names;
     for (const std::string& name : {breed.dsGenome, breed.c3Genome}) {
@@ -294,8 +297,13 @@ std::string leftoversOfBreed(const BreedInfo& breed, const std::vector<LeftoverF
     for (const BreedAgent& agent : breed.agents) {
         names.push_back(toLowerAscii(agent.fileName));
     }
-    return leftoversBlocking(leftovers, SlotSet(slots.begin(), slots.end()), names,
-                             readInterruptedOperations(platform::stateFolder()));
+    std::vector<InterruptedOperation> interrupted = readInterruptedOperations(platform::stateFolder());
+    if (!backupRoot.empty()) {
+        std::vector<InterruptedOperation> fallback =
+            readInterruptedOperations(backupRoot / kFallbackStateFolderName);
+        std::move(fallback.begin(), fallback.end(), std::back_inserter(interrupted));
+    }
+    return leftoversBlocking(leftovers, SlotSet(slots.begin(), slots.end()), names, interrupted);
 }
 
 } // namespace quorbel

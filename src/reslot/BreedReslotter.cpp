@@ -379,7 +379,8 @@ bool Reslot::validate() {
     // One walk of every folder the reslot reads serves the leftovers check and every later step.
     art_ = listReslotArt(breedSlotList(*cell), mappings_, ds_, c3_, backup_);
     folders_ = listGameFolders(ds_, c3_);
-    if (std::string blocked = leftoversOfBreed(*cell, listedLeftovers(art_, folders_, ds_, c3_));
+    if (std::string blocked =
+            leftoversOfBreed(*cell, listedLeftovers(art_, folders_, ds_, c3_), backup_.folder);
         !blocked.empty()) {
         result_.message = std::move(blocked);
         return false;

@@ -605,5 +605,27 @@ TEST(BreedReslotterStateFolder, AStateFolderHeldInMemoryKeepsNoCopies) {
     }
 }
 
+// The journal of a reslot cut short while the state folder was held in memory lies in the backup
+// folder's ".quorbel-state": a reslot of one of its slots waits for it as for one in the state
+// folder, and changes nothing.
+TEST(BreedReslotterStateFolder, AJournalInTheBackupFoldersStateFolderHoldsBackAReslotOfItsSlots) {
+    test::ReslotFixture fx;
+    fx.addBreed(Genus::Norn, 40, "mover");
+    const fs::path folder = fx.policy.folder / ".quorbel-state" / "reslot-2020-01-01_00-00-00";
+    fs::create_directories(folder);
+    OperationJournal journal;
+    ASSERT_TRUE(OperationJournal::begin(folder, {"reslot", {{Genus::Norn, 40}}, {}, {}, {}}, journal));
+    AppSettings::instance().resetForTesting();
+    const test::Snapshot before = test::snapshotOf(fx.game.installFolder(Game::Ds));
+    const ReslotResult result =
+        BreedReslotter::reslotBreed(40, Genus::Norn, {shift(40, 41)}, fx.game.ds(), fx.game.c3(), fx.policy,
+                                    fx.grid, AppSettings::instance(), {}, false);
+    EXPECT_FALSE(result.success);
+    EXPECT_NE(result.message.find("An interrupted reslot of "), std::string::npos) << result.message;
+    EXPECT_NE(result.message.find(journal.path().string()), std::string::npos) << result.message;
+    EXPECT_EQ(test::snapshotOf(fx.game.installFolder(Game::Ds)), before);
+    AppSettings::instance().resetForTesting();
+}
+
 } // namespace
 } // namespace quorbel
