@@ -63,8 +63,17 @@ struct KillFigures {
 };
 
 TEST(ReslotKill, AKilledReslotLosesNoOriginalBytesAndTheScanNamesWhatIsOutOfPlace) {
-    for (const bool backups : {true, false}) {
-        SCOPED_TRACE(backups ? "backups on" : "backups off");
+    // The breed moves to a free slot (each file straight to its new name), or trades places with
+    // its linked slot (every file through a working name).
+    struct Setup {
+        bool backups;
+        bool swap;
+    };
+    for (const auto [backups, swap] :
+         {Setup{true, false}, Setup{false, false}, Setup{true, true}, Setup{false, true}}) {
+        const std::string label =
+            std::string(backups ? "backups on" : "backups off") + (swap ? ", a swap" : "");
+        SCOPED_TRACE(label);
         std::unique_ptr<test::ReslotFixture> fx;
         Snapshot before;
         KillFigures figures;
@@ -77,7 +86,14 @@ TEST(ReslotKill, AKilledReslotLosesNoOriginalBytesAndTheScanNamesWhatIsOutOfPlac
                 fx->policy.folder.clear();
             }
             BreedInfo& breed = fx->addBreed(Genus::Norn, 40, "mover");
-            breed.agents.push_back({"mover.agents", "Mover", true, true});
+            if (swap) {
+                breed.links.push_back({Genus::Norn, 41, true, false});
+                BreedInfo& linked = fx->addBreed(Genus::Norn, 41, "mover-part");
+                linked.primary = false;
+                linked.links.push_back({Genus::Norn, 40, true, false});
+            }
+            BreedInfo& mover = *fx->grid.cell(Genus::Norn, 40);
+            mover.agents.push_back({"mover.agents", "Mover", true, true});
             fx->game.addFile(Game::Ds, GameFolder::Agents, "mover.agents",
                              test::PrayBuilder().plain("FILE", "a0028.c16", "carried").bytes());
             // A player's exported creature, rewritten in place.
@@ -89,9 +105,12 @@ TEST(ReslotKill, AKilledReslotLosesNoOriginalBytesAndTheScanNamesWhatIsOutOfPlac
             before = fx->games();
         };
         const auto operation = [&] {
-            BreedReslotter::reslotBreed(40, Genus::Norn, {{Genus::Norn, 40, Genus::Norn, 41, {}}},
-                                        fx->game.ds(), fx->game.c3(), fx->policy, fx->grid,
-                                        AppSettings::instance(), {}, false);
+            std::vector<GenusSlotMapping> mappings{{Genus::Norn, 40, Genus::Norn, 41, {}}};
+            if (swap) {
+                mappings.push_back({Genus::Norn, 41, Genus::Norn, 40, {}});
+            }
+            BreedReslotter::reslotBreed(40, Genus::Norn, mappings, fx->game.ds(), fx->game.c3(), fx->policy,
+                                        fx->grid, AppSettings::instance(), {}, false);
         };
         // The installation as a complete reslot leaves it.
         prepare();
@@ -159,8 +178,7 @@ TEST(ReslotKill, AKilledReslotLosesNoOriginalBytesAndTheScanNamesWhatIsOutOfPlac
         EXPECT_GT(figures.interruptedNamed, 0);
         EXPECT_TRUE(result.failures.empty())
             << "seed " << result.seed << ": " << ::testing::PrintToString(result.failures);
-        std::cout << (backups ? "backups on: " : "backups off: ") << result.runs << " kills ("
-                  << result.killedEarly << " before the end), "
+        std::cout << label << ": " << result.runs << " kills (" << result.killedEarly << " before the end), "
                   << result.runs - static_cast<int>(result.failures.size()) << " kept both invariants, "
                   << figures.asBeforeOrAfter << " as before or as after, " << figures.interruptedNamed
                   << " named by the scan as an interrupted reslot\n";
