@@ -139,7 +139,7 @@ void ReslotUndo::restoreCopy(std::vector<FileFailure>& failures, const fs::path&
     const auto found = copies_.find(file.lexically_normal());
     if (found == copies_.end()) {
         failures.push_back({file.filename().string(), label,
-                            "could not be changed back: no copy of it was made before it was changed"});
+                            "could not be put back: no copy of it was made before it was changed"});
         return;
     }
     if (const platform::FsResult back = store_.putBack(found->second, file); !back) {

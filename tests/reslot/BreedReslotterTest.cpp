@@ -550,6 +550,78 @@ TEST_F(BreedReslotterTest, ListsEachFolderAndReadsEachRecordOnce) {
 namespace quorbel {
 namespace {
 
+// Before the first file changes, the journal in the reslot's folder of the state folder names the
+// slots, every rename with both full names (straight to the new slot's name, or through a working
+// name when the files trade names), the install records that move and the copies of the files
+// rewritten in place; once the reslot ends whole it is gone.
+TEST(BreedReslotterJournal, NamesEveryPlannedRenameAndCopyBeforeTheFilesChange) {
+    for (const bool swap : {false, true}) {
+        SCOPED_TRACE(swap ? "a swap" : "a move");
+        test::ReslotFixture fx;
+        fx.artLetters = "a";
+        fx.artSexes = {0};
+        BreedInfo& breed = fx.addBreed(Genus::Norn, 40, "mover");
+        if (swap) {
+            breed.links.push_back({Genus::Norn, 41, true, false});
+            BreedInfo& linked = fx.addBreed(Genus::Norn, 41, "mover-part");
+            linked.primary = false;
+            linked.links.push_back({Genus::Norn, 40, true, false});
+        }
+        std::vector<GenusSlotMapping> mappings{shift(40, 41)};
+        if (swap) {
+            mappings.push_back(shift(41, 40));
+        }
+        AppSettings::instance().resetForTesting();
+        std::vector<InterruptedOperation> seen;
+        const ReslotResult result = BreedReslotter::reslotBreed(
+            40, Genus::Norn, mappings, fx.game.ds(), fx.game.c3(), fx.policy, fx.grid,
+            AppSettings::instance(),
+            [&](const std::string& text, int, int) {
+                if (text == "Renaming breed files...") {
+                    seen = readInterruptedOperations(fx.state());
+                }
+            },
+            false);
+        ASSERT_TRUE(result.success) << result.message;
+        ASSERT_EQ(seen.size(), 1u);
+        const OperationPlan& plan = seen[0].plan;
+        EXPECT_EQ(plan.operation, "reslot");
+        EXPECT_EQ(plan.slots, (std::vector<SlotKey>{{Genus::Norn, 40}, {Genus::Norn, 41}}));
+        const fs::path images = fx.game.folder(Game::Ds, GameFolder::Images);
+        const fs::path from = images / "a0028.c16";
+        const fs::path to = images / "a0029.c16";
+        const auto renamed = [&](const fs::path& a, const fs::path& b) {
+            return std::any_of(plan.steps.begin(), plan.steps.end(),
+                               [&](const JournalStep& step) { return step.from == a && step.to == b; });
+        };
+        if (!swap) {
+            EXPECT_TRUE(renamed(from, to)) << ::testing::PrintToString(plan.steps.size());
+        } else {
+            // a0028.c16 steps aside to a working name, which then takes the name a0029.c16.
+            const auto aside = std::find_if(plan.steps.begin(), plan.steps.end(),
+                                            [&](const JournalStep& step) { return step.from == from; });
+            ASSERT_NE(aside, plan.steps.end());
+            platform::WorkingNameParts parts;
+            EXPECT_TRUE(platform::parseWorkingName(aside->to.filename().string(), parts)) << aside->to;
+            EXPECT_TRUE(renamed(aside->to, to));
+        }
+        EXPECT_EQ(plan.steps.size(), swap ? 8u : 2u); // the sprite and the body data of each slot moved
+        EXPECT_TRUE(std::any_of(plan.records.begin(), plan.records.end(), [&](const JournalRecord& record) {
+            return record.change == JournalRecord::Change::write &&
+                   record.path == installRecordPath(fx.policy.folder, Genus::Norn, 41);
+        }));
+        // The genome, rewritten before the renames, with its copy in the reslot's folder.
+        const fs::path genome = fx.game.folder(Game::Ds, GameFolder::Genetics) / "mover.gen";
+        const auto copy = std::find_if(plan.copies.begin(), plan.copies.end(),
+                                       [&](const JournalCopy& c) { return c.original == genome; });
+        ASSERT_NE(copy, plan.copies.end());
+        EXPECT_EQ(copy->copy.parent_path().parent_path().parent_path(), fx.state());
+        EXPECT_EQ(plan.copies.size(), swap ? 2u : 1u);
+        EXPECT_TRUE(readInterruptedOperations(fx.state()).empty());
+        AppSettings::instance().resetForTesting();
+    }
+}
+
 // A state folder held in memory (tmpfs, ramfs) would lose the undo copies and the journal at a
 // power loss: with backups on they go to the backup folder's ".quorbel-state" instead, with a
 // warning; with backups off there is nowhere else, and the warning says what a power loss costs.

@@ -112,7 +112,7 @@ TEST_F(ReslotUndoTest, PutBackUsesAFreeWorkingNameAndReportsMissingCopies) {
     ASSERT_EQ(failures.size(), 1u);
     EXPECT_EQ(failures[0],
               (FileFailure{"never.gen", "My Agents",
-                           "could not be changed back: no copy of it was made before it was changed"}));
+                           "could not be put back: no copy of it was made before it was changed"}));
 }
 
 // Each step of a put-back fails in turn: the file stays as it was and no working copy stays, and
