@@ -6,6 +6,7 @@
 #include "platform/FileSystem.h"
 #include "platform/FolderListing.h"
 #include "records/InstallRecord.h"
+#include "records/RestoreStore.h"
 
 #include <dirent.h>
 
@@ -143,6 +144,13 @@ std::vector<std::string> leftoverWarnings(const GameDirectories& ds, const GameD
     }
     for (const InterruptedOperation& operation : readInterruptedOperations(places.stateFolder)) {
         warnings.push_back(interruptedOperationText(operation));
+    }
+    if (!places.backupFolder.empty()) {
+        // Where an operation keeps its journal while the state folder is held in memory.
+        for (const InterruptedOperation& operation :
+             readInterruptedOperations(places.backupFolder / kFallbackStateFolderName)) {
+            warnings.push_back(interruptedOperationText(operation));
+        }
     }
     return warnings;
 }

@@ -43,7 +43,8 @@ std::vector<std::filesystem::path> findLeftoverUndoFolders(const std::filesystem
 struct LeftoverPlaces {
     std::filesystem::path temporaryFolder; // undo folders: platform::temporaryDirectory()
     std::filesystem::path stateFolder;     // journals: platform::stateFolder()
-    std::filesystem::path backupFolder;    // working files beside the install records
+    std::filesystem::path backupFolder;    // working files beside the install records, and the
+                                           // journals in its ".quorbel-state"
 };
 
 // The warnings for every kind, one per file or folder and one per interrupted operation.

@@ -8,6 +8,7 @@
 #include "records/InstallRecord.h"
 #include "records/OperationJournal.h"
 #include "records/RecordReadScope.h"
+#include "scan/Leftovers.h"
 #include "settings/AppSettings.h"
 #include "support/FaultLoop.h"
 #include "support/MemoryLimit.h"
@@ -679,8 +680,8 @@ TEST(BreedReslotterStateFolder, AStateFolderHeldInMemoryKeepsNoCopies) {
 
 // The journal of a reslot cut short while the state folder was held in memory lies in the backup
 // folder's ".quorbel-state": a reslot of one of its slots waits for it as for one in the state
-// folder, and changes nothing.
-TEST(BreedReslotterStateFolder, AJournalInTheBackupFoldersStateFolderHoldsBackAReslotOfItsSlots) {
+// folder, and changes nothing; the scan names it.
+TEST(BreedReslotterStateFolder, AJournalInTheBackupFoldersStateFolderHoldsBackAReslotAndIsNamedByTheScan) {
     test::ReslotFixture fx;
     fx.addBreed(Genus::Norn, 40, "mover");
     const fs::path folder = fx.policy.folder / ".quorbel-state" / "reslot-2020-01-01_00-00-00";
@@ -696,6 +697,12 @@ TEST(BreedReslotterStateFolder, AJournalInTheBackupFoldersStateFolderHoldsBackAR
     EXPECT_NE(result.message.find("An interrupted reslot of "), std::string::npos) << result.message;
     EXPECT_NE(result.message.find(journal.path().string()), std::string::npos) << result.message;
     EXPECT_EQ(test::snapshotOf(fx.game.installFolder(Game::Ds)), before);
+    // The scan names it too.
+    const std::vector<std::string> said =
+        leftoverWarnings(fx.game.ds(), fx.game.c3(), {fx.tmp(), fx.state(), fx.policy.folder});
+    EXPECT_TRUE(std::any_of(said.begin(), said.end(), [&](const std::string& warning) {
+        return warning.find(journal.path().string()) != std::string::npos;
+    })) << ::testing::PrintToString(said);
     AppSettings::instance().resetForTesting();
 }
 
