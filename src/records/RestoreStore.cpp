@@ -58,7 +58,11 @@ FsResult RestoreStore::makeFolderIn(const fs::path& root) {
             synced = platform::syncDirectory(root);
         }
         if (!synced) {
-            platform::removeAll(candidate); // empty: nothing of it is needed
+            // Empty: nothing of it is needed; one that stays is named.
+            if (!platform::removeAll(candidate)) {
+                warnings_.push_back("The empty folder " + candidate.string() +
+                                    " could not be removed; it can be deleted.");
+            }
             return synced;
         }
         folder_ = candidate;

@@ -280,7 +280,8 @@ std::string leftoversOfBreed(const BreedInfo& breed, const GameDirectories& ds, 
     return leftoversOfBreed(breed, findLeftoverFiles(ds, c3));
 }
 
-std::string leftoversOfBreed(const BreedInfo& breed, const std::vector<LeftoverFile>& leftovers) {
+std::string leftoversOfBreed(const BreedInfo& breed, const std::vector<LeftoverFile>& leftovers,
+                             const fs::path& backupRoot) {
     const std::vector<SlotKey> slots = breedSlotList(breed);
     std::vector<std::string> names;
     for (const std::string& name : {breed.dsGenome, breed.c3Genome}) {
@@ -294,8 +295,11 @@ std::string leftoversOfBreed(const BreedInfo& breed, const std::vector<LeftoverF
     for (const BreedAgent& agent : breed.agents) {
         names.push_back(toLowerAscii(agent.fileName));
     }
+    LeftoverPlaces places;
+    places.stateFolder = platform::stateFolder();
+    places.backupFolder = backupRoot;
     return leftoversBlocking(leftovers, SlotSet(slots.begin(), slots.end()), names,
-                             readInterruptedOperations(platform::stateFolder()));
+                             interruptedOperations(places));
 }
 
 } // namespace quorbel

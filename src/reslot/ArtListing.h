@@ -73,7 +73,10 @@ std::vector<LeftoverFile> listedLeftovers(const ArtLeftovers& artLeftovers, cons
 // an interrupted operation on those slots or files remains in platform::stateFolder(); empty when
 // none does.
 std::string leftoversOfBreed(const BreedInfo& breed, const GameDirectories& ds, const GameDirectories* c3);
-// The same from leftovers already found.
-std::string leftoversOfBreed(const BreedInfo& breed, const std::vector<LeftoverFile>& leftovers);
+// The same from leftovers already found; with a `backupRoot` (the policy's folder) the journals in
+// its ".quorbel-state" count too, where an operation keeps them while the state folder is held in
+// memory.
+std::string leftoversOfBreed(const BreedInfo& breed, const std::vector<LeftoverFile>& leftovers,
+                             const std::filesystem::path& backupRoot = {});
 
 } // namespace quorbel

@@ -16,8 +16,10 @@
 #include "platform/FileSystem.h"
 #include "records/BackupFolders.h"
 #include "records/InstallRecord.h"
+#include "records/OperationJournal.h"
 #include "records/RecordQueries.h"
 #include "records/RecordReadScope.h"
+#include "records/RestoreStore.h"
 #include "records/SlotBackup.h"
 #include "records/SlotFileQueries.h"
 #include "reslot/ArtListing.h"
@@ -145,7 +147,7 @@ public:
             failAfterException("unexpected error");
         }
         discardUnplacedCopies();
-        discardUndoFolder();
+        finishStore();
         return std::move(result_);
     }
 
@@ -189,20 +191,37 @@ private:
         }
     }
 
-    // The undo copies go with the reslot; a folder that cannot be removed is named to the player.
-    void discardUndoFolder() {
-        if (!undo_) {
+    // A reslot that ended whole or was rolled back whole: its journal goes (the last step), then
+    // the store's folder with the undo copies. After an undo that failed both stay, and the next
+    // scan names what is out of place. The store names a folder it could not remove.
+    void finishStore() {
+        if (!store_) {
             return;
         }
-        if (const platform::FsResult removed = undo_->discard(); !removed) {
-            result_.warnings.push_back("The undo folder " + undo_->folder().string() +
-                                       " could not be removed (" + removed.why() + "); it can be deleted.");
+        if (!store_->kept()) {
+            const fs::path journal = journal_.path();
+            const platform::FsResult finished = journal_.finish();
+            if (undo_) {
+                undo_->discard();
+            } else {
+                store_->close();
+            }
+            if (!finished && platform::entryMayExist(journal)) {
+                result_.warnings.push_back("The journal " + journal.string() + " could not be removed (" +
+                                           finished.why() +
+                                           "); delete it, or the next scan reports this reslot as "
+                                           "interrupted.");
+            }
         }
+        const std::vector<std::string>& said = store_->warnings();
+        result_.warnings.insert(result_.warnings.end(), said.begin(), said.end());
     }
 
     bool validate();
     void prepare();
     bool targetsFree();
+    bool planRenames();
+    bool beginJournal();
     bool backUp();
     bool genomeStep();
     void renameStep();
@@ -219,6 +238,7 @@ private:
     void commitNames();
     void commitWarnings();
     void rollBack();
+    void keepCopies();
     std::vector<std::string> strandedFiles() const;
 
     void runSteps() {
@@ -236,10 +256,10 @@ private:
                 return;
             }
         }
-        if (!targetsFree() || !backUp()) {
+        if (!targetsFree() || !planRenames() || !backUp()) {
             return;
         }
-        undo_.emplace();
+        undo_.emplace(*store_, &journal_);
         if (!genomeStep()) {
             return;
         }
@@ -258,24 +278,25 @@ private:
             return;
         }
 
+        BackupCopies* copies = backupFolder_.empty() ? nullptr : &*backupCopies_;
         result_.creaturesUpdated =
-            updateExportedCreatures(ds_.exportedCreatures, working_, backupFolder_, "My Creatures",
+            updateExportedCreatures(ds_.exportedCreatures, working_, backupFolder_, copies, "My Creatures",
                                     result_.backupFiles, result_.updatedCreatures, *undo_, result_.warnings,
                                     listedAs(folders_.dsCreatures, ds_.exportedCreatures));
         if (c3_) {
             result_.creaturesUpdated += updateExportedCreatures(
-                c3_->exportedCreatures, working_, backupFolder_, "C3_My Creatures", result_.backupFiles,
-                result_.updatedCreatures, *undo_, result_.warnings,
+                c3_->exportedCreatures, working_, backupFolder_, copies, "C3_My Creatures",
+                result_.backupFiles, result_.updatedCreatures, *undo_, result_.warnings,
                 listedAs(folders_.c3Creatures, c3_->exportedCreatures));
         }
         if (updateSavedWorlds_) {
             report("Updating saved worlds...", 5);
             result_.worldCreaturesUpdated = updateWorldGenomes(
-                ds_.worlds, geneticsFolderName(ds_), working_, backupFolder_, "Worlds", result_.backupFiles,
-                result_.updatedWorldGenomes, *undo_, result_.warnings);
+                ds_.worlds, geneticsFolderName(ds_), working_, backupFolder_, copies, "Worlds",
+                result_.backupFiles, result_.updatedWorldGenomes, *undo_, result_.warnings);
             if (c3_) {
                 result_.worldCreaturesUpdated += updateWorldGenomes(
-                    c3_->worlds, geneticsFolderName(*c3_), working_, backupFolder_, "C3_Worlds",
+                    c3_->worlds, geneticsFolderName(*c3_), working_, backupFolder_, copies, "C3_Worlds",
                     result_.backupFiles, result_.updatedWorldGenomes, *undo_, result_.warnings);
             }
         }
@@ -331,10 +352,14 @@ private:
     std::vector<GenusSlotMapping> working_;
     std::map<SlotKey, RegionSet> spriteGaps_;
     std::vector<std::string> appearanceWarnings_;
+    std::vector<RenamePlan> renames_; // each art folder's renames, planned before any file changes
     fs::path backupFolder_;
-    // The backup copies are staged here and put in place together; the renames go through it too.
+    // The backup copies and the undo copies are staged here and put in place together; the renames
+    // go through it too.
     platform::DurableBatch batch_;
-    BackupCopies backupCopies_{batch_};
+    std::optional<RestoreStore> store_; // from the backup step on
+    std::optional<BackupCopies> backupCopies_;
+    OperationJournal journal_;
     std::optional<ReslotUndo> undo_;
     std::optional<GenomeSlotUpdater> updater_; // lives as long as the undo store it writes to
     bool committing_ = false;                  // every file step is done; only the model follows
@@ -354,7 +379,8 @@ bool Reslot::validate() {
     // One walk of every folder the reslot reads serves the leftovers check and every later step.
     art_ = listReslotArt(breedSlotList(*cell), mappings_, ds_, c3_, backup_);
     folders_ = listGameFolders(ds_, c3_);
-    if (std::string blocked = leftoversOfBreed(*cell, listedLeftovers(art_, folders_, ds_, c3_));
+    if (std::string blocked =
+            leftoversOfBreed(*cell, listedLeftovers(art_, folders_, ds_, c3_), backup_.folder);
         !blocked.empty()) {
         result_.message = std::move(blocked);
         return false;
@@ -427,9 +453,77 @@ bool Reslot::targetsFree() {
     return false;
 }
 
+// Each art folder's renames, planned before any file changes, so that the journal lists them all.
+bool Reslot::planRenames() {
+    for (const ArtListing& listing : art_.folders) {
+        try {
+            renames_.push_back(planFolderRenames(working_, result_, listing.art.folder, listing.breedFiles,
+                                                 listing.art.label, &listing.takenNames));
+        } catch (const std::exception& e) {
+            result_.failures.push_back({listing.art.folder.filename().string(), listing.art.label, e.what()});
+        }
+    }
+    if (result_.failures.empty()) {
+        return true;
+    }
+    result_.message =
+        filesNotMovedText(result_.failures.size()) + " The breed is still in its original slot.";
+    return false;
+}
+
+// The journal, durable before the first change: the slots, every rename in the order made, the
+// install records that move. The copies join it as they are placed.
+bool Reslot::beginJournal() {
+    if (platform::FsResult opened = store_->open(); !opened) {
+        result_.message = opened.error;
+        return false;
+    }
+    OperationPlan plan;
+    plan.operation = "reslot";
+    std::set<fs::path> records;
+    for (const GenusSlotMapping& m : working_) {
+        if (isIdentity(m)) {
+            continue;
+        }
+        for (const SlotKey key : {SlotKey{m.fromGenus, m.fromSlot}, SlotKey{m.toGenus, m.toSlot}}) {
+            if (std::find(plan.slots.begin(), plan.slots.end(), key) == plan.slots.end()) {
+                plan.slots.push_back(key);
+            }
+        }
+        if (backup_.folder.empty()) {
+            continue;
+        }
+        // The record at the old slot goes, the one at the new slot is written.
+        const fs::path from = installRecordPath(backup_.folder, m.fromGenus, m.fromSlot);
+        const fs::path to = installRecordPath(backup_.folder, m.toGenus, m.toSlot);
+        if (records.insert(from).second) {
+            plan.records.push_back({JournalRecord::Change::remove, from});
+        }
+        if (records.insert(to).second) {
+            plan.records.push_back({JournalRecord::Change::write, to});
+        }
+    }
+    for (const RenamePlan& renames : renames_) {
+        const std::vector<JournalStep> steps = renames.steps();
+        plan.steps.insert(plan.steps.end(), steps.begin(), steps.end());
+    }
+    if (platform::FsResult begun = OperationJournal::begin(store_->folder(), std::move(plan), journal_);
+        !begun) {
+        result_.message = withReason("The reslot's journal could not be written", begun) +
+                          ". The breed is still in its original slot.";
+        return false;
+    }
+    return true;
+}
+
 bool Reslot::backUp() {
     if (platform::FsResult made = createBackupFolder(backup_, backupFolder_); !made) {
         result_.message = std::move(made.error);
+        return false;
+    }
+    store_.emplace("reslot", backupFolder_, batch_);
+    backupCopies_.emplace(*store_);
+    if (!beginJournal()) {
         return false;
     }
     report("Creating backup...", 0);
@@ -440,8 +534,8 @@ bool Reslot::backUp() {
     for (const ArtListing& listing : art_.folders) {
         listed.push_back({&listing.breedFiles, &listing.error});
     }
-    const platform::FsResult saved =
-        backupSlotFiles(breed_, ds_, c3_, backupFolder_, result_.backupFiles, backup_, backupCopies_, listed);
+    const platform::FsResult saved = backupSlotFiles(breed_, ds_, c3_, backupFolder_, result_.backupFiles,
+                                                     backup_, *backupCopies_, listed);
     if (!saved) {
         result_.message = withReason("Failed to create backup", saved);
         return false;
@@ -449,14 +543,14 @@ bool Reslot::backUp() {
     for (const SlotLink& link : linkedWithBreed()) {
         const platform::FsResult ok =
             backupSlotFiles(*grid_.cell(link.genus, link.slot), ds_, c3_, backupFolder_, result_.backupFiles,
-                            backup_, backupCopies_, listed);
+                            backup_, *backupCopies_, listed);
         if (!ok) {
             result_.message = withReason("Failed to create backup for slot " + slotCodeLabel(link.slot), ok);
             return false;
         }
     }
     // An entry under a file's name that is no regular file stays where it is, and is named.
-    const std::vector<std::string>& leftAlone = backupCopies_.leftAlone();
+    const std::vector<std::string>& leftAlone = backupCopies_->leftAlone();
     result_.warnings.insert(result_.warnings.end(), leftAlone.begin(), leftAlone.end());
     report("Modifying genome files...", 1);
     return true;
@@ -497,9 +591,9 @@ bool Reslot::genomeStep() {
         }
     }
     platform::FsResult saved =
-        backupGenomes(dsOthers, backupFolder_, "Genetics", result_.backupFiles, backupCopies_);
+        backupGenomes(dsOthers, backupFolder_, "Genetics", result_.backupFiles, *backupCopies_);
     if (saved) {
-        saved = backupGenomes(c3Others, backupFolder_, "C3_Genetics", result_.backupFiles, backupCopies_);
+        saved = backupGenomes(c3Others, backupFolder_, "C3_Genetics", result_.backupFiles, *backupCopies_);
     }
     updater_.emplace(ds_, c3_, *undo_, result_, working_);
     GenomeSlotUpdater& updater = *updater_;
@@ -522,7 +616,7 @@ bool Reslot::genomeStep() {
     const bool staged = updateAll();
     updater.setStaging(false);
     if (saved && staged) {
-        saved = backupCopies_.placeAll();
+        saved = backupCopies_->placeAll();
     }
     if (!saved) {
         result_.message = withReason("Failed to create backup", saved);
@@ -536,10 +630,7 @@ bool Reslot::genomeStep() {
         const std::size_t before = result_.failures.size();
         rollbackGenomeChanges(*undo_, result_);
         if (result_.failures.size() > before) {
-            undo_->keepFolder();
-            result_.warnings.push_back(
-                "The original copies of the files that could not be restored are kept in " +
-                undo_->folder().string() + ".");
+            keepCopies();
         }
         return false;
     }
@@ -547,13 +638,11 @@ bool Reslot::genomeStep() {
 }
 
 void Reslot::renameStep() {
-    for (const ArtListing& listing : art_.folders) {
+    for (const RenamePlan& plan : renames_) {
         try {
-            result_.filesChanged +=
-                renameFolderFiles(working_, result_, listing.art.folder, listing.breedFiles,
-                                  listing.art.label, undo_->log(), &listing.takenNames, &batch_);
+            result_.filesChanged += renameFolderFiles(plan, result_, undo_->log(), &batch_);
         } catch (const std::exception& e) {
-            result_.failures.push_back({listing.art.folder.filename().string(), listing.art.label, e.what()});
+            result_.failures.push_back({plan.folder.filename().string(), plan.label, e.what()});
         }
         if (!result_.failures.empty()) {
             return; // the folders after it keep their names: the rollback has less to undo
@@ -832,10 +921,22 @@ std::vector<std::string> Reslot::strandedFiles() const {
     return stranded;
 }
 
+// An undo failed: the store's folder stays with the undo copies and the journal (the next scan
+// names what is out of place), and the result names every copy kept.
+void Reslot::keepCopies() {
+    undo_->keepFolder();
+    std::string list;
+    for (const fs::path& copy : store_->placedCopies(RestoreStore::Keeping::untilEnd)) {
+        list += (list.empty() ? "" : ", ") + copy.string();
+    }
+    result_.warnings.push_back("The original copies of the files that could not be restored are kept in " +
+                               undo_->folder().string() + (list.empty() ? "" : ": " + list) + ".");
+}
+
 void Reslot::rollBack() {
     const std::size_t failed = result_.failures.size();
     const std::vector<FileFailure> undone = undo_->log().rollback();
-    batch_.resyncFolders(); // the names put back reach the disk too
+    const platform::FsResult resynced = batch_.resyncFolders(); // the names put back reach the disk too
     result_.failures.insert(result_.failures.end(), undone.begin(), undone.end());
     const std::size_t lost = undone.size();
     result_.success = false;
@@ -854,13 +955,13 @@ void Reslot::rollBack() {
     } else if (lost > 0) {
         result_.message += " Could not restore " + std::to_string(lost) + (lost == 1 ? " file" : " files") +
                            " during the undo. Breed files may remain in both slots.";
-        // With backups off the undo copies are the only originals left: they stay.
-        if (!undo_->folder().empty()) {
-            undo_->keepFolder();
-            result_.warnings.push_back(
-                "The original copies of the files that could not be restored are kept in " +
-                undo_->folder().string() + ".");
-        }
+    }
+    if (!resynced) {
+        result_.warnings.push_back("The names put back in " + resynced.path.string() +
+                                   " could not be made durable (" + resynced.why() + ").");
+    }
+    if (lost > 0 || !stranded.empty() || !resynced) {
+        keepCopies();
     }
     result_.genomesChanged = 0;
     result_.filesChanged = 0;

@@ -7,6 +7,7 @@
 #include "platform/FileSystem.h"
 #include "platform/FolderListing.h"
 #include "platform/WindowsPaths.h"
+#include "records/SlotBackup.h"
 #include "reslot/ArtListing.h"
 #include "reslot/ReslotUndo.h"
 
@@ -30,17 +31,57 @@ bool isPlainFolder(const fs::directory_entry& entry) {
     return entry.symlink_status(ec).type() == fs::file_type::directory && !ec;
 }
 
-// Copies the file into `folder` (made as needed); empty on success, else what failed.
-std::string backUp(const fs::path& file, const fs::path& folder, std::vector<fs::path>& backups) {
-    if (const platform::FsResult made = platform::createDirectories(folder); !made) {
-        return "create_directories: " + made.error;
+// A file to rewrite: where it is, where its backup copy goes and how a warning names it.
+struct Planned {
+    fs::path path;
+    fs::path backup;
+    std::string shown; // "moe.exp", "Albia: norn.gen"
+    std::string label; // the undo's label
+};
+
+// Backs up (through `copies`, when backups are on) and keeps an undo copy of every planned file,
+// all of them durable together in one pass before any is rewritten. Returns the files that may be
+// rewritten now; each one left out is named in a warning and stays as it is.
+std::vector<const Planned*> protect(const std::vector<Planned>& planned, BackupCopies* copies,
+                                    std::vector<fs::path>& backups, ReslotUndo& undo,
+                                    std::vector<std::string>& warnings) {
+    const auto notUpdated = [&](const Planned& file, const std::string& why) {
+        warnings.push_back(file.shown + " was not updated because a backup could not be created (" + why +
+                           ").");
+    };
+    std::vector<const Planned*> ready;
+    for (const Planned& file : planned) {
+        if (copies) {
+            if (const platform::FsResult copied = copies->copy(file.path, file.backup, backups); !copied) {
+                notUpdated(file, copied.why());
+                continue;
+            }
+        }
+        if (std::string error; !undo.stageCopy(file.path, error)) {
+            notUpdated(file, error);
+            continue;
+        }
+        ready.push_back(&file);
     }
-    const fs::path copy = folder / file.filename();
-    if (const platform::FsResult copied = platform::copyFile(file, copy); !copied) {
-        return "copy_file: " + copied.error;
+    if (ready.empty()) {
+        return ready;
     }
-    backups.push_back(copy);
-    return {};
+    std::string error;
+    if (copies) {
+        if (const platform::FsResult placed = copies->placeAll(); !placed) {
+            error = placed.why();
+        }
+    }
+    if (fs::path failed; error.empty() && !undo.makeStagedDurable(error, failed) && error.empty()) {
+        error = "the copies could not be made durable";
+    }
+    if (!error.empty()) {
+        for (const Planned* file : ready) {
+            notUpdated(*file, error);
+        }
+        ready.clear();
+    }
+    return ready;
 }
 
 bool movesSlotOf(const GenomeInfo& genome, const std::vector<GenusSlotMapping>& mappings) {
@@ -58,10 +99,10 @@ bool movesSlotOf(const GenomeInfo& genome, const std::vector<GenusSlotMapping>& 
 } // namespace
 
 std::uint64_t updateExportedCreatures(const fs::path& folder, const std::vector<GenusSlotMapping>& mappings,
-                                      const fs::path& backupRoot, const std::string& label,
-                                      std::vector<fs::path>& backups, std::vector<fs::path>& changed,
-                                      ReslotUndo& undo, std::vector<std::string>& warnings,
-                                      const FolderFiles* listed) {
+                                      const fs::path& backupRoot, BackupCopies* copies,
+                                      const std::string& label, std::vector<fs::path>& backups,
+                                      std::vector<fs::path>& changed, ReslotUndo& undo,
+                                      std::vector<std::string>& warnings, const FolderFiles* listed) {
     if (folder.empty()) {
         return 0;
     }
@@ -89,6 +130,11 @@ std::uint64_t updateExportedCreatures(const fs::path& folder, const std::vector<
             unread = platform::systemErrorText(ec.value());
         }
     }
+    struct Rewrite {
+        Planned file;
+        std::vector<PrayBlock> blocks;
+    };
+    std::vector<Rewrite> rewrites;
     std::uint64_t count = 0;
     for (const fs::path& path : files) {
         std::error_code ec;
@@ -133,25 +179,27 @@ std::uint64_t updateExportedCreatures(const fs::path& folder, const std::vector<
             warnings.push_back(name + " could not be updated and still uses the old slot.");
             continue;
         }
-        if (!backupRoot.empty()) {
-            if (const std::string failed = backUp(path, backupRoot / label, backups); !failed.empty()) {
-                warnings.push_back(name + " was not updated because a backup could not be created (" +
-                                   failed + ").");
-                continue;
-            }
-        }
-        if (std::string error; !undo.keepCopy(path, "My Creatures", error)) {
-            warnings.push_back(name + " was not updated because a backup could not be created (" + error +
-                               ").");
+        rewrites.push_back({{path, backupRoot / label / name, name, "My Creatures"}, std::move(blocks)});
+    }
+    std::vector<Planned> planned;
+    planned.reserve(rewrites.size());
+    for (const Rewrite& rewrite : rewrites) {
+        planned.push_back(rewrite.file);
+    }
+    for (const Planned* file : protect(planned, copies, backups, undo, warnings)) {
+        const Rewrite& rewrite = rewrites[static_cast<std::size_t>(file - planned.data())];
+        if (std::string error; !undo.keepCopy(file->path, file->label, error)) {
+            warnings.push_back(file->shown + " was not updated because a backup could not be created (" +
+                               error + ").");
             continue;
         }
-        if (const platform::FsResult written = writePrayFile(path, blocks); written) {
-            changed.push_back(path);
+        if (const platform::FsResult written = writePrayFile(file->path, rewrite.blocks); written) {
+            changed.push_back(file->path);
             ++count;
         } else {
             undo.unchanged();
             const std::string left = platform::leftBehindNote(written);
-            warnings.push_back(name + " could not be updated and still uses the old slot." +
+            warnings.push_back(file->shown + " could not be updated and still uses the old slot." +
                                (left.empty() ? "" : " " + left));
         }
     }
@@ -164,9 +212,9 @@ std::uint64_t updateExportedCreatures(const fs::path& folder, const std::vector<
 
 std::uint64_t updateWorldGenomes(const fs::path& worlds, const std::string& geneticsName,
                                  const std::vector<GenusSlotMapping>& mappings, const fs::path& backupRoot,
-                                 const std::string& label, std::vector<fs::path>& backups,
-                                 std::vector<fs::path>& changed, ReslotUndo& undo,
-                                 std::vector<std::string>& warnings) {
+                                 BackupCopies* copies, const std::string& label,
+                                 std::vector<fs::path>& backups, std::vector<fs::path>& changed,
+                                 ReslotUndo& undo, std::vector<std::string>& warnings) {
     std::error_code ec;
     if (worlds.empty() || geneticsName.empty()) {
         return 0;
@@ -175,6 +223,7 @@ std::uint64_t updateWorldGenomes(const fs::path& worlds, const std::string& gene
         return 0;
     }
     std::uint64_t count = 0;
+    std::vector<Planned> planned;
     fs::directory_iterator it(worlds, ec);
     platform::countListing(worlds);
     for (const fs::directory_iterator end; !ec && it != end; it.increment(ec)) {
@@ -204,36 +253,30 @@ std::uint64_t updateWorldGenomes(const fs::path& worlds, const std::string& gene
             if (!movesSlotOf(genome, mappings)) {
                 continue;
             }
-            if (!backupRoot.empty()) {
-                if (const std::string failed = backUp(path, backupRoot / label / world, backups);
-                    !failed.empty()) {
-                    warnings.push_back(world + ": " + name +
-                                       " was not updated because a backup could not be created (" + failed +
-                                       ").");
-                    continue;
-                }
-            }
-            if (std::string error; !undo.keepCopy(
-                    path, "Worlds/" + path.parent_path().parent_path().filename().string(), error)) {
-                warnings.push_back(world + ": " + name +
-                                   " was not updated because a backup could not be created (" + error + ").");
-                continue;
-            }
-            const GenomeRewriteResult rewritten = rewriteGenomeFile(path, mappings);
-            if (!rewritten.ok || rewritten.changedGenes == 0) {
-                undo.unchanged();
-            }
-            if (!rewritten.ok) {
-                warnings.push_back(world + ": " + name + " could not be updated (" + rewritten.error + ").");
-            } else if (rewritten.changedGenes > 0) {
-                changed.push_back(path);
-                ++count;
-            }
+            planned.push_back({path, backupRoot / label / world / name, world + ": " + name,
+                               "Worlds/" + path.parent_path().parent_path().filename().string()});
         }
         if (gec) {
             warnings.push_back(world + ": Genetics could not be fully read (" +
                                platform::systemErrorText(gec.value()) +
                                "). Some creatures may still use the old slot.");
+        }
+    }
+    for (const Planned* file : protect(planned, copies, backups, undo, warnings)) {
+        if (std::string error; !undo.keepCopy(file->path, file->label, error)) {
+            warnings.push_back(file->shown + " was not updated because a backup could not be created (" +
+                               error + ").");
+            continue;
+        }
+        const GenomeRewriteResult rewritten = rewriteGenomeFile(file->path, mappings);
+        if (!rewritten.ok || rewritten.changedGenes == 0) {
+            undo.unchanged();
+        }
+        if (!rewritten.ok) {
+            warnings.push_back(file->shown + " could not be updated (" + rewritten.error + ").");
+        } else if (rewritten.changedGenes > 0) {
+            changed.push_back(file->path);
+            ++count;
         }
     }
     if (ec) {

@@ -87,15 +87,12 @@ void recordRenameBackFromNew(UndoLog& log, const fs::path& folder, const std::st
 
 } // namespace
 
-namespace {
-
-// The plan of one folder: each listed file that is there and changes its name, with the working
-// name it steps aside to. Empty, with the problem among the result's failures, when the folder
-// cannot be read or a new name belongs to someone else; empty without a failure when nothing
-// is to be renamed.
-std::vector<PlanEntry> planRenames(const std::vector<GenusSlotMapping>& mappings, ReslotResult& result,
-                                   const fs::path& folder, const std::vector<std::string>& files,
-                                   const std::string& label, const std::set<std::string>* taken) {
+RenamePlan planFolderRenames(const std::vector<GenusSlotMapping>& mappings, ReslotResult& result,
+                             const fs::path& folder, const std::vector<std::string>& files,
+                             const std::string& label, const std::set<std::string>* taken) {
+    RenamePlan plan;
+    plan.folder = folder;
+    plan.label = label;
     auto fail = [&](const std::string& file, const std::string& reason) {
         result.failures.push_back({file, label, reason});
     };
@@ -104,14 +101,10 @@ std::vector<PlanEntry> planRenames(const std::vector<GenusSlotMapping>& mappings
         if (!looked) {
             fail(folder.filename().string(), looked.why());
         }
-        return {};
+        return plan;
     }
 
-    struct Listed {
-        std::string oldName;
-        std::string newName;
-    };
-    std::vector<Listed> listed;
+    std::vector<RenamePlan::Entry> listed;
     for (const std::string& name : files) {
         std::string newName = renameSlotFile(name, mappings).name;
         if (newName == name) {
@@ -120,14 +113,14 @@ std::vector<PlanEntry> planRenames(const std::vector<GenusSlotMapping>& mappings
         const bool there = platform::entryExists(folder / name, looked);
         if (!looked) {
             fail(name, looked.why());
-            return {};
+            return plan;
         }
         if (there) {
-            listed.push_back({name, std::move(newName)});
+            listed.push_back({name, std::move(newName), {}});
         }
     }
     if (listed.empty()) {
-        return {};
+        return plan;
     }
 
     bool listedOk = true;
@@ -135,28 +128,54 @@ std::vector<PlanEntry> planRenames(const std::vector<GenusSlotMapping>& mappings
         taken ? std::set<std::string>() : reslot::lowerNamesIn(folder, &listedOk);
     if (!listedOk) {
         fail(folder.filename().string(), "the folder could not be read");
-        return {};
+        return plan;
     }
     std::vector<std::string> oldNames;
     oldNames.reserve(listed.size());
-    for (const Listed& item : listed) {
+    for (const RenamePlan::Entry& item : listed) {
         oldNames.push_back(item.oldName);
     }
     const std::vector<FileFailure> collisions =
         renameCollisions(mappings, oldNames, taken ? *taken : listedNow, label);
     if (!collisions.empty()) {
         result.failures.insert(result.failures.end(), collisions.begin(), collisions.end());
-        return {};
+        return plan;
     }
-    std::vector<PlanEntry> plan;
-    plan.reserve(listed.size());
-    for (Listed& item : listed) {
-        plan.push_back({std::move(item.oldName), std::move(item.newName), {}});
+    // When no new name is the old name of another file of the plan, each file goes straight to its
+    // new name (free: the collisions were checked).
+    std::set<std::string> lowerOld;
+    for (const std::string& name : oldNames) {
+        lowerOld.insert(toLowerAscii(name));
     }
+    plan.chained = std::any_of(listed.begin(), listed.end(), [&](const RenamePlan::Entry& entry) {
+        return lowerOld.count(toLowerAscii(entry.newName)) != 0;
+    });
+    if (plan.chained) {
+        for (RenamePlan::Entry& entry : listed) {
+            entry.temp = reslot::freeWorkingName(folder / entry.oldName, ".qrl-moving");
+        }
+    }
+    plan.entries = std::move(listed);
     return plan;
 }
 
-} // namespace
+std::vector<JournalStep> RenamePlan::steps() const {
+    std::vector<JournalStep> out;
+    constexpr JournalStep::Kind kRename = JournalStep::Kind::rename;
+    if (!chained) {
+        for (const Entry& entry : entries) {
+            out.push_back({kRename, folder / entry.oldName, folder / entry.newName});
+        }
+        return out;
+    }
+    for (const Entry& entry : entries) {
+        out.push_back({kRename, folder / entry.oldName, entry.temp});
+    }
+    for (const Entry& entry : entries) {
+        out.push_back({kRename, entry.temp, folder / entry.newName});
+    }
+    return out;
+}
 
 std::vector<FileFailure> renameCollisions(const std::vector<GenusSlotMapping>& mappings,
                                           const std::vector<std::string>& files,
@@ -182,31 +201,27 @@ std::vector<FileFailure> renameCollisions(const std::vector<GenusSlotMapping>& m
     return collisions;
 }
 
-std::uint64_t renameFolderFiles(const std::vector<GenusSlotMapping>& mappings, ReslotResult& result,
-                                const fs::path& folder, const std::vector<std::string>& files,
-                                const std::string& label, UndoLog& log, const std::set<std::string>* taken,
+std::uint64_t renameFolderFiles(const RenamePlan& planned, ReslotResult& result, UndoLog& log,
                                 platform::DurableBatch* batch) {
     const auto renameFile = [batch](const fs::path& from, const fs::path& to) {
         return batch ? batch->rename(from, to, platform::DurableBatch::Placing::noReplace)
                      : platform::renameNoReplace(from, to);
     };
-    std::vector<PlanEntry> plan = planRenames(mappings, result, folder, files, label, taken);
-    if (plan.empty()) {
+    if (planned.entries.empty()) {
         return 0;
+    }
+    const fs::path& folder = planned.folder;
+    const std::string& label = planned.label;
+    std::vector<PlanEntry> plan;
+    plan.reserve(planned.entries.size());
+    for (const RenamePlan::Entry& entry : planned.entries) {
+        plan.push_back({entry.oldName, entry.newName, entry.temp});
     }
     auto fail = [&](const std::string& file, const std::string& reason) {
         result.failures.push_back({file, label, reason});
     };
-    // When no new name is the old name of another file of the plan, each file goes straight to its
-    // new name (free: the plan checked it), with its way back recorded before it moves.
-    std::set<std::string> oldNames;
-    for (const PlanEntry& entry : plan) {
-        oldNames.insert(toLowerAscii(entry.oldName));
-    }
-    const bool chained = std::any_of(plan.begin(), plan.end(), [&](const PlanEntry& entry) {
-        return oldNames.count(toLowerAscii(entry.newName)) != 0;
-    });
-    if (!chained) {
+    if (!planned.chained) {
+        // Each file straight to its new name, with its way back recorded before it moves.
         for (const PlanEntry& entry : plan) {
             recordRenameBackFromNew(log, folder, label, entry);
             if (const platform::FsResult r = renameFile(folder / entry.oldName, folder / entry.newName); !r) {
@@ -216,9 +231,6 @@ std::uint64_t renameFolderFiles(const std::vector<GenusSlotMapping>& mappings, R
             }
         }
     } else {
-        for (PlanEntry& entry : plan) {
-            entry.temp = reslot::freeWorkingName(folder / entry.oldName, ".qrl-moving");
-        }
         // First pass: every file to its working name; second pass: each to its new name. Each
         // rename is recorded in the log before it is made, so that the log's rollback walks both
         // passes back: the files that took their new names step aside again, then every file
@@ -245,6 +257,14 @@ std::uint64_t renameFolderFiles(const std::vector<GenusSlotMapping>& mappings, R
         result.renamedFiles.push_back({entry.oldName, entry.newName, label});
     }
     return plan.size();
+}
+
+std::uint64_t renameFolderFiles(const std::vector<GenusSlotMapping>& mappings, ReslotResult& result,
+                                const fs::path& folder, const std::vector<std::string>& files,
+                                const std::string& label, UndoLog& log, const std::set<std::string>* taken,
+                                platform::DurableBatch* batch) {
+    return renameFolderFiles(planFolderRenames(mappings, result, folder, files, label, taken), result, log,
+                             batch);
 }
 
 } // namespace quorbel

@@ -6,6 +6,7 @@
 #include "plan/SlotRewrite.h"
 #include "platform/AsciiCase.h"
 #include "platform/FileSystem.h"
+#include "records/RestoreStore.h"
 #include "records/SlotBackup.h"
 #include "reslot/ReslotUndo.h"
 
@@ -120,7 +121,8 @@ void rollbackGenomeChanges(ReslotUndo& undo, ReslotResult& result) {
 platform::FsResult backupGenomes(const std::vector<fs::path>& genomes, const fs::path& backupFolder,
                                  const std::string& subFolder, std::vector<fs::path>& backups) {
     platform::DurableBatch batch;
-    BackupCopies copies(batch);
+    RestoreStore store("reslot", backupFolder, batch);
+    BackupCopies copies(store);
     platform::FsResult first = backupGenomes(genomes, backupFolder, subFolder, backups, copies);
     if (platform::FsResult placed = copies.placeAll(); !placed && first) {
         first = std::move(placed);

@@ -4,6 +4,7 @@
 #include "game/formats/SlotCode.h"
 #include "game/model/FileLookup.h"
 #include "plan/SlotRewrite.h"
+#include "platform/DurableBatch.h"
 #include "platform/FileFailure.h"
 #include "platform/FileSystem.h"
 #include "records/BackupFolders.h"
@@ -31,18 +32,24 @@ bool isArtCategory(const std::string& category) {
            category == "C3_Body Data" || category == "Overlay Data" || category == "C3_Overlay Data";
 }
 
-// Copies `from` to `to` only while `to` is free; never replaces a file.
+// Copies `from` to `to` only while `to` is free; never replaces a file. The copy is durable, under
+// its name and with its folder synced, before this returns; a failure leaves nothing of it.
 platform::FsResult copyNoReplace(const fs::path& from, const fs::path& to) {
-    const fs::path working = reslot::freeWorkingName(to, ".qrl-part");
-    if (platform::FsResult copied = platform::copyFile(from, working); !copied) {
-        if (platform::entryMayExist(working) && !platform::removeFile(working)) {
-            copied.leftBehind = working;
-        }
+    platform::DurableBatch batch;
+    platform::DurableBatch::Staged staged = 0;
+    if (platform::FsResult copied = batch.stageCopy(from, to, staged); !copied) {
         return copied;
     }
-    platform::FsResult placed = platform::renameNoReplace(working, to);
-    if (!placed && !platform::removeFile(working)) {
-        placed.leftBehind = working;
+    platform::FsResult placed = batch.place(staged, platform::DurableBatch::Placing::noReplace);
+    if (placed) {
+        // A copy whose name may not reach the disk is no restore: it goes again.
+        placed = batch.syncFolders();
+        if (!placed && !platform::removeFile(to)) {
+            placed.leftBehind = to;
+        }
+    }
+    for (const platform::FsResult& stays : batch.discardUnplaced()) {
+        placed.leftBehind = stays.path;
     }
     return placed;
 }

@@ -1,10 +1,8 @@
 #include "reslot/ReslotUndo.h"
 
+#include "platform/FileFailure.h"
 #include "platform/FileSystem.h"
-#include "records/BackupFolders.h"
-#include "reslot/ReslotFiles.h"
 
-#include <cerrno>
 #include <system_error>
 
 namespace quorbel {
@@ -19,51 +17,25 @@ ReslotUndo::~ReslotUndo() {
             // No memory left even for the failure list: the undos have run as far as they could.
         }
     }
-    if (!folder_.empty() && !keep_ && !discarded_) {
-        platform::removeAll(folder_); // a folder that stays behind is only clutter in the temp folder
-    }
+    discard(); // a folder that stays behind is named by the next scan's look at the state folder
 }
 
 platform::FsResult ReslotUndo::discard() {
-    if (folder_.empty() || keep_ || discarded_) {
+    if (discarded_ || store_.kept()) {
         return platform::FsResult::success();
     }
     discarded_ = true;
     copies_.clear();
-    return platform::removeAll(folder_);
+    staged_.clear();
+    return store_.close();
 }
 
-bool ReslotUndo::makeFolder(std::string& error) {
-    const fs::path temp = platform::temporaryDirectory();
-    std::error_code ec;
-    const fs::file_status status = fs::status(temp, ec);
-    if (ec) {
-        error = "there is nowhere to put a copy of it: " + platform::systemErrorText(ec.value());
-        return false;
+std::map<fs::path, fs::path> ReslotUndo::copies() const {
+    std::map<fs::path, fs::path> out;
+    for (const auto& [file, copy] : copies_) {
+        out.emplace(file, store_.path(copy));
     }
-    if (!fs::is_directory(status)) {
-        error = "there is nowhere to put a copy of it: " + platform::systemErrorText(ENOTDIR);
-        return false;
-    }
-    const std::string base = std::string(platform::kUndoFolderPrefix) + currentTimestamp();
-    fs::path candidate = temp / base;
-    for (int n = 2; n < 1000; ++n) {
-        const platform::FsResult made = platform::createDirectory(candidate);
-        if (made) {
-            folder_ = candidate;
-            return true;
-        }
-        // Only a folder already there under that name sends us to the next name; a file of that
-        // name, or any other refusal, is an error of its own.
-        const fs::file_status there = fs::symlink_status(candidate, ec);
-        if (!fs::is_directory(there)) {
-            error = "a folder to hold a copy of it could not be made: " + made.reason;
-            return false;
-        }
-        candidate = temp / (base + "-" + std::to_string(n));
-    }
-    error = "a folder to hold a copy of it could not be made: every name tried was already in use";
-    return false;
+    return out;
 }
 
 bool ReslotUndo::stageCopy(const fs::path& file, std::string& error) {
@@ -75,18 +47,16 @@ bool ReslotUndo::stageCopy(const fs::path& file, std::string& error) {
     if (const fs::file_status status = fs::status(file, ec); ec || !fs::exists(status)) {
         return true; // nothing there to protect
     }
-    if (folder_.empty() && !makeFolder(error)) {
+    // A real copy, never a link: the original is about to be changed in place. The copy's name
+    // keeps the folder it came from ("Genetics/norn.gen"); the store makes it free.
+    RestoreStore::Copy copy = 0;
+    if (const platform::FsResult copied = store_.stageCopy(
+            file, key.parent_path().filename() / key.filename(), RestoreStore::Keeping::untilEnd, copy);
+        !copied) {
+        error = copied.why();
         return false;
     }
-    // A real copy, never a link: the original is about to be changed in place.
-    const fs::path copy = folder_ / (std::to_string(nextNumber_) + "-" + file.filename().string());
-    platform::DurableBatch::Staged staged = 0;
-    if (const platform::FsResult copied = batch_.stageCopy(file, copy, staged); !copied) {
-        error = copied.reason;
-        return false;
-    }
-    ++nextNumber_;
-    staged_.emplace(key, staged);
+    staged_.emplace(key, copy);
     return true;
 }
 
@@ -94,57 +64,52 @@ bool ReslotUndo::makeStagedDurable(std::string& error, fs::path& file) {
     if (staged_.empty()) {
         return true;
     }
-    if (const platform::FsResult synced = batch_.makeDurable(); !synced) {
-        error = synced.reason;
-        // The pass names the copy it could not sync; the player knows the file it copies.
-        file = synced.path;
-        for (const auto& [key, staged] : staged_) {
-            if (batch_.targetPath(staged) == synced.path) {
-                file = key;
-            }
-        }
-        return false;
-    }
-    return placeStaged(error, file);
-}
-
-bool ReslotUndo::placeStaged(std::string& error, fs::path& file) {
+    std::vector<JournalCopy> placed;
     while (!staged_.empty()) {
         const auto first = staged_.begin();
-        if (const platform::FsResult placed =
-                batch_.place(first->second, platform::DurableBatch::Placing::noReplace);
-            !placed) {
-            error = placed.reason;
+        // The first place runs the batch's sync pass over every staged copy.
+        if (const platform::FsResult put = store_.place(first->second); !put) {
+            error = put.why();
+            // A failed pass names the copy it could not sync; the player knows the file it copies.
             file = first->first;
-            batch_.discard(first->second);
+            for (const auto& [key, copy] : staged_) {
+                if (store_.path(copy) == put.path) {
+                    file = key;
+                }
+            }
+            store_.drop(first->second);
             staged_.erase(first);
             return false;
         }
-        copies_.emplace(first->first, batch_.targetPath(first->second));
+        copies_.emplace(first->first, first->second);
+        placed.push_back({store_.path(first->second), first->first});
         staged_.erase(first);
     }
-    if (const platform::FsResult synced = batch_.syncFolders(); !synced) {
+    if (const platform::FsResult synced = store_.batch().syncFolders(); !synced) {
         // The copies are whole and synced; only their names may not have reached the disk yet.
-        error = synced.reason;
-        file = folder_;
+        error = synced.why();
+        file = store_.folder();
         return false;
+    }
+    if (journal_ && journal_->active()) {
+        if (const platform::FsResult added = journal_->addCopies(placed); !added) {
+            error = added.why();
+            file = journal_->path();
+            return false;
+        }
     }
     return true;
 }
 
 bool ReslotUndo::keepCopy(const fs::path& file, std::string& error) {
-    const fs::path key = file.lexically_normal();
-    if (copies_.count(key)) {
+    if (copies_.count(file.lexically_normal())) {
         return true;
     }
     if (!stageCopy(file, error)) {
         return false;
     }
     fs::path failed;
-    if (!makeStagedDurable(error, failed)) {
-        return false;
-    }
-    return true;
+    return makeStagedDurable(error, failed);
 }
 
 bool ReslotUndo::keepCopy(const fs::path& file, const std::string& label, std::string& error) {
@@ -171,28 +136,18 @@ void ReslotUndo::unchanged() {
 
 void ReslotUndo::restoreCopy(std::vector<FileFailure>& failures, const fs::path& file,
                              const std::string& label) {
-    auto fail = [&](const std::string& reason) {
-        failures.push_back({file.filename().string(), label, "could not be changed back: " + reason});
-    };
     const auto found = copies_.find(file.lexically_normal());
     if (found == copies_.end()) {
-        fail("no copy of it was made before it was changed");
+        failures.push_back({file.filename().string(), label,
+                            "could not be put back: no copy of it was made before it was changed"});
         return;
     }
-    const fs::path working = reslot::freeWorkingName(file, ".qrl-undo");
-    if (platform::FsResult copied = platform::copyFile(found->second, working); !copied) {
-        // The name was free before the copy, so whatever a failed copy left there is ours.
-        if (platform::entryMayExist(working) && !platform::removeFile(working)) {
-            copied.leftBehind = working;
+    if (const platform::FsResult back = store_.putBack(found->second, file); !back) {
+        std::string reason = putBackFailure(back, store_.path(found->second));
+        if (!back.leftBehind.empty()) {
+            reason += ". " + platform::leftBehindNote(back);
         }
-        fail(whyAndLeftover(copied));
-        return;
-    }
-    if (platform::FsResult moved = platform::moveFileReplacing(working, file); !moved) {
-        if (!platform::removeFile(working)) {
-            moved.leftBehind = working;
-        }
-        fail(whyAndLeftover(moved));
+        failures.push_back({file.filename().string(), label, std::move(reason)});
     }
 }
 

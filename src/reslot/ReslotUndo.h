@@ -1,22 +1,25 @@
 #pragma once
 // The undo of one reslot: its undo log, which holds every step that puts a change back, and the
-// copy store behind it. Before a genome, agent, exported creature or world genome is changed in
-// place, a copy of it goes into a folder of its own in the system temporary folder and the log
-// records "put the copy back", so that a reslot that fails half-way can put every changed file
-// back through the log's rollback. The folder lives only as long as the store (unless kept, see
-// keepFolder).
+// reslot's RestoreStore behind it. Before a genome, agent, exported creature or world genome is
+// changed in place, a copy of it goes into the store as a copy needed until the reslot ends (in
+// the reslot's folder of the state folder) and the log records "put the copy back", so that a
+// reslot that fails half-way can put every changed file back through the log's rollback. The
+// copies go with the store's folder when the reslot ends whole or is rolled back whole, and stay
+// (keepFolder) when an undo failed.
 //
-// The copies are written through a DurableBatch: a step that knows which files it will change
-// stages all their copies first (stageCopy) and makes them durable together (makeStagedDurable),
-// one sync pass instead of one sync per copy. keepCopy makes a copy durable before it returns, so
-// a file is never changed before the bytes that put it back are on disk.
+// The copies are written through the store's DurableBatch: a step that knows which files it will
+// change stages all their copies first (stageCopy) and makes them durable together
+// (makeStagedDurable), one sync pass instead of one sync per copy. keepCopy makes a copy durable
+// before it returns, so a file is never changed before the bytes that put it back are on disk.
+// With a journal, every copy placed is added to it (once per makeStagedDurable) before that call
+// returns, so that a reslot cut short names where the originals are.
 
-#include "platform/DurableBatch.h"
 #include "platform/FileSystem.h"
 #include "platform/UndoLog.h"
+#include "records/OperationJournal.h"
+#include "records/RestoreStore.h"
 #include "reslot/ReslotResult.h"
 
-#include <cstdint>
 #include <filesystem>
 #include <map>
 #include <set>
@@ -27,11 +30,14 @@ namespace quorbel {
 
 class ReslotUndo {
 public:
-    ReslotUndo() = default;
+    // The copies go into `store` (which must outlive the undo); with a `journal` that is active,
+    // each copy placed is added to it.
+    explicit ReslotUndo(RestoreStore& store, OperationJournal* journal = nullptr)
+        : store_(store), journal_(journal) {}
     ReslotUndo(const ReslotUndo&) = delete;
     ReslotUndo& operator=(const ReslotUndo&) = delete;
     // Rolls back what the log still holds (an exit that neither committed nor rolled back), then
-    // removes the undo folder with its copies, unless keepFolder was called.
+    // closes the store (its folder goes with the copies), unless keepFolder was called.
     ~ReslotUndo();
 
     // Makes sure the store holds a durable copy of `file` as it is now (once per file: a later call
@@ -42,9 +48,9 @@ public:
     // Writes a copy of `file` as it is now, not yet durable (once per file). True when a copy is
     // staged or kept afterwards or the file is not there; false with `error` set.
     bool stageCopy(const std::filesystem::path& file, std::string& error);
-    // One sync pass over every staged copy, then each under its name in the undo folder and the
-    // folder synced. False with `error` set, and `file` the kept file whose copy failed; a failed
-    // sync fails every later keepCopy too.
+    // One sync pass over every staged copy, then each under its name in the store and the folders
+    // synced (and the copies added to the journal). False with `error` set, and `file` the kept
+    // file whose copy failed; a failed sync fails every later keepCopy too.
     bool makeStagedDurable(std::string& error, std::filesystem::path& file);
     // keepCopy, and on the first copy of `file` the log records how to put it back (restoreCopy
     // under `label`): to be called right before the file is changed.
@@ -56,38 +62,34 @@ public:
     // Every undo step of the reslot, renames included.
     UndoLog& log() { return log_; }
 
-    // Puts the kept copy back over `file` through a working name beside it; a failure appends one
-    // entry (the file's name, `label`, "could not be changed back: ...").
+    // Puts the kept copy back over `file`, durably (RestoreStore::putBack); a failure appends one
+    // entry (the file's name, `label`, "could not be put back: ...; its copy is <copy>").
     void restoreCopy(std::vector<FileFailure>& failures, const std::filesystem::path& file,
                      const std::string& label);
 
-    // Removes the undo folder with its copies now, unless keepFolder was called (success then).
-    // The store keeps no copies afterwards.
+    // Closes the store now (its folder goes with the copies), unless keepFolder was called
+    // (success then). The undo keeps no copies afterwards.
     platform::FsResult discard();
 
-    // Leaves the folder on disk when the store goes: after an undo that failed, its copies may be
-    // the only originals left.
-    void keepFolder() { keep_ = true; }
+    // Leaves the store's folder on disk, with its copies: after an undo that failed, its copies
+    // may be the only originals left.
+    void keepFolder() { store_.keep(); }
 
-    const std::filesystem::path& folder() const { return folder_; }
-    const std::map<std::filesystem::path, std::filesystem::path>& copies() const { return copies_; }
+    const std::filesystem::path& folder() const { return store_.folder(); }
+    // Lexically normal path of each kept file -> where its copy is.
+    std::map<std::filesystem::path, std::filesystem::path> copies() const;
 
 private:
-    bool makeFolder(std::string& error);
-    bool placeStaged(std::string& error, std::filesystem::path& file);
-
-    std::filesystem::path folder_;
-    // Lexically normal path of a kept file -> its copy in folder_.
-    std::map<std::filesystem::path, std::filesystem::path> copies_;
+    RestoreStore& store_;
+    OperationJournal* journal_;
+    // Lexically normal path of a kept file -> its placed copy.
+    std::map<std::filesystem::path, RestoreStore::Copy> copies_;
     // Copies written and not yet durable: lexically normal path of a kept file -> its staged copy.
-    std::map<std::filesystem::path, platform::DurableBatch::Staged> staged_;
-    std::uint64_t nextNumber_ = 1;
-    bool keep_ = false;
+    std::map<std::filesystem::path, RestoreStore::Copy> staged_;
     bool discarded_ = false;
     bool recordedLast_ = false;              // the last keepCopy recorded an undo
     std::set<std::filesystem::path> logged_; // files whose put-back the log was given once
     UndoLog log_;
-    platform::DurableBatch batch_; // the copies of staged_ and every copy on its way to copies_
 };
 
 } // namespace quorbel

@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <iterator>
+#include <map>
 #include <string_view>
 #include <system_error>
 
@@ -232,8 +233,28 @@ std::string interruptedOperationText(const InterruptedOperation& operation) {
     std::string text = "An interrupted " + plan.operation +
                        (plan.slots.empty() ? std::string() : " of " + slotList(plan.slots)) +
                        " did not finish (its journal is " + operation.journal.string() + ").";
+    if (operation.unsure) {
+        // Files that trade names look the same on disk before the renames and after them.
+        text += " Whether it renamed its files cannot be told from their names, as they trade names:";
+        std::map<fs::path, fs::path> firstName; // a working name -> the name its file had first
+        for (const JournalStep& step : plan.steps) {
+            const auto found = firstName.find(step.from);
+            const fs::path first = found == firstName.end() ? step.from : found->second;
+            if (platform::WorkingNameParts parts;
+                platform::parseWorkingName(step.to.filename().string(), parts)) {
+                firstName[step.to] = first;
+            } else {
+                text += " " + step.to.string() + " holds its own file or " + first.filename().string() +
+                        " renamed to it;";
+            }
+        }
+        text.back() = '.';
+        text += " Compare them with the copies and backups before using these slots.";
+    }
     if (operation.misplaced.empty() && operation.staleRecords.empty()) {
-        text += " None of the files it planned to change is out of place.";
+        if (!operation.unsure) {
+            text += " None of the files it planned to change is out of place.";
+        }
     } else {
         text += " Put these right, in this order:";
         for (const MisplacedFile& file : operation.misplaced) {

@@ -6,7 +6,9 @@
 #include "platform/FaultSeam.h"
 #include "platform/FolderListing.h"
 #include "records/InstallRecord.h"
+#include "records/OperationJournal.h"
 #include "records/RecordReadScope.h"
+#include "scan/Leftovers.h"
 #include "settings/AppSettings.h"
 #include "support/FaultLoop.h"
 #include "support/MemoryLimit.h"
@@ -477,20 +479,30 @@ TEST(BreedReslotterFaults, AnUndoThatFailsKeepsTheOriginalsAndSaysWhere) {
             EXPECT_FALSE(result.success);
             if (result.message.find("Could not restore") == std::string::npos) {
                 EXPECT_EQ(test::snapshotOf(fx->game.installFolder(Game::Ds)), before);
-                // The undo folder goes with the store, unless removing it is the step that failed.
-                EXPECT_TRUE(test::listTree(fx->tmp()).empty() ||
-                            platform::FaultSeam::lastFailedStep() == "remove all");
+                // The undo copies and the journal go with the store's folder, unless removing it is
+                // the step that failed.
+                test::expectStateFolderGoneOrNamed(*fx, result);
+                EXPECT_TRUE(test::listTree(fx->tmp()).empty());
                 return;
             }
             ++lostRuns;
-            ASSERT_FALSE(result.warnings.empty());
-            const std::string& warning = result.warnings.back();
             const std::string prefix =
                 "The original copies of the files that could not be restored are kept in ";
-            ASSERT_EQ(warning.rfind(prefix, 0), 0u) << warning;
-            const fs::path kept = warning.substr(prefix.size(), warning.size() - prefix.size() - 1);
-            EXPECT_EQ(kept.parent_path(), fx->tmp());
+            const auto warning = std::find_if(result.warnings.begin(), result.warnings.end(),
+                                              [&](const std::string& w) { return w.starts_with(prefix); });
+            ASSERT_NE(warning, result.warnings.end()) << ::testing::PrintToString(result.warnings);
+            // "... kept in <folder>: <copy>, <copy>."
+            const std::string named = warning->substr(prefix.size());
+            const fs::path kept = named.substr(0, named.find(": "));
+            EXPECT_EQ(kept.parent_path(), fx->state());
             EXPECT_FALSE(test::listTree(kept).empty());
+            for (const std::string& file : test::listTree(kept)) {
+                if (fs::is_regular_file(kept / file) && file != "journal.txt") {
+                    EXPECT_NE(named.find((kept / file).string()), std::string::npos) << file << " unnamed";
+                }
+            }
+            // The journal stays, so that the next scan names what the reslot left out of place.
+            EXPECT_TRUE(fs::exists(kept / "journal.txt"));
         });
     EXPECT_GT(lostRuns, 0);
 }
@@ -531,6 +543,167 @@ TEST_F(BreedReslotterTest, ListsEachFolderAndReadsEachRecordOnce) {
     for (const auto& [record, times] : reads) {
         EXPECT_EQ(times, 1) << record.first << " " << slotLabel(record.second);
     }
+}
+
+} // namespace
+} // namespace quorbel
+
+namespace quorbel {
+namespace {
+
+// Before the first file changes, the journal in the reslot's folder of the state folder names the
+// slots, every rename with both full names (straight to the new slot's name, or through a working
+// name when the files trade names), the install records that move and the copies of the files
+// rewritten in place; once the reslot ends whole it is gone.
+TEST(BreedReslotterJournal, NamesEveryPlannedRenameAndCopyBeforeTheFilesChange) {
+    for (const bool swap : {false, true}) {
+        SCOPED_TRACE(swap ? "a swap" : "a move");
+        test::ReslotFixture fx;
+        fx.artLetters = "a";
+        fx.artSexes = {0};
+        BreedInfo& breed = fx.addBreed(Genus::Norn, 40, "mover");
+        if (swap) {
+            breed.links.push_back({Genus::Norn, 41, true, false});
+            BreedInfo& linked = fx.addBreed(Genus::Norn, 41, "mover-part");
+            linked.primary = false;
+            linked.links.push_back({Genus::Norn, 40, true, false});
+        }
+        std::vector<GenusSlotMapping> mappings{shift(40, 41)};
+        if (swap) {
+            mappings.push_back(shift(41, 40));
+        }
+        AppSettings::instance().resetForTesting();
+        std::vector<InterruptedOperation> seen;
+        const ReslotResult result = BreedReslotter::reslotBreed(
+            40, Genus::Norn, mappings, fx.game.ds(), fx.game.c3(), fx.policy, fx.grid,
+            AppSettings::instance(),
+            [&](const std::string& text, int, int) {
+                if (text == "Renaming breed files...") {
+                    seen = readInterruptedOperations(fx.state());
+                }
+            },
+            false);
+        ASSERT_TRUE(result.success) << result.message;
+        ASSERT_EQ(seen.size(), 1u);
+        const OperationPlan& plan = seen[0].plan;
+        EXPECT_EQ(plan.operation, "reslot");
+        EXPECT_EQ(plan.slots, (std::vector<SlotKey>{{Genus::Norn, 40}, {Genus::Norn, 41}}));
+        const fs::path images = fx.game.folder(Game::Ds, GameFolder::Images);
+        const fs::path from = images / "a0028.c16";
+        const fs::path to = images / "a0029.c16";
+        const auto renamed = [&](const fs::path& a, const fs::path& b) {
+            return std::any_of(plan.steps.begin(), plan.steps.end(),
+                               [&](const JournalStep& step) { return step.from == a && step.to == b; });
+        };
+        if (!swap) {
+            EXPECT_TRUE(renamed(from, to)) << ::testing::PrintToString(plan.steps.size());
+        } else {
+            // a0028.c16 steps aside to a working name, which then takes the name a0029.c16.
+            const auto aside = std::find_if(plan.steps.begin(), plan.steps.end(),
+                                            [&](const JournalStep& step) { return step.from == from; });
+            ASSERT_NE(aside, plan.steps.end());
+            platform::WorkingNameParts parts;
+            EXPECT_TRUE(platform::parseWorkingName(aside->to.filename().string(), parts)) << aside->to;
+            EXPECT_TRUE(renamed(aside->to, to));
+        }
+        EXPECT_EQ(plan.steps.size(), swap ? 8u : 2u); // the sprite and the body data of each slot moved
+        EXPECT_TRUE(std::any_of(plan.records.begin(), plan.records.end(), [&](const JournalRecord& record) {
+            return record.change == JournalRecord::Change::write &&
+                   record.path == installRecordPath(fx.policy.folder, Genus::Norn, 41);
+        }));
+        // The genome, rewritten before the renames, with its copy in the reslot's folder.
+        const fs::path genome = fx.game.folder(Game::Ds, GameFolder::Genetics) / "mover.gen";
+        const auto copy = std::find_if(plan.copies.begin(), plan.copies.end(),
+                                       [&](const JournalCopy& c) { return c.original == genome; });
+        ASSERT_NE(copy, plan.copies.end());
+        EXPECT_EQ(copy->copy.parent_path().parent_path().parent_path(), fx.state());
+        EXPECT_EQ(plan.copies.size(), swap ? 2u : 1u);
+        EXPECT_TRUE(readInterruptedOperations(fx.state()).empty());
+        AppSettings::instance().resetForTesting();
+    }
+}
+
+// A state folder held in memory (tmpfs, ramfs) would lose the undo copies and the journal at a
+// power loss: with backups on they go to the backup folder's ".quorbel-state" instead, with a
+// warning; with backups off there is nowhere else, and the warning says what a power loss costs.
+// Either way the folder goes when the reslot ends whole.
+TEST(BreedReslotterStateFolder, AStateFolderHeldInMemoryKeepsNoCopies) {
+    for (const bool backups : {true, false}) {
+        SCOPED_TRACE(backups ? "backups on" : "backups off");
+        test::ReslotFixture fx;
+        fx.policy.enabled = backups;
+        BreedInfo& breed = fx.addBreed(Genus::Norn, 40, "mover");
+        breed.agents.push_back({"mover.agents", "Mover", true, true});
+        fx.game.addFile(Game::Ds, GameFolder::Agents, "mover.agents",
+                        PrayBuilder().plain("FILE", "a0028.c16", "carried head").bytes());
+        const fs::path fallback = fx.policy.folder / ".quorbel-state";
+        const fs::path copiesAt = backups ? fallback : fx.state();
+        platform::FaultSeam::reportRamBacked(fx.state());
+        AppSettings::instance().resetForTesting();
+        std::vector<std::string> seen; // the reslot's folder as the agents are about to change
+        std::vector<InterruptedOperation> journals;
+        const ReslotResult result = BreedReslotter::reslotBreed(
+            40, Genus::Norn, {shift(40, 41)}, fx.game.ds(), fx.game.c3(), fx.policy, fx.grid,
+            AppSettings::instance(),
+            [&](const std::string& text, int, int) {
+                if (text == "Updating agent files...") {
+                    seen = test::listTree(copiesAt);
+                    journals = readInterruptedOperations(copiesAt);
+                }
+            },
+            false);
+        platform::FaultSeam::reportRamBacked({});
+        ASSERT_TRUE(result.success) << result.message;
+        // The genome's undo copy and the journal were in the reslot's folder below copiesAt.
+        ASSERT_EQ(journals.size(), 1u);
+        EXPECT_EQ(journals[0].plan.operation, "reslot");
+        ASSERT_EQ(journals[0].copies.size(), 1u);
+        EXPECT_EQ(journals[0].copies[0].original.filename(), "mover.gen");
+        EXPECT_EQ(journals[0].copies[0].copy.parent_path().parent_path().parent_path(), copiesAt);
+        EXPECT_TRUE(std::any_of(seen.begin(), seen.end(), [](const std::string& entry) {
+            return entry.ends_with("journal.txt");
+        })) << ::testing::PrintToString(seen);
+        if (backups) {
+            EXPECT_FALSE(fs::exists(fx.state()) && !test::listTree(fx.state()).empty());
+        }
+        const std::string warning = backups ? "kept in " + fallback.string() : "a power loss before it ends";
+        const bool warned =
+            std::any_of(result.warnings.begin(), result.warnings.end(), [&](const std::string& w) {
+                return w.find("held in memory") != std::string::npos && w.find(warning) != std::string::npos;
+            });
+        EXPECT_TRUE(warned) << ::testing::PrintToString(result.warnings);
+        // Ended whole: the reslot's folder is gone.
+        EXPECT_TRUE(test::listTree(copiesAt).empty()) << ::testing::PrintToString(test::listTree(copiesAt));
+        AppSettings::instance().resetForTesting();
+    }
+}
+
+// The journal of a reslot cut short while the state folder was held in memory lies in the backup
+// folder's ".quorbel-state": a reslot of one of its slots waits for it as for one in the state
+// folder, and changes nothing; the scan names it.
+TEST(BreedReslotterStateFolder, AJournalInTheBackupFoldersStateFolderHoldsBackAReslotAndIsNamedByTheScan) {
+    test::ReslotFixture fx;
+    fx.addBreed(Genus::Norn, 40, "mover");
+    const fs::path folder = fx.policy.folder / ".quorbel-state" / "reslot-2020-01-01_00-00-00";
+    fs::create_directories(folder);
+    OperationJournal journal;
+    ASSERT_TRUE(OperationJournal::begin(folder, {"reslot", {{Genus::Norn, 40}}, {}, {}, {}}, journal));
+    AppSettings::instance().resetForTesting();
+    const test::Snapshot before = test::snapshotOf(fx.game.installFolder(Game::Ds));
+    const ReslotResult result =
+        BreedReslotter::reslotBreed(40, Genus::Norn, {shift(40, 41)}, fx.game.ds(), fx.game.c3(), fx.policy,
+                                    fx.grid, AppSettings::instance(), {}, false);
+    EXPECT_FALSE(result.success);
+    EXPECT_NE(result.message.find("An interrupted reslot of "), std::string::npos) << result.message;
+    EXPECT_NE(result.message.find(journal.path().string()), std::string::npos) << result.message;
+    EXPECT_EQ(test::snapshotOf(fx.game.installFolder(Game::Ds)), before);
+    // The scan names it too.
+    const std::vector<std::string> said =
+        leftoverWarnings(fx.game.ds(), fx.game.c3(), {fx.tmp(), fx.state(), fx.policy.folder});
+    EXPECT_TRUE(std::any_of(said.begin(), said.end(), [&](const std::string& warning) {
+        return warning.find(journal.path().string()) != std::string::npos;
+    })) << ::testing::PrintToString(said);
+    AppSettings::instance().resetForTesting();
 }
 
 } // namespace

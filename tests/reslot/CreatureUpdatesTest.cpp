@@ -3,6 +3,8 @@
 #include "ReslotFixture.h"
 #include "game/formats/Pray.h"
 #include "platform/FaultSeam.h"
+#include "records/RestoreStore.h"
+#include "records/SlotBackup.h"
 #include "reslot/ReslotUndo.h"
 #include "support/PrayBuilder.h"
 
@@ -41,11 +43,22 @@ class CreatureUpdatesTest : public ::testing::Test {
 protected:
     fs::path exports() const { return fx_.game.folder(Game::Ds, GameFolder::Exports); }
     std::uint64_t update(const fs::path& backupRoot) {
-        return updateExportedCreatures(exports(), kMoves, backupRoot, "My Creatures", backups_, changed_,
-                                       undo_, warnings_);
+        platform::DurableBatch batch;
+        RestoreStore store("reslot", backupRoot, batch, fx_.state());
+        BackupCopies copies(store);
+        return updateExportedCreatures(exports(), kMoves, backupRoot, backupRoot.empty() ? nullptr : &copies,
+                                       "My Creatures", backups_, changed_, undo_, warnings_);
+    }
+    std::uint64_t updateWorlds(const fs::path& worlds, const std::vector<GenusSlotMapping>& mappings,
+                               const fs::path& backupRoot) {
+        platform::DurableBatch batch;
+        RestoreStore store("reslot", backupRoot, batch, fx_.state());
+        BackupCopies copies(store);
+        return updateWorldGenomes(worlds, "Genetics", mappings, backupRoot, &copies, "Worlds", backups_,
+                                  changed_, undo_, warnings_);
     }
     test::ReslotFixture fx_;
-    ReslotUndo undo_;
+    ReslotUndo undo_{fx_.undoStore};
     std::vector<fs::path> backups_;
     std::vector<fs::path> changed_;
     std::vector<std::string> warnings_;
@@ -107,9 +120,7 @@ TEST_F(CreatureUpdatesTest, AFailedBackupLeavesTheCreatureAsItWas) {
     }
     EXPECT_EQ(test::readBytes(moe), original);
     ASSERT_EQ(warnings_.size(), 1u);
-    EXPECT_EQ(warnings_[0].rfind(
-                  "moe.exp was not updated because a backup could not be created (create_directories", 0),
-              0u)
+    EXPECT_EQ(warnings_[0].rfind("moe.exp was not updated because a backup could not be created (", 0), 0u)
         << warnings_[0];
 }
 
@@ -131,8 +142,7 @@ TEST_F(CreatureUpdatesTest, WorldGenomes) {
                      GenomeBuilder::forBreed(Genus::Norn, 9).bytes());
     fx_.game.addFile(Game::Ds, GameFolder::Worlds, "NoGenetics/readme.txt", "x");
     const fs::path root = fx_.dir.path() / "backup";
-    const std::uint64_t n =
-        updateWorldGenomes(worlds, "Genetics", kMoves, root, "Worlds", backups_, changed_, undo_, warnings_);
+    const std::uint64_t n = updateWorlds(worlds, kMoves, root);
     EXPECT_EQ(n, 1u);
     EXPECT_EQ(changed_, (std::vector<fs::path>{worlds / "Albia/genetics/moved.gen"}));
     EXPECT_EQ(backups_, (std::vector<fs::path>{root / "Worlds/Albia/moved.gen"}));
@@ -142,12 +152,8 @@ TEST_F(CreatureUpdatesTest, WorldGenomes) {
     // An identity mapping never counts as a change; a missing worlds folder is no warning.
     warnings_.clear();
     const std::vector<GenusSlotMapping> identity{{Genus::Norn, 9, Genus::Norn, 9, {}}};
-    EXPECT_EQ(updateWorldGenomes(worlds, "Genetics", identity, root, "Worlds", backups_, changed_, undo_,
-                                 warnings_),
-              0u);
-    EXPECT_EQ(updateWorldGenomes(worlds / "none", "Genetics", kMoves, root, "Worlds", backups_, changed_,
-                                 undo_, warnings_),
-              0u);
+    EXPECT_EQ(updateWorlds(worlds, identity, root), 0u);
+    EXPECT_EQ(updateWorlds(worlds / "none", kMoves, root), 0u);
     EXPECT_EQ(warnings_.size(), 1u); // bad.gen again
 }
 

@@ -9,6 +9,7 @@
 #include "support/FaultLoop.h"
 #include "support/GenomeBuilder.h"
 #include "support/PrayBuilder.h"
+#include "support/ReslotFaultLoop.h"
 
 #include <gtest/gtest.h>
 
@@ -17,20 +18,9 @@
 namespace quorbel {
 namespace {
 
+using test::resultText;
 using test::Snapshot;
 namespace fs = std::filesystem;
-
-// Everything the result says, in one text, to look names up in.
-std::string resultText(const ReslotResult& result) {
-    std::string text = result.message;
-    for (const FileFailure& failure : result.failures) {
-        text += "\n" + describeFailure(failure);
-    }
-    for (const std::string& warning : result.warnings) {
-        text += "\n" + warning;
-    }
-    return text;
-}
 
 std::set<std::string> contents(const Snapshot& shot) {
     std::set<std::string> out;
@@ -64,6 +54,10 @@ protected:
                               .plain("GENE", "moe", test::GenomeBuilder::forBreed(Genus::Norn, 40).bytes())
                               .plain("CREA", "moe", "creature data")
                               .bytes());
+        // A saved world's genome of the breed: a player's file rewritten in place, with backups
+        // or without (then its undo copy in the reslot's folder is its only other copy).
+        fx_->game.addFile(test::Game::Ds, test::GameFolder::Worlds, "Albia/Genetics/w.gen",
+                          test::GenomeBuilder::forBreed(Genus::Norn, 40).bytes());
         fx_->policy.enabled = GetParam().backups;
         if (!GetParam().backups) {
             fx_->policy.folder.clear();
@@ -75,18 +69,17 @@ protected:
     bool run() {
         result_ = BreedReslotter::reslotBreed(40, Genus::Norn, {{Genus::Norn, 40, Genus::Norn, 41, {}}},
                                               fx_->game.ds(), fx_->game.c3(), fx_->policy, fx_->grid,
-                                              AppSettings::instance(), {}, false);
+                                              AppSettings::instance(), {}, true);
         return result_.success;
     }
 
     void verify(const test::FaultPair& pair) {
         SCOPED_TRACE(pair.label() + ": " + result_.message);
         const std::string said = resultText(result_);
-        // The undo folder and the record folder's probe file are named whenever they stay.
-        for (const fs::directory_entry& entry : fs::directory_iterator(fx_->tmp())) {
-            EXPECT_NE(said.find(entry.path().filename().string()), std::string::npos)
-                << entry.path() << " left unnamed";
-        }
+        // The reslot's folder of the state folder, with its journal and undo copies, and the record
+        // folder's probe file are named whenever they stay; the temporary folder is not used.
+        test::expectStateFolderGoneOrNamed(*fx_, result_);
+        EXPECT_TRUE(test::listTree(fx_->tmp()).empty());
         if (const fs::path probe = fx_->game.backupDir() / "manifests" / ".write-test"; fs::exists(probe)) {
             EXPECT_NE(said.find(probe.string()), std::string::npos) << "the probe file left unnamed";
         }
@@ -107,7 +100,7 @@ protected:
         }
         const Snapshot after = fx_->games();
         Snapshot everywhere = after;
-        everywhere.merge(test::snapshotOf(fx_->tmp()));
+        everywhere.merge(test::snapshotOf(fx_->state()));
         const std::set<std::string> kept = contents(everywhere);
         for (const auto& [name, content] : before_) {
             if (content == "<dir>") {

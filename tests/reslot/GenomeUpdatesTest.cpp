@@ -43,7 +43,7 @@ TEST(ApplyMappingsToGenes, ChainsMoveOneStepAndRegionLimitsHold) {
 class GenomeSlotUpdaterTest : public ::testing::Test {
 protected:
     test::ReslotFixture fx_;
-    ReslotUndo undo_;
+    ReslotUndo undo_{fx_.undoStore};
     ReslotResult result_;
 };
 
@@ -109,7 +109,7 @@ TEST_F(GenomeSlotUpdaterTest, FailuresStopWithTheirMessagesAndTheRollbackReports
     // A changed genome without an undo copy cannot come back, and the message says so.
     ReslotResult other;
     other.message = "Failed to modify DS genome: x";
-    ReslotUndo empty;
+    ReslotUndo empty(fx_.undoStore);
     empty.log().record(
         [&](std::vector<FileFailure>& failures) { empty.restoreCopy(failures, first, "Genetics"); });
     rollbackGenomeChanges(empty, other);

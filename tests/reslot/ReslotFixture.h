@@ -5,7 +5,9 @@
 #include "game/config/GameConfig.h"
 #include "game/formats/Genome.h"
 #include "game/model/SlotGrid.h"
+#include "platform/DurableBatch.h"
 #include "records/BackupFolders.h"
+#include "records/RestoreStore.h"
 #include "support/FakeInstallation.h"
 #include "support/ScopedEnv.h"
 #include "support/TempDir.h"
@@ -65,6 +67,8 @@ public:
     }
 
     fs::path tmp() const { return dir.path() / "tmp"; }
+    // The program's state folder, where the operations keep their journals and undo copies.
+    fs::path state() const { return dir.path() / "state" / "quorbel"; }
 
     // A third-party breed with a DS genome "<name>.gen" whose Head and Body genes name its slot,
     // sprites a and b (age 0, both sexes) and their body data.
@@ -113,6 +117,11 @@ public:
 private:
     ScopedEnv temp_;
     ScopedEnv state_; // the operations' journals and copies
+
+public:
+    // A store for the undo copies of a test that makes a ReslotUndo of its own (in state()).
+    platform::DurableBatch undoBatch;
+    RestoreStore undoStore{"reslot", {}, undoBatch};
 };
 
 } // namespace quorbel::test
