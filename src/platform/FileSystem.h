@@ -66,8 +66,9 @@ std::string systemErrorText(int errorNumber);
 // The folder for temporary files ($TMPDIR, else /tmp).
 fs::path temporaryDirectory();
 
-// A reslot's undo folder is "<temporaryDirectory()>/<kUndoFolderPrefix><time stamp>[-n]": the one
-// place where the program puts them and the scan looks for leftover ones.
+// The undo folders that reslots used to keep in the temporary folder were named
+// "<temporaryDirectory()>/<kUndoFolderPrefix><time stamp>[-n]"; a reslot now keeps its copies in its
+// restore store, and the scan still names any such folder that remains.
 inline constexpr std::string_view kUndoFolderPrefix = "Quorbel-undo-";
 
 // Suffixes of the working names beside a target; see workingName.

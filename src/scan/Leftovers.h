@@ -35,8 +35,8 @@ bool leftoverOf(const std::filesystem::path& entry, const std::string& folderLab
 // Every leftover working file in the game folders the games read breeds from.
 std::vector<LeftoverFile> findLeftoverFiles(const GameDirectories& ds, const GameDirectories* c3);
 
-// Undo folders of reslots that never finished: the folders in `temporaryFolder` (where the reslot
-// puts them, platform::temporaryDirectory()) whose names begin with platform::kUndoFolderPrefix.
+// Undo folders of reslots that never finished: the folders in `temporaryFolder` (where reslots used
+// to put them, platform::temporaryDirectory()) whose names begin with platform::kUndoFolderPrefix.
 std::vector<std::filesystem::path> findLeftoverUndoFolders(const std::filesystem::path& temporaryFolder);
 
 // Where the scan looks for leftovers besides the game folders; an empty folder is not looked in.
