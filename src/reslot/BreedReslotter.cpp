@@ -221,6 +221,8 @@ private:
     void prepare();
     bool targetsFree();
     bool planRenames();
+    // True when no file failed so far; else the message says that nothing moved.
+    bool noFailuresYet();
     bool beginJournal();
     bool backUp();
     bool genomeStep();
@@ -430,6 +432,15 @@ void Reslot::prepare() {
     appearanceWarnings_ = appearanceWarnings(predictAppearanceChanges(grid_, index_, working_), grid_, 5);
 }
 
+bool Reslot::noFailuresYet() {
+    if (result_.failures.empty()) {
+        return true;
+    }
+    result_.message =
+        filesNotMovedText(result_.failures.size()) + " The breed is still in its original slot.";
+    return false;
+}
+
 // Every new name is checked against the walks before any file changes: a name of the target slots
 // taken in any letter case by an entry that is not moving away in this reslot stops it, and so
 // does a folder that could not be walked (renaming some folders but not others would split the
@@ -445,12 +456,7 @@ bool Reslot::targetsFree() {
             renameCollisions(working_, listing.breedFiles, listing.takenNames, listing.art.label);
         result_.failures.insert(result_.failures.end(), taken.begin(), taken.end());
     }
-    if (result_.failures.empty()) {
-        return true;
-    }
-    result_.message =
-        filesNotMovedText(result_.failures.size()) + " The breed is still in its original slot.";
-    return false;
+    return noFailuresYet();
 }
 
 // Each art folder's renames, planned before any file changes, so that the journal lists them all.
@@ -463,12 +469,7 @@ bool Reslot::planRenames() {
             result_.failures.push_back({listing.art.folder.filename().string(), listing.art.label, e.what()});
         }
     }
-    if (result_.failures.empty()) {
-        return true;
-    }
-    result_.message =
-        filesNotMovedText(result_.failures.size()) + " The breed is still in its original slot.";
-    return false;
+    return noFailuresYet();
 }
 
 // The journal, durable before the first change: the slots, every rename in the order made, the
