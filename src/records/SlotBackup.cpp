@@ -48,22 +48,62 @@ template <class Stage> platform::FsResult inOneBatch(const Stage& stage) {
 
 } // namespace
 
+platform::FsResult BackupCopies::stage(const fs::path& source, const fs::path& target,
+                                       platform::DurableBatch::Staged& staged) {
+    if (store_) {
+        return store_->stageCopy(source, target.lexically_relative(store_->backupFolder()),
+                                 RestoreStore::Keeping::backup, staged);
+    }
+    return batch_.stageCopy(source, target, staged);
+}
+
+const BackupCopies::Pending* BackupCopies::sameCopy(const fs::path& source, const fs::path& wanted) const {
+    const auto found = notedBySource_.find(source.lexically_normal());
+    if (found == notedBySource_.end()) {
+        return nullptr;
+    }
+    for (const std::size_t index : found->second) {
+        if (pending_[index].wanted == wanted) {
+            return &pending_[index];
+        }
+    }
+    return nullptr;
+}
+
 platform::FsResult BackupCopies::copy(const fs::path& source, const fs::path& target,
                                       std::vector<fs::path>& list) {
     if (platform::FsResult made = batch_.createFolders(target.parent_path()); !made) {
         return made;
     }
+    const fs::path key = source.lexically_normal();
     if (mode_ == Mode::deferred) {
-        std::vector<std::size_t>& notes = notedBySource_[source.lexically_normal()];
-        pending_.push_back({0, &list, source, target, State::noted});
-        notes.push_back(pending_.size() - 1);
+        // Through a store the name is reserved now: the file may be moved there.
+        fs::path reserved = target;
+        if (const Pending* same = sameCopy(source, target); same && store_) {
+            reserved = same->target;
+        } else if (store_) {
+            reserved = store_->reserveBackupName(target.lexically_relative(store_->backupFolder()));
+            if (reserved.empty()) {
+                return platform::FsResult::failure("No free name for a copy of " + source.string(),
+                                                   "every name tried was taken", source);
+            }
+        }
+        pending_.push_back({0, &list, source, reserved, State::noted, target});
+        notedBySource_[key].push_back(pending_.size() - 1);
+        return platform::FsResult::success();
+    }
+    if (const Pending* same = store_ ? sameCopy(source, target) : nullptr; same && same->state == State::staged) {
+        Pending again = *same; // the same copy once more: listed twice, made once
+        again.list = &list;
+        pending_.push_back(std::move(again));
         return platform::FsResult::success();
     }
     platform::DurableBatch::Staged staged = 0;
-    if (platform::FsResult copied = batch_.stageCopy(source, target, staged); !copied) {
+    if (platform::FsResult copied = stage(source, target, staged); !copied) {
         return copied;
     }
-    pending_.push_back({staged, &list, {}, target, State::staged});
+    pending_.push_back({staged, &list, source, target, State::staged, target});
+    notedBySource_[key].push_back(pending_.size() - 1);
     return platform::FsResult::success();
 }
 
@@ -84,7 +124,11 @@ platform::FsResult BackupCopies::stageNoted(Pending& copy) {
             return platform::FsResult::success();
         }
     }
-    if (platform::FsResult copied = batch_.stageCopy(copy.source, copy.target, copy.staged); !copied) {
+    if (store_) {
+        store_->releaseName(copy.target); // the copy draws its own name
+    }
+    if (platform::FsResult copied = stage(copy.source, store_ ? copy.wanted : copy.target, copy.staged);
+        !copied) {
         return copied;
     }
     copy.state = State::staged;
@@ -149,6 +193,11 @@ platform::FsResult BackupCopies::copyAllDeferred() {
     return platform::FsResult::success();
 }
 
+const RestoreStore::Copy* BackupCopies::placedCopy(const fs::path& path) const {
+    const auto found = placed_.find(path);
+    return found == placed_.end() ? nullptr : &found->second;
+}
+
 platform::FsResult BackupCopies::placeAll() {
     if (platform::FsResult staged = copyAllDeferred(); !staged) {
         return staged;
@@ -161,6 +210,17 @@ platform::FsResult BackupCopies::placeAll() {
     notedBySource_.clear();
     for (const Pending& copy : pending) {
         if (copy.state != State::staged) {
+            continue;
+        }
+        if (store_) {
+            // Never over another entry: a name taken gives the copy a free one.
+            if (!store_->isPlaced(copy.staged)) {
+                if (platform::FsResult placed = store_->place(copy.staged); !placed) {
+                    return placed;
+                }
+            }
+            placed_[store_->path(copy.staged)] = copy.staged;
+            copy.list->push_back(store_->path(copy.staged));
             continue;
         }
         if (!batch_.isPlaced(copy.staged)) {
@@ -187,11 +247,14 @@ platform::FsResult backupFileWithNotes(std::vector<fs::path>& backedUp, const fs
                                        BackupCopies& copies) {
     const std::string folderKey = destFolder.filename().string();
     bool there = false;
-    if (platform::FsResult looked = present(source, there, copies, folderKey); !looked || !there) {
+    if (platform::FsResult looked = present(source, there, copies, folderKey); !looked) {
         return looked;
     }
-    if (platform::FsResult copied = copies.copy(source, destFolder / fileName, backedUp); !copied) {
-        return copied;
+    // The notes are kept also when the genome itself is gone: the delete removes them all the same.
+    if (there) {
+        if (platform::FsResult copied = copies.copy(source, destFolder / fileName, backedUp); !copied) {
+            return copied;
+        }
     }
     const fs::path notes = companionGno(source);
     if (notes.empty()) {

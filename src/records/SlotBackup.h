@@ -28,6 +28,11 @@ struct GameDirectories;
 // folders. A copy is listed only once it is in place under its own name; a copy staged and never
 // placed is removed with the batch.
 //
+// Made with the operation's RestoreStore, every copy goes through the store: a copy never
+// replaces anything, a name taken (also one differing only in letter case) gives it a free name,
+// and the list names the copy where it is; a file moved into the backups gets a free name the
+// store reserves for it. (The form with a batch only places its copies by replacing.)
+//
 // An operation that removes most of the files it backs up (a delete) makes the copies
 // `deferred`: copy only notes the backup, the operation moves each file it removes into its
 // backup's place (moveTarget, then moved), and placeAll copies what was not moved. A file whose
@@ -45,8 +50,9 @@ public:
     BackupCopies& operator=(const BackupCopies&) = delete;
 
     // Stages a real copy of `source` as `target` (its folder is created); `list`, which must
-    // outlive the call to placeAll, receives `target` once the copy is placed. Deferred, the copy
-    // is only noted (a second note of the same source and target lists the target twice).
+    // outlive the call to placeAll, receives the copy's path once it is placed (`target`, or the
+    // free name the store gave it). Deferred, the copy is only noted (a second note of the same
+    // source and target lists the target twice).
     platform::FsResult copy(const std::filesystem::path& source, const std::filesystem::path& target,
                             std::vector<std::filesystem::path>& list);
     // One sync pass, then every staged copy to its name (an existing file there is replaced), then
@@ -67,6 +73,9 @@ public:
 
     platform::DurableBatch& batch() { return batch_; }
     RestoreStore* store() { return store_; }
+    // The store's copy placed at `path` (one of the listed paths); null for a file moved there,
+    // and without a store.
+    const RestoreStore::Copy* placedCopy(const std::filesystem::path& path) const;
     bool empty() const { return pending_.empty(); }
 
     // An entry under the name of a file to back up that is no regular file (a folder, a FIFO, a
@@ -78,19 +87,24 @@ public:
 private:
     enum class State : std::uint8_t { staged, noted, moved };
     struct Pending {
-        platform::DurableBatch::Staged staged;
+        platform::DurableBatch::Staged staged; // the store's Copy with a store
         std::vector<std::filesystem::path>* list;
-        std::filesystem::path source; // noted and moved copies
-        std::filesystem::path target;
+        std::filesystem::path source;
+        std::filesystem::path target; // a name the store reserved, for a deferred copy with a store
         State state = State::staged;
+        std::filesystem::path wanted; // the target asked for
     };
     platform::FsResult stageNoted(Pending& copy);
+    platform::FsResult stage(const std::filesystem::path& source, const std::filesystem::path& target,
+                             platform::DurableBatch::Staged& staged);
+    const Pending* sameCopy(const std::filesystem::path& source, const std::filesystem::path& wanted) const;
 
     platform::DurableBatch& batch_;
     RestoreStore* store_ = nullptr;
     Mode mode_;
     std::vector<Pending> pending_;
     std::map<std::filesystem::path, std::vector<std::size_t>> notedBySource_;
+    std::map<std::filesystem::path, RestoreStore::Copy> placed_;
     std::set<std::filesystem::path> leftAloneEntries_;
     std::vector<std::string> leftAlone_;
 };

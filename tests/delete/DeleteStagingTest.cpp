@@ -201,7 +201,9 @@ TEST(DeleteStaging, RestoreFromBackupFillsInOnlyWhatIsMissingAndNamesUnknownFold
         dir.write("backup/Images/back.c16", "copy"), dir.write("backup/Genetics/lost.gen", "lost genome"),
         dir.write("backup/Worlds/world.sav", "world"), dir / "backup/Images/gone.c16"};
     std::vector<FileFailure> failures;
-    restoreFromBackup(copies, ds, nullptr, failures);
+    platform::DurableBatch batch;
+    RestoreStore store("delete", dir / "backup", batch, dir / "state");
+    restoreFromBackup(copies, ds, nullptr, store, nullptr, failures);
     EXPECT_EQ(readText(back), "moved back");
     EXPECT_EQ(readText(dir / "Genetics/lost.gen"), "lost genome");
     EXPECT_FALSE(present(dir / "Images/gone.c16"));
@@ -260,7 +262,8 @@ TEST(DeleteStaging, AFileMovedIntoItsBackupThatCannotBeMovedBackIsNamedWhereItIs
         ASSERT_EQ(unstaged.size(), 1u);
         ReslotResult result;
         if (copiedBack) {
-            restoreFromBackup(listed, ds, nullptr, result.failures);
+            RestoreStore store("delete", dir / "backup", batch, dir / "state");
+            restoreFromBackup(listed, ds, nullptr, store, &copies, result.failures);
             EXPECT_EQ(readText(genome), "genome");
         }
         reportUnstaged(unstaged, result);
