@@ -134,6 +134,15 @@ void Delete::runSteps() {
         result_.message = made.error;
         return;
     }
+    // The time-stamp folder's entry is durable before any backup goes into it.
+    if (!state_.backupFolder.empty()) {
+        if (const platform::FsResult synced = platform::syncDirectory(state_.backupFolder.parent_path());
+            !synced) {
+            result_.message = "Failed to create backup: the backup folder " + state_.backupFolder.string() +
+                              " could not be made durable (" + synced.why() + ").";
+            return;
+        }
+    }
     state_.openStore();
     if (const platform::FsResult opened = state_.store->open(); !opened) {
         result_.message = opened.error;
@@ -172,11 +181,9 @@ void Delete::runSteps() {
     // Only the backup folder has changed so far. The staging is planned first, journaled, then made.
     state_.staged.startPlanning();
 
-    report("Deleting genome files...", 1);
-    stageDeletedGenomes(state_);
-    report("Deleting breed files...", 2);
-    stageDeletedBreedFiles(state_);
-    report("Deleting agent files...", 3);
+    // Every step of the staging is decided first, then journaled, then made, phase by phase.
+    const std::size_t genomes = (stageDeletedGenomes(state_), state_.staged.planned().size());
+    const std::size_t breedFiles = (stageDeletedBreedFiles(state_), state_.staged.planned().size());
     stageDeletedAgents(state_);
     if (result_.failures.empty()) {
         if (const platform::FsResult begun = beginJournal(); !begun) {
@@ -184,9 +191,14 @@ void Delete::runSteps() {
                                         "the delete's journal could not be written: " + begun.why()});
         }
     }
-    if (result_.failures.empty()) {
-        state_.staged.runPlanned(result_.failures);
-    }
+    // Nothing is renamed when the plan already failed; the three steps are reported all the same.
+    const bool stage = result_.failures.empty();
+    report("Deleting genome files...", 1);
+    state_.staged.runPlanned(result_.failures, stage ? genomes : 0);
+    report("Deleting breed files...", 2);
+    state_.staged.runPlanned(result_.failures, stage ? breedFiles : 0);
+    report("Deleting agent files...", 3);
+    state_.staged.runPlanned(result_.failures, stage ? state_.staged.planned().size() : 0);
     // An entry under a file's name that is no regular file stays where it is, and is named.
     const std::vector<std::string>& leftAlone = state_.backupCopies->leftAlone();
     result_.warnings.insert(result_.warnings.end(), leftAlone.begin(), leftAlone.end());
@@ -465,9 +477,9 @@ platform::FsResult Delete::beginJournal() {
             {step.inBackup ? JournalStep::Kind::move : JournalStep::Kind::rename, step.file, step.target});
     }
     if (state_.record.loaded) {
-        plan.records.push_back({JournalRecord::Change::remove,
-                                installRecordPath(state_.policy.folder, state_.recordSlot.genus,
-                                                  state_.recordSlot.slot)});
+        plan.records.push_back(
+            {JournalRecord::Change::remove,
+             installRecordPath(state_.policy.folder, state_.recordSlot.genus, state_.recordSlot.slot)});
         // The files of the linked slots that stay go to the first of them without a record.
         for (const SlotKey& kept : state_.keptLinkedSlots) {
             if (kept != state_.recordSlot && !state_.records.records().contains(kept)) {

@@ -21,7 +21,7 @@ namespace {
 // One overwritten file to put back, with its copies in the store.
 struct PutBack {
     const InstallRecordEntry* entry = nullptr;
-    std::string name; // the name it goes back under
+    std::string name;     // the name it goes back under
     fs::path installCopy; // the install's copy of the original
     fs::path target;
     bool there = false; // the breed's version is in place
@@ -110,7 +110,8 @@ void restoreOverwrittenFiles(const std::vector<InstallRecordEntry>& entries, con
     std::vector<JournalStep> steps;
     std::vector<JournalCopy> copies;
     for (PutBack& putBack : putBacks) {
-        for (const std::optional<RestoreStore::Copy> copy : {putBack.breedCopy, std::optional(putBack.original)}) {
+        for (const std::optional<RestoreStore::Copy> copy :
+             {putBack.breedCopy, std::optional(putBack.original)}) {
             if (!copy) {
                 continue;
             }
@@ -124,15 +125,15 @@ void restoreOverwrittenFiles(const std::vector<InstallRecordEntry>& entries, con
         if (putBack.breedCopy) {
             result.backupFiles.push_back(store.path(*putBack.breedCopy));
         }
-        if (fs::path working; putBack.there &&
-                              platform::freeWorkingName(putBack.target, platform::kRemovingSuffix, working)) {
+        if (fs::path working;
+            putBack.there && platform::freeWorkingName(putBack.target, platform::kRemovingSuffix, working)) {
             steps.push_back({JournalStep::Kind::rename, putBack.target, working});
         }
     }
     if (platform::FsResult synced = store.batch().syncFolders(); !synced) {
-        result.failures.push_back({synced.path.filename().string(), "",
-                                   "the copies of the overwritten files could not be made durable: " +
-                                       synced.why()});
+        result.failures.push_back(
+            {synced.path.filename().string(), "",
+             "the copies of the overwritten files could not be made durable: " + synced.why()});
         return;
     }
     if (journal.active()) {
@@ -141,8 +142,8 @@ void restoreOverwrittenFiles(const std::vector<InstallRecordEntry>& entries, con
             noted = journal.addCopies(copies);
         }
         if (!noted) {
-            result.failures.push_back({journal.path().filename().string(), "",
-                                       "the journal could not be written: " + noted.why()});
+            result.failures.push_back(
+                {journal.path().filename().string(), "", "the journal could not be written: " + noted.why()});
             return;
         }
     }
@@ -158,10 +159,10 @@ void restoreOverwrittenFiles(const std::vector<InstallRecordEntry>& entries, con
         }
         if (const platform::FsResult back = store.putBack(putBack.original, putBack.target); !back) {
             // The install's copy stays where the record names it.
-            result.failures.push_back({putBack.name, category,
-                                       "the file this breed overwrote " +
-                                           putBackFailure(back, putBack.installCopy) +
-                                           (back.leftBehind.empty() ? "" : ". " + platform::leftBehindNote(back))});
+            result.failures.push_back(
+                {putBack.name, category,
+                 "the file this breed overwrote " + putBackFailure(back, putBack.installCopy) +
+                     (back.leftBehind.empty() ? "" : ". " + platform::leftBehindNote(back))});
             continue;
         }
         // The original content is back at the target, durably.
@@ -181,8 +182,9 @@ std::vector<LateRemovalOutcome> backUpAndRemove(RestoreStore& store, const std::
         std::vector<std::optional<RestoreStore::Copy>> copies(files.size());
         for (std::size_t i = 0; i < files.size(); ++i) {
             RestoreStore::Copy copy = 0;
-            outcomes[i].backup = store.stageCopy(files[i].file, fs::path(files[i].category) / files[i].file.filename(),
-                                                 RestoreStore::Keeping::backup, copy);
+            outcomes[i].backup =
+                store.stageCopy(files[i].file, fs::path(files[i].category) / files[i].file.filename(),
+                                RestoreStore::Keeping::backup, copy);
             if (outcomes[i].backup) {
                 copies[i] = copy;
             }
@@ -213,7 +215,7 @@ std::vector<LateRemovalOutcome> backUpAndRemove(RestoreStore& store, const std::
         outcomes[i].removal = store.batch().remove(file);
         if (outcomes[i].removal && platform::entryMayExist(file)) {
             outcomes[i].removal = platform::FsResult::failure("Cannot remove " + file.string(),
-                                                               "the file is still there", file);
+                                                              "the file is still there", file);
         }
         outcomes[i].removed = outcomes[i].removal.ok;
         if (outcomes[i].removed) {

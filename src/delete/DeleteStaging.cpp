@@ -124,8 +124,8 @@ fs::path moveTargetOf(const StagedRemovals& staged, const fs::path& file) {
         return {};
     }
     std::error_code ec;
-    const bool movable = fs::is_regular_file(fs::symlink_status(file, ec)) && !ec &&
-                         fs::hard_link_count(file, ec) == 1 && !ec;
+    const bool movable =
+        fs::is_regular_file(fs::symlink_status(file, ec)) && !ec && fs::hard_link_count(file, ec) == 1 && !ec;
     return movable ? backups->moveTarget(file) : fs::path{};
 }
 
@@ -151,7 +151,8 @@ StageOutcome stageForRemoval(StagedRemovals& staged, const fs::path& file, std::
     }
     fs::path target = moveTo;
     if (target.empty()) {
-        if (const platform::FsResult free = platform::freeWorkingName(file, platform::kRemovingSuffix, target);
+        if (const platform::FsResult free =
+                platform::freeWorkingName(file, platform::kRemovingSuffix, target);
             !free) {
             error = free.reason;
             return StageOutcome::Failed;
@@ -170,12 +171,10 @@ bool StagedRemovals::plan(Planned step) {
     return true;
 }
 
-void StagedRemovals::runPlanned(std::vector<FileFailure>& failures) {
+void StagedRemovals::runPlanned(std::vector<FileFailure>& failures, std::size_t upTo) {
     planning_ = false;
-    const std::vector<Planned> steps = std::move(planned_);
-    planned_.clear();
-    plannedFiles_.clear();
-    for (const Planned& step : steps) {
+    for (; run_ < upTo && run_ < planned_.size(); ++run_) {
+        const Planned& step = planned_[run_];
         // A later note may have made the file one to copy after all.
         const fs::path moveTo = step.inBackup ? moveTargetOf(*this, step.file) : fs::path{};
         std::string error;
@@ -296,7 +295,8 @@ void restoreFromBackup(const std::vector<fs::path>& backupFiles, const GameDirec
         RestoreStore::Copy taken = known ? *known : 0;
         if (done && !known) {
             // A file moved into the backups: the store takes a copy of it to put back.
-            done = store.stageCopy(copy, fs::path(key) / copy.filename(), RestoreStore::Keeping::untilEnd, taken);
+            done = store.stageCopy(copy, fs::path(key) / copy.filename(), RestoreStore::Keeping::untilEnd,
+                                   taken);
             if (done) {
                 done = store.place(taken);
             }
@@ -305,7 +305,9 @@ void restoreFromBackup(const std::vector<fs::path>& backupFiles, const GameDirec
             done = store.putBack(taken, target);
         }
         if (!done) {
-            failures.push_back({name, key, putBackFailure(done, copy) + (done.leftBehind.empty() ? "" : ". " + platform::leftBehindNote(done))});
+            failures.push_back({name, key,
+                                putBackFailure(done, copy) +
+                                    (done.leftBehind.empty() ? "" : ". " + platform::leftBehindNote(done))});
         }
     }
 }

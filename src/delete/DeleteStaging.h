@@ -75,13 +75,15 @@ public:
     // False for a file planned already (it is staged once).
     bool plan(Planned step);
     const std::vector<Planned>& planned() const { return planned_; }
-    // Stages the planned files in order (each as stageForRemoval would); a file that cannot be
-    // staged is a failure under its label. Planning ends.
-    void runPlanned(std::vector<FileFailure>& failures);
+    // Stages the planned files in order (each as stageForRemoval would) up to the `upTo`-th; a
+    // file that cannot be staged is a failure under its label. Planning ends; a later call goes on
+    // where the last one stopped.
+    void runPlanned(std::vector<FileFailure>& failures, std::size_t upTo);
 
 private:
     std::vector<Planned> planned_;
     std::set<std::filesystem::path> plannedFiles_;
+    std::size_t run_ = 0; // planned steps made
     bool planning_ = false;
     std::vector<Entry> entries_;
     std::vector<Entry> unstaged_; // filled by the log's undos

@@ -92,7 +92,8 @@ platform::FsResult BackupCopies::copy(const fs::path& source, const fs::path& ta
         notedBySource_[key].push_back(pending_.size() - 1);
         return platform::FsResult::success();
     }
-    if (const Pending* same = store_ ? sameCopy(source, target) : nullptr; same && same->state == State::staged) {
+    if (const Pending* same = store_ ? sameCopy(source, target) : nullptr;
+        same && same->state == State::staged) {
         Pending again = *same; // the same copy once more: listed twice, made once
         again.list = &list;
         pending_.push_back(std::move(again));

@@ -484,7 +484,9 @@ TEST_F(BreedDeleteTest, AStagedFileThatCannotBeRemovedAtTheCommitStaysUnderItsWo
 // gone all the same, so the delete succeeds and says that the removals may not be on disk yet.
 TEST_F(BreedDeleteTest, AFailedSyncAfterTheRemovalsIsWarned) {
     findFailingStep([](DeleteFixture& d) { d.addFullBreed(); },
-                    [](const ReslotResult& r) { return anyWarningHas(r, "may not be on disk yet"); },
+                    [](const ReslotResult& r) {
+                        return anyWarningHas(r, "The removal of the breed's files may not be on disk yet");
+                    },
                     [](DeleteFixture& d, const ReslotResult& result) {
                         EXPECT_TRUE(result.success) << result.message;
                         EXPECT_TRUE(anyWarningHas(result,
@@ -544,7 +546,9 @@ TEST_F(BreedDeleteTest, RecordsThatNameFilesOutsideTheGameFoldersAreRefused) {
 // commit could not remove is named in a warning), or every game file and record is as before, no
 // working name is left and the result says the delete failed.
 TEST_F(BreedDeleteTest, EveryFailingFileStepLeavesACompleteDeleteOrTheBreedUntouched) {
-    test::deleteFaultLoop(test::Linked::none);
+    for (const bool backups : {true, false}) {
+        test::deleteFaultLoop(test::Linked::none, backups);
+    }
 }
 
 // A delete with a linked slot and backups lists each folder and reads each install record once:

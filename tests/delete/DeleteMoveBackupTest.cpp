@@ -16,6 +16,7 @@
 
 #include <algorithm>
 #include <fstream>
+#include <map>
 #include <memory>
 
 namespace quorbel {
@@ -181,6 +182,35 @@ TEST(DeleteMoveBackup, AFileWithAnotherNameIsCopiedNotMoved) {
     EXPECT_NE(inodeOf(*backup), inodeOf(otherName));
     std::ofstream(otherName, std::ios::binary | std::ios::trunc) << "edited through the other name";
     EXPECT_EQ(test::readText(*backup), bytes);
+}
+
+// A breed file that is a link (here a relative one) is backed up as the bytes it leads to, not
+// moved there as a link (which would lead nowhere from the backup folder); and the notes of a
+// genome that is already gone are backed up before the delete removes them.
+TEST(DeleteMoveBackup, ALinkIsBackedUpAsItsBytesAndOrphanNotesAreKept) {
+    BackupSide side(nullptr);
+    const fs::path sprite = side.d.folder(GameFolder::Images) / "a0028.c16";
+    const std::string spriteBytes = test::readText(sprite);
+    fs::rename(sprite, sprite.parent_path().parent_path() / "real-sprite.c16");
+    fs::create_symlink("../real-sprite.c16", sprite);
+    const fs::path genetics = side.d.folder(GameFolder::Genetics);
+    const std::string notes = test::readText(genetics / "mover.gno");
+    fs::remove(genetics / "mover.gen");
+
+    const ReslotResult result = side.run();
+
+    ASSERT_TRUE(result.success) << result.message;
+    EXPECT_FALSE(fs::exists(fs::symlink_status(sprite)));
+    std::map<std::string, fs::path> backups;
+    for (const fs::path& copy : result.backupFiles) {
+        backups[copy.filename().string()] = copy;
+    }
+    ASSERT_TRUE(backups.contains("a0028.c16"));
+    EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(backups["a0028.c16"])));
+    EXPECT_EQ(test::readText(backups["a0028.c16"]), spriteBytes);
+    ASSERT_TRUE(backups.contains("mover.gno"));
+    EXPECT_EQ(test::readText(backups["mover.gno"]), notes);
+    EXPECT_FALSE(fs::exists(genetics / "mover.gno"));
 }
 
 // The copy taken when the backup folder is on another file system: whichever step fails, the

@@ -42,8 +42,8 @@ protected:
         platform::DurableBatch batch;
         RestoreStore store("delete", {}, batch, dir / "state");
         OperationJournal journal;
-        restoreOverwrittenFiles(entries, ds, nullptr, dir / "backup", store, journal, others, agentsInUse, staged,
-                                result, done);
+        restoreOverwrittenFiles(entries, ds, nullptr, dir / "backup", store, journal, others, agentsInUse,
+                                staged, result, done);
         store.close();
     }
 

@@ -203,7 +203,11 @@ TEST(DeleteStaging, RestoreFromBackupFillsInOnlyWhatIsMissingAndNamesUnknownFold
     std::vector<FileFailure> failures;
     platform::DurableBatch batch;
     RestoreStore store("delete", dir / "backup", batch, dir / "state");
+    platform::FaultSeam::resetCount();
     restoreFromBackup(copies, ds, nullptr, store, nullptr, failures);
+    // The copy put back is durable, its name too, before the rollback reports.
+    EXPECT_GE(platform::FaultSeam::fileSyncCount(), 1);
+    EXPECT_GE(platform::FaultSeam::folderSyncCount(), 1);
     EXPECT_EQ(readText(back), "moved back");
     EXPECT_EQ(readText(dir / "Genetics/lost.gen"), "lost genome");
     EXPECT_FALSE(present(dir / "Images/gone.c16"));

@@ -369,5 +369,46 @@ TEST(SlotBackup, AFailedStepFollowedByAFailedCleanUpLosesNothing) {
     EXPECT_EQ(result.reportedSuccessDespiteFault, 0);
 }
 
+// Through the operation's restore store a backup copy never replaces anything: a name taken on disk,
+// or one that differs only in letter case from another copy's (one name on a case-folding backup
+// folder), gives the copy a free name, and the list names the copy where it is. A file the
+// operation moves into the backups (deferred) gets a free name reserved the same way.
+TEST(SlotBackup, ThroughTheStoreACopyNeverReplacesAndTakesAFreeName) {
+    for (const BackupCopies::Mode mode : {BackupCopies::Mode::copyNow, BackupCopies::Mode::deferred}) {
+        const bool deferred = mode == BackupCopies::Mode::deferred;
+        SCOPED_TRACE(deferred ? "deferred" : "copied at once");
+        TempDir dir;
+        const fs::path backups = dir / "backup";
+        const fs::path lower = dir.write("game/Images/a011a.c16", "lower");
+        const fs::path upper = dir.write("game/Images/A011A.C16", "upper");
+        const fs::path taken = dir.write("game/Images/a0028.c16", "sprite");
+        dir.write("backup/Images/a0028.c16", "someone else's");
+        platform::DurableBatch batch;
+        RestoreStore store("delete", backups, batch, dir / "state");
+        BackupCopies copies(store, mode);
+        std::vector<fs::path> listed;
+        for (const fs::path& source : {lower, upper, taken}) {
+            ASSERT_TRUE(copies.copy(source, backups / "Images" / source.filename(), listed));
+        }
+        if (deferred) {
+            // The upper-case file moves into its reserved name; the others are copied.
+            const fs::path target = copies.moveTarget(upper);
+            EXPECT_EQ(target, backups / "Images/A011A-2.C16");
+            fs::rename(upper, target);
+            copies.moved(upper);
+        }
+        ASSERT_TRUE(copies.placeAll());
+        std::map<std::string, std::string> byName;
+        for (const fs::path& copy : listed) {
+            byName[copy.lexically_relative(backups).generic_string()] = readText(copy);
+        }
+        EXPECT_EQ(byName, (std::map<std::string, std::string>{{"Images/a011a.c16", "lower"},
+                                                              {"Images/A011A-2.C16", "upper"},
+                                                              {"Images/a0028-2.c16", "sprite"}}));
+        EXPECT_EQ(readText(backups / "Images/a0028.c16"), "someone else's");
+        EXPECT_EQ(listed.size(), 3u);
+    }
+}
+
 } // namespace
 } // namespace quorbel
