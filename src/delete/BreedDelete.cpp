@@ -79,6 +79,7 @@ private:
     void rollbackRestore(const OverwrittenRestore& restore);
     void stopped(const std::string& what);
     platform::FsResult beginJournal();
+    platform::FsResult journalCopies();
     void endStoreAndJournal();
 
     Genus genus_;
@@ -185,10 +186,14 @@ void Delete::runSteps() {
     const std::size_t genomes = (stageDeletedGenomes(state_), state_.staged.planned().size());
     const std::size_t breedFiles = (stageDeletedBreedFiles(state_), state_.staged.planned().size());
     stageDeletedAgents(state_);
+    // Without its journal a delete cut short would leave files nothing names: it does not start.
     if (result_.failures.empty()) {
         if (const platform::FsResult begun = beginJournal(); !begun) {
-            result_.failures.push_back({begun.path.filename().string(), "",
-                                        "the delete's journal could not be written: " + begun.why()});
+            const fs::path journal = state_.store->folder() / kJournalFileName;
+            result_.message = "The delete did not start because its journal " + journal.string() +
+                              " could not be written (" + begun.why() +
+                              "). No game file or install record was changed.";
+            return;
         }
     }
     // Nothing is renamed when the plan already failed; the three steps are reported all the same.
@@ -215,6 +220,15 @@ void Delete::runSteps() {
         if (const platform::FsResult synced = state_.batch.syncFolders(); !synced) {
             result_.failures.push_back({synced.path.filename().string(), "",
                                         "the renames could not be made durable: " + synced.why()});
+        }
+    }
+    // The backups copied rather than moved are the only whole copies once the commit removes the
+    // staged files: the journal names them first.
+    if (result_.failures.empty()) {
+        if (const platform::FsResult noted = journalCopies(); !noted) {
+            rollbackStaging("The delete's journal " + state_.journal.path().string() +
+                            " could not be written (" + noted.why() + ")");
+            return;
         }
     }
     if (!result_.failures.empty()) {
@@ -308,8 +322,8 @@ void Delete::removeEggImagesOfAgents() {
     }
     const MyAgentsIndex index = indexMyAgents(agentFolders, {});
     result_.eggImagesRemoved =
-        removeEggImages(state_.eggArt, folders, index, state_.claims, *state_.store, result_.backupFiles,
-                        result_.removedEggImages, result_.warnings);
+        removeEggImages(state_.eggArt, folders, index, state_.claims, *state_.store, state_.journal,
+                        result_.backupFiles, result_.removedEggImages, result_.warnings);
 }
 
 void Delete::removeExtras() {
@@ -338,7 +352,7 @@ void Delete::removeExtras() {
         return;
     }
     const std::vector<LateRemovalOutcome> outcomes =
-        backUpAndRemove(*state_.store, late, result_.backupFiles, result_.warnings);
+        backUpAndRemove(*state_.store, state_.journal, late, result_.backupFiles, result_.warnings);
     for (std::size_t i = 0; i < late.size(); ++i) {
         const UninstallExtra& extra = *named[i];
         if (!outcomes[i].backup) {
@@ -490,6 +504,15 @@ platform::FsResult Delete::beginJournal() {
         }
     }
     return OperationJournal::begin(state_.store->folder(), std::move(plan), state_.journal);
+}
+
+platform::FsResult Delete::journalCopies() {
+    std::vector<JournalCopy> copies;
+    for (const auto& [copy, source] : state_.backupCopies->placedSources()) {
+        copies.push_back({copy, source});
+    }
+    return copies.empty() || !state_.journal.active() ? platform::FsResult::success()
+                                                      : state_.journal.addCopies(copies);
 }
 
 void Delete::endStoreAndJournal() {

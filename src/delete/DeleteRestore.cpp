@@ -174,7 +174,8 @@ void restoreOverwrittenFiles(const std::vector<InstallRecordEntry>& entries, con
     }
 }
 
-std::vector<LateRemovalOutcome> backUpAndRemove(RestoreStore& store, const std::vector<LateRemoval>& files,
+std::vector<LateRemovalOutcome> backUpAndRemove(RestoreStore& store, OperationJournal& journal,
+                                                const std::vector<LateRemoval>& files,
                                                 std::vector<fs::path>& backupFiles,
                                                 std::vector<std::string>& warnings) {
     std::vector<LateRemovalOutcome> outcomes(files.size());
@@ -197,11 +198,22 @@ std::vector<LateRemovalOutcome> backUpAndRemove(RestoreStore& store, const std::
                 }
             }
         }
-        // The copies' names durable before any file goes; a copy whose name may not be is no backup.
-        if (const platform::FsResult synced = store.batch().syncFolders(); !synced) {
+        // The copies' names durable, and in the journal, before any file goes; a copy whose name
+        // may not be durable, or that the journal does not name, is no backup.
+        platform::FsResult ready = store.batch().syncFolders();
+        std::vector<JournalCopy> named;
+        for (std::size_t i = 0; i < files.size(); ++i) {
+            if (copies[i] && outcomes[i].backup) {
+                named.push_back({store.path(*copies[i]), files[i].file});
+            }
+        }
+        if (ready && journal.active() && !named.empty()) {
+            ready = journal.addCopies(named);
+        }
+        if (!ready) {
             for (LateRemovalOutcome& outcome : outcomes) {
                 if (outcome.backup) {
-                    outcome.backup = synced;
+                    outcome.backup = ready;
                 }
             }
         }
@@ -245,7 +257,7 @@ std::set<std::string> installedImageKeys(const std::vector<InstallRecordEntry>& 
 
 std::uint64_t removeEggImages(const std::vector<EggArtwork>& eggArt,
                               const std::vector<EggImageFolder>& folders, const MyAgentsIndex& agents,
-                              const ClaimIndex& claims, RestoreStore& store,
+                              const ClaimIndex& claims, RestoreStore& store, OperationJournal& journal,
                               std::vector<fs::path>& backupFiles, std::vector<fs::path>& removed,
                               std::vector<std::string>& warnings) {
     std::set<std::string> candidates;
@@ -307,7 +319,8 @@ std::uint64_t removeEggImages(const std::vector<EggArtwork>& eggArt,
         for (const fs::path& file : toRemove) {
             late.push_back({file, folder.key});
         }
-        const std::vector<LateRemovalOutcome> outcomes = backUpAndRemove(store, late, backupFiles, warnings);
+        const std::vector<LateRemovalOutcome> outcomes =
+            backUpAndRemove(store, journal, late, backupFiles, warnings);
         for (std::size_t i = 0; i < toRemove.size(); ++i) {
             const std::string name = toRemove[i].filename().string();
             if (!outcomes[i].backup) {

@@ -57,9 +57,11 @@ struct LateRemovalOutcome {
     bool removed = false;
 };
 // Backs up each file into the store's backup folder (when it has one: backups are on), all copies
-// durable under their names first, then removes the files whose backup is in place and syncs their
-// folders. Each copy is listed in `backupFiles`; a folder sync that fails is a warning.
-std::vector<LateRemovalOutcome> backUpAndRemove(RestoreStore& store, const std::vector<LateRemoval>& files,
+// durable under their names first and named in the active `journal`, then removes the files whose
+// backup is in place and syncs their folders. Each copy is listed in `backupFiles`; a folder sync
+// that fails is a warning.
+std::vector<LateRemovalOutcome> backUpAndRemove(RestoreStore& store, OperationJournal& journal,
+                                                const std::vector<LateRemoval>& files,
                                                 std::vector<std::filesystem::path>& backupFiles,
                                                 std::vector<std::string>& warnings);
 
@@ -81,7 +83,7 @@ struct EggImageFolder {
 // (backUpAndRemove). Returns how many went.
 std::uint64_t removeEggImages(const std::vector<EggArtwork>& eggArt,
                               const std::vector<EggImageFolder>& folders, const MyAgentsIndex& agents,
-                              const ClaimIndex& claims, RestoreStore& store,
+                              const ClaimIndex& claims, RestoreStore& store, OperationJournal& journal,
                               std::vector<std::filesystem::path>& backupFiles,
                               std::vector<std::filesystem::path>& removed,
                               std::vector<std::string>& warnings);

@@ -34,7 +34,7 @@ platform::FsResult present(const fs::path& path, bool& there, BackupCopies& copi
     return platform::FsResult::success();
 }
 
-// Runs `stage` on a batch of its own and puts its copies in place.
+// Runs `stage` on a batch (and a store) of its own and puts its copies in place.
 template <class Stage> platform::FsResult inOneBatch(const Stage& stage) {
     platform::DurableBatch batch;
     BackupCopies copies(batch);
@@ -48,13 +48,15 @@ template <class Stage> platform::FsResult inOneBatch(const Stage& stage) {
 
 } // namespace
 
+// The copies' own store takes full paths: its backup folder is the file system's root.
+BackupCopies::BackupCopies(platform::DurableBatch& batch, Mode mode)
+    : batch_(batch), ownStore_(std::make_unique<RestoreStore>("backup", fs::path("/"), batch)),
+      store_(ownStore_.get()), mode_(mode) {}
+
 platform::FsResult BackupCopies::stage(const fs::path& source, const fs::path& target,
                                        platform::DurableBatch::Staged& staged) {
-    if (store_) {
-        return store_->stageCopy(source, target.lexically_relative(store_->backupFolder()),
-                                 RestoreStore::Keeping::backup, staged);
-    }
-    return batch_.stageCopy(source, target, staged);
+    return store_->stageCopy(source, fs::absolute(target).lexically_relative(store_->backupFolder()),
+                             RestoreStore::Keeping::backup, staged);
 }
 
 const BackupCopies::Pending* BackupCopies::sameCopy(const fs::path& source, const fs::path& wanted) const {
@@ -78,11 +80,12 @@ platform::FsResult BackupCopies::copy(const fs::path& source, const fs::path& ta
     const fs::path key = source.lexically_normal();
     if (mode_ == Mode::deferred) {
         // Through a store the name is reserved now: the file may be moved there.
-        fs::path reserved = target;
-        if (const Pending* same = sameCopy(source, target); same && store_) {
+        fs::path reserved;
+        if (const Pending* same = sameCopy(source, target)) {
             reserved = same->target;
-        } else if (store_) {
-            reserved = store_->reserveBackupName(target.lexically_relative(store_->backupFolder()));
+        } else {
+            reserved =
+                store_->reserveBackupName(fs::absolute(target).lexically_relative(store_->backupFolder()));
             if (reserved.empty()) {
                 return platform::FsResult::failure("No free name for a copy of " + source.string(),
                                                    "every name tried was taken", source);
@@ -92,8 +95,7 @@ platform::FsResult BackupCopies::copy(const fs::path& source, const fs::path& ta
         notedBySource_[key].push_back(pending_.size() - 1);
         return platform::FsResult::success();
     }
-    if (const Pending* same = store_ ? sameCopy(source, target) : nullptr;
-        same && same->state == State::staged) {
+    if (const Pending* same = sameCopy(source, target); same && same->state == State::staged) {
         Pending again = *same; // the same copy once more: listed twice, made once
         again.list = &list;
         pending_.push_back(std::move(again));
@@ -125,11 +127,8 @@ platform::FsResult BackupCopies::stageNoted(Pending& copy) {
             return platform::FsResult::success();
         }
     }
-    if (store_) {
-        store_->releaseName(copy.target); // the copy draws its own name
-    }
-    if (platform::FsResult copied = stage(copy.source, store_ ? copy.wanted : copy.target, copy.staged);
-        !copied) {
+    store_->releaseName(copy.target); // the copy draws its own name
+    if (platform::FsResult copied = stage(copy.source, copy.wanted, copy.staged); !copied) {
         return copied;
     }
     copy.state = State::staged;
@@ -213,25 +212,16 @@ platform::FsResult BackupCopies::placeAll() {
         if (copy.state != State::staged) {
             continue;
         }
-        if (store_) {
-            // Never over another entry: a name taken gives the copy a free one.
-            if (!store_->isPlaced(copy.staged)) {
-                if (platform::FsResult placed = store_->place(copy.staged); !placed) {
-                    return placed;
-                }
-            }
-            placed_[store_->path(copy.staged)] = copy.staged;
-            copy.list->push_back(store_->path(copy.staged));
-            continue;
-        }
-        if (!batch_.isPlaced(copy.staged)) {
-            if (platform::FsResult placed =
-                    batch_.place(copy.staged, platform::DurableBatch::Placing::replacing);
-                !placed) {
+        // Never over another entry: a name taken gives the copy a free one.
+        if (!store_->isPlaced(copy.staged)) {
+            if (platform::FsResult placed = store_->place(copy.staged); !placed) {
                 return placed;
             }
         }
-        copy.list->push_back(batch_.targetPath(copy.staged));
+        if (placed_.emplace(store_->path(copy.staged), copy.staged).second) {
+            placedSources_.emplace_back(store_->path(copy.staged), copy.source);
+        }
+        copy.list->push_back(store_->path(copy.staged));
     }
     return batch_.syncFolders();
 }

@@ -130,8 +130,9 @@ TEST(EggImages, RemovesTheImagesOfTheRemovedAgentsThatNothingElseUses) {
         std::vector<std::string> warnings;
         platform::DurableBatch batch;
         RestoreStore store("delete", {}, batch, game / "state");
-        const std::uint64_t count =
-            removeEggImages({art, {{}, {"a0028"}}}, folders, c.agents, {}, store, backups, removed, warnings);
+        OperationJournal journal;
+        const std::uint64_t count = removeEggImages({art, {{}, {"a0028"}}}, folders, c.agents, {}, store,
+                                                    journal, backups, removed, warnings);
         std::set<std::string> names;
         for (const fs::path& path : removed) {
             if (path.parent_path() == game / "Images") {
@@ -158,8 +159,9 @@ TEST(EggImages, AnImageTheRecordListsUnderC3IsTakenFromC3OnlyAndBackedUpFirst) {
     std::vector<std::string> warnings;
     platform::DurableBatch batch;
     RestoreStore store("delete", game / "backup", batch, game / "state");
-    EXPECT_EQ(removeEggImages({{{"glyph.c16", "owned.c16"}, {}}}, folders, {{}, true}, claims, store, backups,
-                              removed, warnings),
+    OperationJournal journal;
+    EXPECT_EQ(removeEggImages({{{"glyph.c16", "owned.c16"}, {}}}, folders, {{}, true}, claims, store, journal,
+                              backups, removed, warnings),
               1u);
     EXPECT_EQ(removed, std::vector<fs::path>{game / "C3/glyph.c16"});
     EXPECT_EQ(backups, std::vector<fs::path>{game / "backup/C3_Images/glyph.c16"});

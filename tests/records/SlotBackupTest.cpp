@@ -196,12 +196,14 @@ TEST(SlotBackup, EmptyBreedGetsAnEmptyFolderAndRepeatsAreCopiedAgain) {
     twice.dsGenome = "tabby.gen";
     twice.extraGenomes = {{"tabby.gen", "tabby.gno", true}};
     twice.agents = {{"Missing.agents", "", true, true}};
+    // A file already under a copy's name is never replaced: the copy takes a free name.
     f.dir.write("backups/2024-05-01_13-45-07/Genetics/tabby.gno", "stale copy");
     ASSERT_TRUE(backupSlotFiles(twice, f.ds, &f.c3, f.backupFolder, backedUp, f.policy));
     EXPECT_EQ(relativeTo(f.backupFolder, backedUp),
-              (std::vector<std::string>{"Genetics/tabby.gen", "Genetics/tabby.gno", "Genetics/tabby.gen",
-                                        "Genetics/tabby.gno"}));
-    EXPECT_EQ(readText(f.backupFolder / "Genetics" / "tabby.gno"), "notes");
+              (std::vector<std::string>{"Genetics/tabby.gen", "Genetics/tabby-2.gno", "Genetics/tabby.gen",
+                                        "Genetics/tabby-2.gno"}));
+    EXPECT_EQ(readText(f.backupFolder / "Genetics" / "tabby.gno"), "stale copy");
+    EXPECT_EQ(readText(f.backupFolder / "Genetics" / "tabby-2.gno"), "notes");
     EXPECT_FALSE(fs::exists(f.backupFolder / "My Agents"));
 }
 
