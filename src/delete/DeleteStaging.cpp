@@ -114,19 +114,17 @@ StageOutcome stageNow(StagedRemovals& staged, const fs::path& file, const fs::pa
 }
 
 // Where a file with a backup waiting goes when it is moved instead of copied; empty when it is
-// copied. Only a regular file with one name is moved. One with another name as well is copied:
-// moved, its backup would go on sharing its bytes with that name, and an edit made there would
-// change the backup. A link is copied as the bytes it leads to: moved, the backup would be the
-// link (a relative one leading nowhere from there).
-fs::path moveTargetOf(const StagedRemovals& staged, const fs::path& file) {
+// copied. Only a regular file with one name is moved (`link`: the entry is a link). One with
+// another name as well is copied: moved, its backup would go on sharing its bytes with that name,
+// and an edit made there would change the backup. A link is copied as the bytes it leads to:
+// moved, the backup would be the link (a relative one leading nowhere from there).
+fs::path moveTargetOf(const StagedRemovals& staged, const fs::path& file, bool link) {
     const BackupCopies* backups = staged.backups();
-    if (!backups || !staged.batch()) {
+    if (!backups || !staged.batch() || link) {
         return {};
     }
     std::error_code ec;
-    const bool movable =
-        fs::is_regular_file(fs::symlink_status(file, ec)) && !ec && fs::hard_link_count(file, ec) == 1 && !ec;
-    return movable ? backups->moveTarget(file) : fs::path{};
+    return fs::hard_link_count(file, ec) == 1 && !ec ? backups->moveTarget(file) : fs::path{};
 }
 
 } // namespace
@@ -134,7 +132,12 @@ fs::path moveTargetOf(const StagedRemovals& staged, const fs::path& file) {
 StageOutcome stageForRemoval(StagedRemovals& staged, const fs::path& file, std::string& error,
                              std::string_view label) {
     std::error_code ec;
-    const fs::file_status status = fs::status(file, ec);
+    // The entry itself; a link is followed only to see whether it leads to a regular file.
+    fs::file_status status = fs::symlink_status(file, ec);
+    const bool link = !ec && fs::is_symlink(status);
+    if (link) {
+        status = fs::status(file, ec);
+    }
     if (status.type() == fs::file_type::not_found) {
         return StageOutcome::Missing;
     }
@@ -145,7 +148,7 @@ StageOutcome stageForRemoval(StagedRemovals& staged, const fs::path& file, std::
     if (!fs::is_regular_file(status)) {
         return StageOutcome::Missing; // a folder of that name is not the breed's file
     }
-    const fs::path moveTo = moveTargetOf(staged, file);
+    const fs::path moveTo = moveTargetOf(staged, file, link);
     if (!staged.planning()) {
         return stageNow(staged, file, moveTo, error);
     }
@@ -175,8 +178,8 @@ void StagedRemovals::runPlanned(std::vector<FileFailure>& failures, std::size_t 
     planning_ = false;
     for (; run_ < upTo && run_ < planned_.size(); ++run_) {
         const Planned& step = planned_[run_];
-        // A later note may have made the file one to copy after all.
-        const fs::path moveTo = step.inBackup ? moveTargetOf(*this, step.file) : fs::path{};
+        // A later note may have made the file one to copy after all (it was found movable).
+        const fs::path moveTo = step.inBackup ? backups_->moveTarget(step.file) : fs::path{};
         std::string error;
         if (stageNow(*this, step.file, moveTo, error) == StageOutcome::Failed) {
             failures.push_back({step.file.filename().string(), step.label, error});

@@ -54,7 +54,7 @@ BackupCopies::BackupCopies(platform::DurableBatch& batch, Mode mode)
       store_(ownStore_.get()), mode_(mode) {}
 
 platform::FsResult BackupCopies::stage(const fs::path& source, const fs::path& target,
-                                       platform::DurableBatch::Staged& staged) {
+                                       RestoreStore::Copy& staged) {
     return store_->stageCopy(source, fs::absolute(target).lexically_relative(store_->backupFolder()),
                              RestoreStore::Keeping::backup, staged);
 }
@@ -79,7 +79,7 @@ platform::FsResult BackupCopies::copy(const fs::path& source, const fs::path& ta
     }
     const fs::path key = source.lexically_normal();
     if (mode_ == Mode::deferred) {
-        // Through a store the name is reserved now: the file may be moved there.
+        // The name is reserved now: the file may be moved there.
         fs::path reserved;
         if (const Pending* same = sameCopy(source, target)) {
             reserved = same->target;
@@ -101,7 +101,7 @@ platform::FsResult BackupCopies::copy(const fs::path& source, const fs::path& ta
         pending_.push_back(std::move(again));
         return platform::FsResult::success();
     }
-    platform::DurableBatch::Staged staged = 0;
+    RestoreStore::Copy staged = 0;
     if (platform::FsResult copied = stage(source, target, staged); !copied) {
         return copied;
     }

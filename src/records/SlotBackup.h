@@ -101,7 +101,7 @@ private:
     };
     platform::FsResult stageNoted(Pending& copy);
     platform::FsResult stage(const std::filesystem::path& source, const std::filesystem::path& target,
-                             platform::DurableBatch::Staged& staged);
+                             RestoreStore::Copy& staged);
     const Pending* sameCopy(const std::filesystem::path& source, const std::filesystem::path& wanted) const;
 
     platform::DurableBatch& batch_;

@@ -33,9 +33,9 @@ inline ReslotResult deleteBreedAndExtra(DeleteFixture& d) {
 // Whichever file step fails, either the delete is complete and says so (a file the commit could
 // not remove is named in a warning, every removed file has its backup copy), or every game file
 // and record is as before, no working name is left and the result says the delete failed. The
-// breed's install overwrote a sound of the player's, which the delete puts back. With backups on,
-// a failed sync of the backup's time-stamp folder, and of the folders the egg images and the
-// extra sound go from after the commit, are each reported. `linked`: none or both.
+// breed's install overwrote a sound of the player's, which the delete puts back. A failed sync of
+// the folders the egg images and the extra sound go from after the commit, and with backups on of
+// the backup's time-stamp folder, are each reported. `linked`: none or both.
 inline void deleteFaultLoop(Linked linked, bool backups = true) {
     SCOPED_TRACE(std::string(describe(linked)) + (backups ? ", backups on" : ", backups off"));
     const auto present = [](const fs::path& path) {
@@ -124,9 +124,9 @@ inline void deleteFaultLoop(Linked linked, bool backups = true) {
     EXPECT_LT(completed, steps);
     // A failed sync of the backup copies and of a folder are among the faults that undo it.
     EXPECT_TRUE(failedKinds.contains("sync") && failedKinds.contains("sync of a renamed folder"));
-    if (backups) {
-        EXPECT_EQ(unsynced, (std::set<std::string>{"Images", "Sounds", "Backups"}));
-    }
+    const std::set<std::string> reported = backups ? std::set<std::string>{"Images", "Sounds", "Backups"}
+                                                   : std::set<std::string>{"Images", "Sounds"};
+    EXPECT_EQ(unsynced, reported);
 }
 
 } // namespace quorbel::test
