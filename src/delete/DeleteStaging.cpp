@@ -55,9 +55,9 @@ std::vector<StagedRemovals::Entry> StagedRemovals::rollback() {
 namespace {
 
 // Stages one regular file now: into `moveTo` (its backup's place) when given, else to its first
-// free working name.
+// free working name (`planned` first, when the plan found one).
 StageOutcome stageNow(StagedRemovals& staged, const fs::path& file, const fs::path& moveTo,
-                      std::string& error) {
+                      std::string& error, const fs::path& planned = {}) {
     if (BackupCopies* backups = staged.backups(); backups && staged.batch()) {
         if (!moveTo.empty()) {
             staged.record(file, moveTo, true);
@@ -87,9 +87,10 @@ StageOutcome stageNow(StagedRemovals& staged, const fs::path& file, const fs::pa
     // A name taken between the check and the rename is never replaced: the rename refuses it and
     // the next free name is tried.
     for (int attempt = 0; attempt < 8; ++attempt) {
-        fs::path workingName;
+        fs::path workingName = attempt == 0 ? planned : fs::path{};
         if (const platform::FsResult free =
-                platform::freeWorkingName(file, platform::kRemovingSuffix, workingName);
+                workingName.empty() ? platform::freeWorkingName(file, platform::kRemovingSuffix, workingName)
+                                    : platform::FsResult::success();
             !free) {
             error = free.reason;
             return StageOutcome::Failed;
@@ -181,7 +182,8 @@ void StagedRemovals::runPlanned(std::vector<FileFailure>& failures, std::size_t 
         // A later note may have made the file one to copy after all (it was found movable).
         const fs::path moveTo = step.inBackup ? backups_->moveTarget(step.file) : fs::path{};
         std::string error;
-        if (stageNow(*this, step.file, moveTo, error) == StageOutcome::Failed) {
+        if (stageNow(*this, step.file, moveTo, error, step.inBackup ? fs::path{} : step.target) ==
+            StageOutcome::Failed) {
             failures.push_back({step.file.filename().string(), step.label, error});
         }
     }
