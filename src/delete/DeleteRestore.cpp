@@ -316,6 +316,7 @@ std::uint64_t removeEggImages(const std::vector<EggArtwork>& eggArt,
                                "). Some egg images may remain.");
         }
         std::vector<LateRemoval> late;
+        late.reserve(toRemove.size());
         for (const fs::path& file : toRemove) {
             late.push_back({file, folder.key});
         }
