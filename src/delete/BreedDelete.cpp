@@ -51,6 +51,7 @@ public:
         } catch (...) {
             stopped("unexpected error");
         }
+        endStoreAndJournal();
         // A backup copy staged and never put in place is removed; one that cannot be is named.
         if (!state_.batch.discardUnplaced().empty()) {
             for (const platform::FsResult& stays : state_.batch.discardUnplaced()) {
@@ -77,6 +78,9 @@ private:
     void rollbackStaging(const std::string& backupFailure = {});
     void rollbackRestore(const OverwrittenRestore& restore);
     void stopped(const std::string& what);
+    platform::FsResult beginJournal();
+    platform::FsResult journalCopies();
+    void endStoreAndJournal();
 
     Genus genus_;
     std::uint8_t slot_;
@@ -87,6 +91,7 @@ private:
     ReslotResult result_;
     DeleteState state_;
     bool committed_ = false;
+    bool undoFailed_ = false; // a rollback left something out of place: the copies and journal stay
 };
 
 void Delete::runSteps() {
@@ -130,6 +135,20 @@ void Delete::runSteps() {
         result_.message = made.error;
         return;
     }
+    // The time-stamp folder's entry is durable before any backup goes into it.
+    if (!state_.backupFolder.empty()) {
+        if (const platform::FsResult synced = platform::syncDirectory(state_.backupFolder.parent_path());
+            !synced) {
+            result_.message = "Failed to create backup: the backup folder " + state_.backupFolder.string() +
+                              " could not be made durable (" + synced.why() + ").";
+            return;
+        }
+    }
+    state_.openStore();
+    if (const platform::FsResult opened = state_.store->open(); !opened) {
+        result_.message = opened.error;
+        return;
+    }
     report("Creating backup...", 0);
     std::vector<ArtFolderNames> listed;
     listed.reserve(state_.artListing.size());
@@ -138,7 +157,7 @@ void Delete::runSteps() {
     }
     if (const platform::FsResult saved =
             backupSlotFiles(state_.breed, state_.ds, state_.c3, state_.backupFolder, result_.backupFiles,
-                            state_.policy, state_.backupCopies, listed);
+                            state_.policy, *state_.backupCopies, listed);
         !saved) {
         result_.message = withReason("Failed to create backup", saved);
         return;
@@ -151,7 +170,7 @@ void Delete::runSteps() {
         }
         const platform::FsResult saved =
             backupSlotFiles(*linked, state_.ds, state_.c3, state_.backupFolder, result_.backupFiles,
-                            state_.policy, state_.backupCopies, listed);
+                            state_.policy, *state_.backupCopies, listed);
         if (!saved) {
             result_.message =
                 withReason("Failed to create backup for slot " + slotCodeLabel(key.slot), saved);
@@ -159,23 +178,40 @@ void Delete::runSteps() {
         }
     }
     state_.staged.throughBatch(state_.batch);
-    state_.staged.movingInto(state_.backupCopies);
-    // Only the backup folder has changed so far.
+    state_.staged.movingInto(*state_.backupCopies);
+    // Only the backup folder has changed so far. The staging is planned first, journaled, then made.
+    state_.staged.startPlanning();
 
-    report("Deleting genome files...", 1);
-    stageDeletedGenomes(state_);
-    report("Deleting breed files...", 2);
-    stageDeletedBreedFiles(state_);
-    report("Deleting agent files...", 3);
+    // Every step of the staging is decided first, then journaled, then made, phase by phase.
+    const std::size_t genomes = (stageDeletedGenomes(state_), state_.staged.planned().size());
+    const std::size_t breedFiles = (stageDeletedBreedFiles(state_), state_.staged.planned().size());
     stageDeletedAgents(state_);
+    // Without its journal a delete cut short would leave files nothing names: it does not start.
+    if (result_.failures.empty()) {
+        if (const platform::FsResult begun = beginJournal(); !begun) {
+            const fs::path journal = state_.store->folder() / kJournalFileName;
+            result_.message = "The delete did not start because its journal " + journal.string() +
+                              " could not be written (" + begun.why() +
+                              "). No game file or install record was changed.";
+            return;
+        }
+    }
+    // Nothing is renamed when the plan already failed; the three steps are reported all the same.
+    const bool stage = result_.failures.empty();
+    report("Deleting genome files...", 1);
+    state_.staged.runPlanned(result_.failures, stage ? genomes : 0);
+    report("Deleting breed files...", 2);
+    state_.staged.runPlanned(result_.failures, stage ? breedFiles : 0);
+    report("Deleting agent files...", 3);
+    state_.staged.runPlanned(result_.failures, stage ? state_.staged.planned().size() : 0);
     // An entry under a file's name that is no regular file stays where it is, and is named.
-    const std::vector<std::string>& leftAlone = state_.backupCopies.leftAlone();
+    const std::vector<std::string>& leftAlone = state_.backupCopies->leftAlone();
     result_.warnings.insert(result_.warnings.end(), leftAlone.begin(), leftAlone.end());
     // The backups of the files that stay (and of any file that could not be moved) durable and
     // under their names, in one sync pass, with every working name on disk, before anything is
     // removed.
     if (result_.failures.empty()) {
-        if (const platform::FsResult placed = state_.backupCopies.placeAll(); !placed) {
+        if (const platform::FsResult placed = state_.backupCopies->placeAll(); !placed) {
             rollbackStaging(withReason("Failed to create backup", placed));
             return;
         }
@@ -184,6 +220,15 @@ void Delete::runSteps() {
         if (const platform::FsResult synced = state_.batch.syncFolders(); !synced) {
             result_.failures.push_back({synced.path.filename().string(), "",
                                         "the renames could not be made durable: " + synced.why()});
+        }
+    }
+    // The backups copied rather than moved are the only whole copies once the commit removes the
+    // staged files: the journal names them first.
+    if (result_.failures.empty()) {
+        if (const platform::FsResult noted = journalCopies(); !noted) {
+            rollbackStaging("The delete's journal " + state_.journal.path().string() +
+                            " could not be written (" + noted.why() + ")");
+            return;
         }
     }
     if (!result_.failures.empty()) {
@@ -277,11 +322,13 @@ void Delete::removeEggImagesOfAgents() {
     }
     const MyAgentsIndex index = indexMyAgents(agentFolders, {});
     result_.eggImagesRemoved =
-        removeEggImages(state_.eggArt, folders, index, state_.claims, state_.backupFolder,
+        removeEggImages(state_.eggArt, folders, index, state_.claims, *state_.store, state_.journal,
                         result_.backupFiles, result_.removedEggImages, result_.warnings);
 }
 
 void Delete::removeExtras() {
+    std::vector<LateRemoval> late;
+    std::vector<const UninstallExtra*> named;
     for (const UninstallExtra& extra : extras_) {
         const fs::path folder = folderForRecordKey(extra.category, state_.ds, state_.c3);
         if (folder.empty()) {
@@ -298,25 +345,24 @@ void Delete::removeExtras() {
         if (ec) {
             continue; // missing, or not to be reached
         }
-        if (!state_.backupFolder.empty()) {
-            const fs::path dest = state_.backupFolder / extra.category;
-            platform::FsResult saved = platform::createDirectories(dest);
-            if (saved) {
-                saved = platform::copyFile(path, dest / path.filename());
-            }
-            if (!saved) {
-                result_.warnings.push_back(extra.name + " was kept because a backup could not be created (" +
-                                           whyAndLeftover(saved) + ").");
-                continue;
-            }
-            result_.backupFiles.push_back(dest / path.filename());
-        }
-        const platform::FsResult gone = platform::removeFile(path);
-        if (gone && !platform::entryMayExist(path)) {
-            result_.removedExtras.push_back(path);
+        late.push_back({path, extra.category});
+        named.push_back(&extra);
+    }
+    if (late.empty()) {
+        return;
+    }
+    const std::vector<LateRemovalOutcome> outcomes =
+        backUpAndRemove(*state_.store, state_.journal, late, result_.backupFiles, result_.warnings);
+    for (std::size_t i = 0; i < late.size(); ++i) {
+        const UninstallExtra& extra = *named[i];
+        if (!outcomes[i].backup) {
+            result_.warnings.push_back(extra.name + " was kept because a backup could not be created (" +
+                                       whyAndLeftover(outcomes[i].backup) + ").");
+        } else if (outcomes[i].removed) {
+            result_.removedExtras.push_back(late[i].file);
         } else {
             result_.warnings.push_back(extra.name + " could not be removed from " + extra.category + " (" +
-                                       (gone ? std::string("the file is still there") : gone.why()) + ").");
+                                       outcomes[i].removal.why() + ").");
         }
     }
 }
@@ -350,9 +396,11 @@ void Delete::rollbackStaging(const std::string& backupFailure) {
     const std::size_t failed = result_.failures.size();
     const std::vector<StagedRemovals::Entry> unstaged = state_.staged.rollback();
     state_.batch.resyncFolders(); // the names put back reach the disk too
-    restoreFromBackup(result_.backupFiles, state_.ds, state_.c3, result_.failures);
+    restoreFromBackup(result_.backupFiles, state_.ds, state_.c3, *state_.store, &*state_.backupCopies,
+                      result_.failures);
     reportUnstaged(unstaged, result_);
     const std::size_t lost = result_.failures.size() - failed;
+    undoFailed_ = lost != 0;
     // A backup that could not be made stops the delete as a file that could not be removed does.
     result_.message = !backupFailure.empty()
                           ? backupFailure + (backupFailure.ends_with('.') ? "" : ".")
@@ -385,10 +433,13 @@ void Delete::rollbackRestore(const OverwrittenRestore& restore) {
                                         "was put back but could not be removed again: " + gone.why()});
         }
     }
+    const std::size_t undone = result_.failures.size();
     const std::vector<StagedRemovals::Entry> unstaged = state_.staged.rollback();
     state_.batch.resyncFolders(); // the names put back reach the disk too
-    restoreFromBackup(result_.backupFiles, state_.ds, state_.c3, result_.failures);
+    restoreFromBackup(result_.backupFiles, state_.ds, state_.c3, *state_.store, &*state_.backupCopies,
+                      result_.failures);
     reportUnstaged(unstaged, result_);
+    undoFailed_ = result_.failures.size() != undone;
     result_.message = countText(failed, " overwritten file could not be restored.",
                                 " overwritten files could not be restored.") +
                       " The breed remains installed.";
@@ -414,8 +465,12 @@ void Delete::stopped(const std::string& what) {
     const std::size_t before = result_.failures.size();
     const std::vector<StagedRemovals::Entry> unstaged = state_.staged.rollback();
     state_.batch.resyncFolders(); // the names put back reach the disk too
-    restoreFromBackup(result_.backupFiles, state_.ds, state_.c3, result_.failures);
+    if (state_.store) {
+        restoreFromBackup(result_.backupFiles, state_.ds, state_.c3, *state_.store, &*state_.backupCopies,
+                          result_.failures);
+    }
     reportUnstaged(unstaged, result_);
+    undoFailed_ = result_.failures.size() != before;
     result_.success = false;
     result_.message = "The delete stopped (" + what + ").";
     result_.message += result_.failures.size() == before
@@ -425,6 +480,65 @@ void Delete::stopped(const std::string& what) {
     result_.filesChanged = 0;
     result_.agentsRemoved = 0;
     result_.removedAgents.clear();
+}
+
+platform::FsResult Delete::beginJournal() {
+    OperationPlan plan;
+    plan.operation = "delete";
+    plan.slots = state_.deletedSlots;
+    for (const StagedRemovals::Planned& step : state_.staged.planned()) {
+        plan.steps.push_back(
+            {step.inBackup ? JournalStep::Kind::move : JournalStep::Kind::rename, step.file, step.target});
+    }
+    if (state_.record.loaded) {
+        plan.records.push_back(
+            {JournalRecord::Change::remove,
+             installRecordPath(state_.policy.folder, state_.recordSlot.genus, state_.recordSlot.slot)});
+        // The files of the linked slots that stay go to the first of them without a record.
+        for (const SlotKey& kept : state_.keptLinkedSlots) {
+            if (kept != state_.recordSlot && !state_.records.records().contains(kept)) {
+                plan.records.push_back({JournalRecord::Change::write,
+                                        installRecordPath(state_.policy.folder, kept.genus, kept.slot)});
+                break;
+            }
+        }
+    }
+    return OperationJournal::begin(state_.store->folder(), std::move(plan), state_.journal);
+}
+
+platform::FsResult Delete::journalCopies() {
+    std::vector<JournalCopy> copies;
+    for (const auto& [copy, source] : state_.backupCopies->placedSources()) {
+        copies.push_back({copy, source});
+    }
+    return copies.empty() || !state_.journal.active() ? platform::FsResult::success()
+                                                      : state_.journal.addCopies(copies);
+}
+
+void Delete::endStoreAndJournal() {
+    if (!state_.store) {
+        return;
+    }
+    RestoreStore& store = *state_.store;
+    if (undoFailed_ || store.kept()) {
+        // Something is not back where it belongs: the copies and the journal say what and where.
+        store.keep();
+        std::string copies;
+        for (const fs::path& copy : store.placedCopies(RestoreStore::Keeping::untilEnd)) {
+            copies += (copies.empty() ? "" : ", ") + copy.string();
+        }
+        result_.warnings.push_back("The delete's journal" +
+                                   (copies.empty() ? std::string() : " and its copies (" + copies + ")") +
+                                   " are kept in " + store.folder().string() + ".");
+    } else {
+        if (const platform::FsResult finished = state_.journal.finish(); !finished) {
+            result_.warnings.push_back("The delete's journal " + finished.path.string() +
+                                       " could not be removed (" + finished.why() + "); it can be deleted.");
+            store.keep();
+        }
+        store.close();
+    }
+    result_.warnings.insert(result_.warnings.end(), store.warnings().begin(), store.warnings().end());
 }
 
 } // namespace

@@ -47,8 +47,8 @@ bool updateRecordsForDelete(DeleteState& state, OverwrittenRestore& restore) {
         agentsInUse.insert(key);
     }
     const ClaimIndex otherDigests = state.records.claimsExcept({state.recordSlot});
-    restoreOverwrittenFiles(removed.files, state.ds, state.c3, state.policy.folder, state.backupFolder,
-                            otherDigests, agentsInUse, state.staged, result, restore);
+    restoreOverwrittenFiles(removed.files, state.ds, state.c3, state.policy.folder, *state.store,
+                            state.journal, otherDigests, agentsInUse, state.staged, result, restore);
     if (!result.failures.empty()) {
         return false;
     }

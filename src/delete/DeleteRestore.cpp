@@ -9,19 +9,35 @@
 #include "platform/FileSystem.h"
 #include "records/RecordQueries.h"
 
+#include <optional>
 #include <system_error>
 
 namespace quorbel {
 
 namespace fs = std::filesystem;
 
-namespace {} // namespace
+namespace {
+
+// One overwritten file to put back, with its copies in the store.
+struct PutBack {
+    const InstallRecordEntry* entry = nullptr;
+    std::string name;     // the name it goes back under
+    fs::path installCopy; // the install's copy of the original
+    fs::path target;
+    bool there = false; // the breed's version is in place
+    std::optional<RestoreStore::Copy> breedCopy;
+    RestoreStore::Copy original = 0;
+};
+
+} // namespace
 
 void restoreOverwrittenFiles(const std::vector<InstallRecordEntry>& entries, const GameDirectories& ds,
-                             const GameDirectories* c3, const fs::path& backupFolder,
-                             const fs::path& deleteBackup, const ClaimIndex& otherDigests,
+                             const GameDirectories* c3, const fs::path& backupFolder, RestoreStore& store,
+                             OperationJournal& journal, const ClaimIndex& otherDigests,
                              const std::set<AgentKey>& agentsInUse, StagedRemovals& staged,
                              ReslotResult& result, OverwrittenRestore& restore) {
+    const std::string failedText = "the file this breed overwrote could not be put back: ";
+    std::vector<PutBack> putBacks;
     for (const InstallRecordEntry& entry : entries) {
         if (entry.backupPath.empty()) {
             continue;
@@ -64,41 +80,167 @@ void restoreOverwrittenFiles(const std::vector<InstallRecordEntry>& entries, con
         } else if (there) {
             continue;
         }
-        const std::string failedText = "the file this breed overwrote could not be put back: ";
-        if (there && !deleteBackup.empty()) {
+        PutBack putBack{&entry, restoreName, copy, target, there, std::nullopt, 0};
+        const fs::path name = fs::path(entry.category) / target.filename();
+        if (there && !store.backupFolder().empty()) {
             // The breed's version goes like every other removed file: with a copy in the backup.
-            const fs::path dest = deleteBackup / entry.category;
-            platform::FsResult saved = platform::createDirectories(dest);
-            if (saved) {
-                saved = platform::copyFile(target, dest / target.filename());
-            }
-            if (!saved) {
+            RestoreStore::Copy breedCopy = 0;
+            if (const platform::FsResult saved =
+                    store.stageCopy(target, name, RestoreStore::Keeping::backup, breedCopy);
+                !saved) {
                 result.failures.push_back(
                     {restoreName, entry.category,
                      "the breed's version could not be backed up: " + whyAndLeftover(saved)});
                 continue;
             }
-            result.backupFiles.push_back(dest / target.filename());
+            putBack.breedCopy = breedCopy;
         }
-        if (there) {
+        if (const platform::FsResult kept =
+                store.stageCopy(copy, name, RestoreStore::Keeping::untilEnd, putBack.original);
+            !kept) {
+            result.failures.push_back({restoreName, entry.category, failedText + whyAndLeftover(kept)});
+            continue;
+        }
+        putBacks.push_back(std::move(putBack));
+    }
+    if (putBacks.empty() || !result.failures.empty()) {
+        return;
+    }
+    // Every copy durable under its name before the file in place moves.
+    std::vector<JournalStep> steps;
+    std::vector<JournalCopy> copies;
+    for (PutBack& putBack : putBacks) {
+        for (const std::optional<RestoreStore::Copy> copy :
+             {putBack.breedCopy, std::optional(putBack.original)}) {
+            if (!copy) {
+                continue;
+            }
+            if (const platform::FsResult placed = store.place(*copy); !placed) {
+                result.failures.push_back(
+                    {putBack.name, putBack.entry->category, failedText + whyAndLeftover(placed)});
+                return;
+            }
+            copies.push_back({store.path(*copy), putBack.target});
+        }
+        if (putBack.breedCopy) {
+            result.backupFiles.push_back(store.path(*putBack.breedCopy));
+        }
+        if (fs::path working;
+            putBack.there && platform::freeWorkingName(putBack.target, platform::kRemovingSuffix, working)) {
+            steps.push_back({JournalStep::Kind::rename, putBack.target, working});
+        }
+    }
+    if (platform::FsResult synced = store.batch().syncFolders(); !synced) {
+        result.failures.push_back(
+            {synced.path.filename().string(), "",
+             "the copies of the overwritten files could not be made durable: " + synced.why()});
+        return;
+    }
+    if (journal.active()) {
+        platform::FsResult noted = journal.addSteps(steps);
+        if (noted) {
+            noted = journal.addCopies(copies);
+        }
+        if (!noted) {
+            result.failures.push_back(
+                {journal.path().filename().string(), "", "the journal could not be written: " + noted.why()});
+            return;
+        }
+    }
+    for (const PutBack& putBack : putBacks) {
+        const std::string& category = putBack.entry->category;
+        if (putBack.there) {
             // The breed's version is staged, not overwritten: a rollback moves it back.
             std::string error;
-            if (stageForRemoval(staged, target, error) == StageOutcome::Failed) {
-                result.failures.push_back({restoreName, entry.category, failedText + error});
+            if (stageForRemoval(staged, putBack.target, error) == StageOutcome::Failed) {
+                result.failures.push_back({putBack.name, category, failedText + error});
                 continue;
             }
         }
-        if (const platform::FsResult copied = platform::copyFile(copy, target); !copied) {
-            result.failures.push_back({restoreName, entry.category, failedText + whyAndLeftover(copied)});
+        if (const platform::FsResult back = store.putBack(putBack.original, putBack.target); !back) {
+            // The install's copy stays where the record names it.
+            result.failures.push_back(
+                {putBack.name, category,
+                 "the file this breed overwrote " + putBackFailure(back, putBack.installCopy) +
+                     (back.leftBehind.empty() ? "" : ". " + platform::leftBehindNote(back))});
             continue;
         }
-        // The original content is back at the target.
-        result.restoredFiles.push_back(target);
-        restore.restoredKeys.insert(installRecordKey(entry.category, entry.name));
-        if (!there) {
-            restore.created.push_back(target);
+        // The original content is back at the target, durably.
+        result.restoredFiles.push_back(putBack.target);
+        restore.restoredKeys.insert(installRecordKey(category, putBack.entry->name));
+        if (!putBack.there) {
+            restore.created.push_back(putBack.target);
         }
     }
+}
+
+std::vector<LateRemovalOutcome> backUpAndRemove(RestoreStore& store, OperationJournal& journal,
+                                                const std::vector<LateRemoval>& files,
+                                                std::vector<fs::path>& backupFiles,
+                                                std::vector<std::string>& warnings) {
+    std::vector<LateRemovalOutcome> outcomes(files.size());
+    if (!store.backupFolder().empty()) {
+        std::vector<std::optional<RestoreStore::Copy>> copies(files.size());
+        for (std::size_t i = 0; i < files.size(); ++i) {
+            RestoreStore::Copy copy = 0;
+            outcomes[i].backup =
+                store.stageCopy(files[i].file, fs::path(files[i].category) / files[i].file.filename(),
+                                RestoreStore::Keeping::backup, copy);
+            if (outcomes[i].backup) {
+                copies[i] = copy;
+            }
+        }
+        for (std::size_t i = 0; i < files.size(); ++i) {
+            if (copies[i]) {
+                outcomes[i].backup = store.place(*copies[i]);
+                if (outcomes[i].backup) {
+                    backupFiles.push_back(store.path(*copies[i]));
+                }
+            }
+        }
+        // The copies' names durable, and in the journal, before any file goes; a copy whose name
+        // may not be durable, or that the journal does not name, is no backup.
+        platform::FsResult ready = store.batch().syncFolders();
+        std::vector<JournalCopy> named;
+        for (std::size_t i = 0; i < files.size(); ++i) {
+            if (copies[i] && outcomes[i].backup) {
+                named.push_back({store.path(*copies[i]), files[i].file});
+            }
+        }
+        if (ready && journal.active() && !named.empty()) {
+            ready = journal.addCopies(named);
+        }
+        if (!ready) {
+            for (LateRemovalOutcome& outcome : outcomes) {
+                if (outcome.backup) {
+                    outcome.backup = ready;
+                }
+            }
+        }
+    }
+    std::set<fs::path> folders;
+    for (std::size_t i = 0; i < files.size(); ++i) {
+        if (!outcomes[i].backup) {
+            continue;
+        }
+        const fs::path& file = files[i].file;
+        outcomes[i].removal = store.batch().remove(file);
+        if (outcomes[i].removal && platform::entryMayExist(file)) {
+            outcomes[i].removal = platform::FsResult::failure("Cannot remove " + file.string(),
+                                                              "the file is still there", file);
+        }
+        outcomes[i].removed = outcomes[i].removal.ok;
+        if (outcomes[i].removed) {
+            folders.insert(file.parent_path());
+        }
+    }
+    if (!folders.empty()) {
+        if (const platform::FsResult synced = store.batch().syncFolders(); !synced) {
+            warnings.push_back("The removal of some files from " + synced.path.string() +
+                               " may not be on disk yet (" + synced.why() + ").");
+        }
+    }
+    return outcomes;
 }
 
 std::set<std::string> installedImageKeys(const std::vector<InstallRecordEntry>& entries,
@@ -115,7 +257,7 @@ std::set<std::string> installedImageKeys(const std::vector<InstallRecordEntry>& 
 
 std::uint64_t removeEggImages(const std::vector<EggArtwork>& eggArt,
                               const std::vector<EggImageFolder>& folders, const MyAgentsIndex& agents,
-                              const ClaimIndex& claims, const fs::path& backupFolder,
+                              const ClaimIndex& claims, RestoreStore& store, OperationJournal& journal,
                               std::vector<fs::path>& backupFiles, std::vector<fs::path>& removed,
                               std::vector<std::string>& warnings) {
     std::set<std::string> candidates;
@@ -173,28 +315,23 @@ std::uint64_t removeEggImages(const std::vector<EggArtwork>& eggArt,
             warnings.push_back(folder.folder.string() + " could not be fully read (" + error +
                                "). Some egg images may remain.");
         }
+        std::vector<LateRemoval> late;
+        late.reserve(toRemove.size());
         for (const fs::path& file : toRemove) {
-            const std::string name = file.filename().string();
-            if (!backupFolder.empty()) {
-                const fs::path dest = backupFolder / folder.key;
-                platform::FsResult saved = platform::createDirectories(dest);
-                if (saved) {
-                    saved = platform::copyFile(file, dest / file.filename());
-                }
-                if (!saved) {
-                    warnings.push_back(name + " was left in place because a backup could not be created (" +
-                                       whyAndLeftover(saved) + ").");
-                    continue;
-                }
-                backupFiles.push_back(dest / file.filename());
-            }
-            const platform::FsResult gone = platform::removeFile(file);
-            if (gone && !platform::entryMayExist(file)) {
-                removed.push_back(file);
+            late.push_back({file, folder.key});
+        }
+        const std::vector<LateRemovalOutcome> outcomes =
+            backUpAndRemove(store, journal, late, backupFiles, warnings);
+        for (std::size_t i = 0; i < toRemove.size(); ++i) {
+            const std::string name = toRemove[i].filename().string();
+            if (!outcomes[i].backup) {
+                warnings.push_back(name + " was left in place because a backup could not be created (" +
+                                   whyAndLeftover(outcomes[i].backup) + ").");
+            } else if (outcomes[i].removed) {
+                removed.push_back(toRemove[i]);
                 ++count;
             } else {
-                warnings.push_back(name + " could not be removed (" +
-                                   (gone ? std::string("the file is still there") : gone.why()) +
+                warnings.push_back(name + " could not be removed (" + outcomes[i].removal.why() +
                                    ") and was left in place.");
             }
         }

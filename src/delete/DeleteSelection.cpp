@@ -239,7 +239,7 @@ std::uint64_t stageDeletedBreedFiles(DeleteState& state) {
             }
             for (const fs::path& file : candidates[f][index]) {
                 std::string stageError;
-                if (stageForRemoval(state.staged, file, stageError) == StageOutcome::Failed) {
+                if (stageForRemoval(state.staged, file, stageError, table[f].label) == StageOutcome::Failed) {
                     state.result.failures.push_back({file.filename().string(), table[f].label, stageError});
                 } else {
                     ++total; // staged, or gone since the listing
@@ -357,7 +357,7 @@ void stageDeletedAgents(DeleteState& state) {
             // An agent whose egg artwork cannot be read is still removed; it names no images.
         }
         std::string error;
-        if (stageForRemoval(state.staged, path, error) == StageOutcome::Failed) {
+        if (stageForRemoval(state.staged, path, error, "My Agents") == StageOutcome::Failed) {
             state.result.failures.push_back({agent.fileName, "My Agents", error});
         } else {
             state.result.removedAgents.push_back(path);

@@ -52,27 +52,17 @@ std::vector<StagedRemovals::Entry> StagedRemovals::rollback() {
     return std::move(unstaged_);
 }
 
-StageOutcome stageForRemoval(StagedRemovals& staged, const fs::path& file, std::string& error) {
-    std::error_code ec;
-    const fs::file_status status = fs::status(file, ec);
-    if (status.type() == fs::file_type::not_found) {
-        return StageOutcome::Missing;
-    }
-    if (ec) {
-        error = platform::systemErrorText(ec.value());
-        return StageOutcome::Failed;
-    }
-    if (!fs::is_regular_file(status)) {
-        return StageOutcome::Missing; // a folder of that name is not the breed's file
-    }
+namespace {
+
+// Stages one regular file now: into `moveTo` (its backup's place) when given, else to its first
+// free working name (`planned` first, when the plan found one).
+StageOutcome stageNow(StagedRemovals& staged, const fs::path& file, const fs::path& moveTo,
+                      std::string& error, const fs::path& planned = {}) {
     if (BackupCopies* backups = staged.backups(); backups && staged.batch()) {
-        // A file with another name as well is copied: moved, its backup would go on sharing its
-        // bytes with that name, and an edit made there would change the backup.
-        const bool otherNames = fs::hard_link_count(file, ec) > 1 || ec;
-        if (const fs::path target = otherNames ? fs::path{} : backups->moveTarget(file); !target.empty()) {
-            staged.record(file, target, true);
+        if (!moveTo.empty()) {
+            staged.record(file, moveTo, true);
             const platform::FsResult moved =
-                staged.batch()->rename(file, target, platform::DurableBatch::Placing::noReplace);
+                staged.batch()->rename(file, moveTo, platform::DurableBatch::Placing::noReplace);
             if (moved) {
                 backups->moved(file);
                 return StageOutcome::Staged;
@@ -97,9 +87,10 @@ StageOutcome stageForRemoval(StagedRemovals& staged, const fs::path& file, std::
     // A name taken between the check and the rename is never replaced: the rename refuses it and
     // the next free name is tried.
     for (int attempt = 0; attempt < 8; ++attempt) {
-        fs::path workingName;
+        fs::path workingName = attempt == 0 ? planned : fs::path{};
         if (const platform::FsResult free =
-                platform::freeWorkingName(file, platform::kRemovingSuffix, workingName);
+                workingName.empty() ? platform::freeWorkingName(file, platform::kRemovingSuffix, workingName)
+                                    : platform::FsResult::success();
             !free) {
             error = free.reason;
             return StageOutcome::Failed;
@@ -121,6 +112,81 @@ StageOutcome stageForRemoval(StagedRemovals& staged, const fs::path& file, std::
     }
     error = "no free working name";
     return StageOutcome::Failed;
+}
+
+// Where a file with a backup waiting goes when it is moved instead of copied; empty when it is
+// copied. Only a regular file with one name is moved (`link`: the entry is a link). One with
+// another name as well is copied: moved, its backup would go on sharing its bytes with that name,
+// and an edit made there would change the backup. A link is copied as the bytes it leads to:
+// moved, the backup would be the link (a relative one leading nowhere from there).
+fs::path moveTargetOf(const StagedRemovals& staged, const fs::path& file, bool link) {
+    const BackupCopies* backups = staged.backups();
+    if (!backups || !staged.batch() || link) {
+        return {};
+    }
+    std::error_code ec;
+    return fs::hard_link_count(file, ec) == 1 && !ec ? backups->moveTarget(file) : fs::path{};
+}
+
+} // namespace
+
+StageOutcome stageForRemoval(StagedRemovals& staged, const fs::path& file, std::string& error,
+                             std::string_view label) {
+    std::error_code ec;
+    // The entry itself; a link is followed only to see whether it leads to a regular file.
+    fs::file_status status = fs::symlink_status(file, ec);
+    const bool link = !ec && fs::is_symlink(status);
+    if (link) {
+        status = fs::status(file, ec);
+    }
+    if (status.type() == fs::file_type::not_found) {
+        return StageOutcome::Missing;
+    }
+    if (ec) {
+        error = platform::systemErrorText(ec.value());
+        return StageOutcome::Failed;
+    }
+    if (!fs::is_regular_file(status)) {
+        return StageOutcome::Missing; // a folder of that name is not the breed's file
+    }
+    const fs::path moveTo = moveTargetOf(staged, file, link);
+    if (!staged.planning()) {
+        return stageNow(staged, file, moveTo, error);
+    }
+    fs::path target = moveTo;
+    if (target.empty()) {
+        if (const platform::FsResult free =
+                platform::freeWorkingName(file, platform::kRemovingSuffix, target);
+            !free) {
+            error = free.reason;
+            return StageOutcome::Failed;
+        }
+    }
+    // Planned already: by then it is no longer under its name.
+    return staged.plan({file, target, !moveTo.empty(), std::string(label)}) ? StageOutcome::Staged
+                                                                            : StageOutcome::Missing;
+}
+
+bool StagedRemovals::plan(Planned step) {
+    if (!plannedFiles_.insert(step.file.lexically_normal()).second) {
+        return false;
+    }
+    planned_.push_back(std::move(step));
+    return true;
+}
+
+void StagedRemovals::runPlanned(std::vector<FileFailure>& failures, std::size_t upTo) {
+    planning_ = false;
+    for (; run_ < upTo && run_ < planned_.size(); ++run_) {
+        const Planned& step = planned_[run_];
+        // A later note may have made the file one to copy after all (it was found movable).
+        const fs::path moveTo = step.inBackup ? backups_->moveTarget(step.file) : fs::path{};
+        std::string error;
+        if (stageNow(*this, step.file, moveTo, error, step.inBackup ? fs::path{} : step.target) ==
+            StageOutcome::Failed) {
+            failures.push_back({step.file.filename().string(), step.label, error});
+        }
+    }
 }
 
 std::set<std::string> installedNamesIn(const std::vector<InstallRecordEntry>& entries,
@@ -162,14 +228,14 @@ bool GenomeStager::operator()(const fs::path& genome) {
         return false; // it was there, with this content, before the install
     }
     std::string error;
-    const StageOutcome outcome = stageForRemoval(staged_, genome, error);
+    const StageOutcome outcome = stageForRemoval(staged_, genome, error, "Genetics");
     if (outcome == StageOutcome::Failed) {
         result_.failures.push_back({genome.filename().string(), "Genetics", error});
     }
     // The notes go with the genome, also when the genome itself is already gone.
     if (const fs::path notes = companionGno(genome); !notes.empty()) {
         std::string notesError;
-        if (stageForRemoval(staged_, notes, notesError) == StageOutcome::Failed) {
+        if (stageForRemoval(staged_, notes, notesError, "Genetics") == StageOutcome::Failed) {
             result_.failures.push_back({notes.filename().string(), "Genetics", notesError});
         }
     }
@@ -212,7 +278,8 @@ std::uint64_t deleteGenomesForSlots(const fs::path& genetics, const std::vector<
 }
 
 void restoreFromBackup(const std::vector<fs::path>& backupFiles, const GameDirectories& ds,
-                       const GameDirectories* c3, std::vector<FileFailure>& failures) {
+                       const GameDirectories* c3, RestoreStore& store, const BackupCopies* copies,
+                       std::vector<FileFailure>& failures) {
     for (const fs::path& copy : backupFiles) {
         if (!entryExists(copy)) {
             continue;
@@ -229,11 +296,23 @@ void restoreFromBackup(const std::vector<fs::path>& backupFiles, const GameDirec
             continue; // moved back, or never gone
         }
         platform::FsResult done = platform::createDirectories(folder);
+        const RestoreStore::Copy* known = copies ? copies->placedCopy(copy) : nullptr;
+        RestoreStore::Copy taken = known ? *known : 0;
+        if (done && !known) {
+            // A file moved into the backups: the store takes a copy of it to put back.
+            done = store.stageCopy(copy, fs::path(key) / copy.filename(), RestoreStore::Keeping::untilEnd,
+                                   taken);
+            if (done) {
+                done = store.place(taken);
+            }
+        }
         if (done) {
-            done = platform::copyFile(copy, target);
+            done = store.putBack(taken, target);
         }
         if (!done) {
-            failures.push_back({name, key, "could not be put back: " + whyAndLeftover(done)});
+            failures.push_back({name, key,
+                                putBackFailure(done, copy) +
+                                    (done.leftBehind.empty() ? "" : ". " + platform::leftBehindNote(done))});
         }
     }
 }

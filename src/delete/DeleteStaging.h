@@ -61,7 +61,30 @@ public:
     // the pairs that could not be moved back.
     std::vector<Entry> rollback();
 
+    // Planning: from now on stageForRemoval only decides each file's step (its working name, or
+    // its backup's place) and lists it, so that the whole plan can be journaled before the first
+    // rename; runPlanned then makes the steps in the order planned.
+    struct Planned {
+        std::filesystem::path file;
+        std::filesystem::path target;
+        bool inBackup = false;
+        std::string label; // the folder named with a failure
+    };
+    void startPlanning() { planning_ = true; }
+    bool planning() const { return planning_; }
+    // False for a file planned already (it is staged once).
+    bool plan(Planned step);
+    const std::vector<Planned>& planned() const { return planned_; }
+    // Stages the planned files in order (each as stageForRemoval would) up to the `upTo`-th; a
+    // file that cannot be staged is a failure under its label. Planning ends; a later call goes on
+    // where the last one stopped.
+    void runPlanned(std::vector<FileFailure>& failures, std::size_t upTo);
+
 private:
+    std::vector<Planned> planned_;
+    std::set<std::filesystem::path> plannedFiles_;
+    std::size_t run_ = 0; // planned steps made
+    bool planning_ = false;
     std::vector<Entry> entries_;
     std::vector<Entry> unstaged_; // filled by the log's undos
     platform::DurableBatch* batch_ = nullptr;
@@ -74,7 +97,9 @@ enum class StageOutcome { Staged, Missing, Failed };
 // Renames the file to its first free working name and lists it (or into its backup's place, see
 // StagedRemovals::movingInto). Missing: nothing of that name
 // (or no regular file) is there. Failed: `error` holds the system's reason; nothing is listed.
-StageOutcome stageForRemoval(StagedRemovals& staged, const std::filesystem::path& file, std::string& error);
+// While the list is planning, the step is only planned (and listed there with `label`).
+StageOutcome stageForRemoval(StagedRemovals& staged, const std::filesystem::path& file, std::string& error,
+                             std::string_view label = {});
 
 // The lower-cased names an install found already in place with the same content (replaced, no
 // copy kept, equal digests) under the folder key: they were not the install's to take away.
@@ -125,10 +150,13 @@ std::uint64_t deleteGenomesForSlots(const std::filesystem::path& genetics, const
                                     std::string& error,
                                     const std::vector<std::filesystem::path>* listed = nullptr);
 
-// Copies every backup copy whose original is missing back into its game folder (the folder is
-// named by the copy's sub-folder: "Images", "C3_Genetics", ...). Files still in place are left.
+// Puts every backup copy whose original is missing back into its game folder (the folder is
+// named by the copy's sub-folder: "Images", "C3_Genetics", ...), durably, through the store: a
+// copy of the store (`copies` knows them) is put back itself; a file moved into the backups is
+// copied into the store first. Files still in place are left. A failure names the copy.
 void restoreFromBackup(const std::vector<std::filesystem::path>& backupFiles, const GameDirectories& ds,
-                       const GameDirectories* c3, std::vector<FileFailure>& failures);
+                       const GameDirectories* c3, RestoreStore& store, const BackupCopies* copies,
+                       std::vector<FileFailure>& failures);
 
 // Reports the pairs that StagedRemovals::rollback could not move back: a failure when the original is
 // missing, a warning when the backup put the original back and the staged copy is left over.

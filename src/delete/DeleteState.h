@@ -10,6 +10,8 @@
 #include "game/model/SlotGrid.h"
 #include "platform/DurableBatch.h"
 #include "records/InstallRecord.h"
+#include "records/OperationJournal.h"
+#include "records/RestoreStore.h"
 #include "records/SlotBackup.h"
 #include "records/SlotFileQueries.h"
 #include "reslot/ArtListing.h"
@@ -17,6 +19,7 @@
 
 #include <filesystem>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -66,8 +69,18 @@ struct DeleteState {
     // renames to working names and the removals go through the batch too, so that each changed
     // folder is synced once.
     platform::DurableBatch batch;
-    BackupCopies backupCopies{batch, BackupCopies::Mode::deferred};
+    // Every copy the delete makes goes through its one store, made once the backup folder is known
+    // (openStore); the slot backups through it too.
+    std::optional<RestoreStore> store;
+    std::optional<BackupCopies> backupCopies;
+    // Written before the first change, removed when the delete ends whole or is rolled back whole.
+    OperationJournal journal;
     StagedRemovals staged;
+
+    void openStore() {
+        store.emplace("delete", backupFolder, batch);
+        backupCopies.emplace(*store, BackupCopies::Mode::deferred);
+    }
 
     // Filled by the agent step.
     std::map<AgentKey, std::string> otherAgentOwners; // agent key -> another breed that uses it

@@ -124,6 +124,14 @@ fs::path RestoreStore::reserveName(const fs::path& wanted) {
     return {};
 }
 
+fs::path RestoreStore::reserveBackupName(const fs::path& name) {
+    return backupFolder_.empty() ? fs::path{} : reserveName(backupFolder_ / name);
+}
+
+void RestoreStore::releaseName(const fs::path& reserved) {
+    takenNames_.erase(toLowerAscii(reserved.string()));
+}
+
 FsResult RestoreStore::stageCopy(const fs::path& source, const fs::path& name, Keeping keeping, Copy& copy,
                                  const platform::DurableBatch::ChunkSeen& seen) {
     if (keeping == Keeping::untilEnd) {

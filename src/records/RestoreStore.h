@@ -97,6 +97,14 @@ public:
     // store is kept, with a warning naming the copy.
     platform::FsResult putBack(Copy copy, const std::filesystem::path& original);
 
+    // A name in the backup folder for a file the operation moves there instead of copying it (the
+    // files a delete removes): drawn from `name` as a copy's name is, so that no copy of the store
+    // takes it. Empty when backups are off or no name is free. releaseName gives a reserved name
+    // back (a file that is copied after all).
+    std::filesystem::path reserveBackupName(const std::filesystem::path& name);
+    void releaseName(const std::filesystem::path& reserved);
+    const std::filesystem::path& backupFolder() const { return backupFolder_; }
+
     // Where the copy is: its name in its destination (the one it got when placed).
     const std::filesystem::path& path(Copy copy) const { return copies_.at(copy).path; }
     bool isPlaced(Copy copy) const { return copies_.at(copy).state == State::placed; }

@@ -34,7 +34,7 @@ platform::FsResult present(const fs::path& path, bool& there, BackupCopies& copi
     return platform::FsResult::success();
 }
 
-// Runs `stage` on a batch of its own and puts its copies in place.
+// Runs `stage` on a batch (and a store) of its own and puts its copies in place.
 template <class Stage> platform::FsResult inOneBatch(const Stage& stage) {
     platform::DurableBatch batch;
     BackupCopies copies(batch);
@@ -48,22 +48,65 @@ template <class Stage> platform::FsResult inOneBatch(const Stage& stage) {
 
 } // namespace
 
+// The copies' own store takes full paths: its backup folder is the file system's root.
+BackupCopies::BackupCopies(platform::DurableBatch& batch, Mode mode)
+    : batch_(batch), ownStore_(std::make_unique<RestoreStore>("backup", fs::path("/"), batch)),
+      store_(ownStore_.get()), mode_(mode) {}
+
+platform::FsResult BackupCopies::stage(const fs::path& source, const fs::path& target,
+                                       RestoreStore::Copy& staged) {
+    return store_->stageCopy(source, fs::absolute(target).lexically_relative(store_->backupFolder()),
+                             RestoreStore::Keeping::backup, staged);
+}
+
+const BackupCopies::Pending* BackupCopies::sameCopy(const fs::path& source, const fs::path& wanted) const {
+    const auto found = notedBySource_.find(source.lexically_normal());
+    if (found == notedBySource_.end()) {
+        return nullptr;
+    }
+    for (const std::size_t index : found->second) {
+        if (pending_[index].wanted == wanted) {
+            return &pending_[index];
+        }
+    }
+    return nullptr;
+}
+
 platform::FsResult BackupCopies::copy(const fs::path& source, const fs::path& target,
                                       std::vector<fs::path>& list) {
     if (platform::FsResult made = batch_.createFolders(target.parent_path()); !made) {
         return made;
     }
+    const fs::path key = source.lexically_normal();
     if (mode_ == Mode::deferred) {
-        std::vector<std::size_t>& notes = notedBySource_[source.lexically_normal()];
-        pending_.push_back({0, &list, source, target, State::noted});
-        notes.push_back(pending_.size() - 1);
+        // The name is reserved now: the file may be moved there.
+        fs::path reserved;
+        if (const Pending* same = sameCopy(source, target)) {
+            reserved = same->target;
+        } else {
+            reserved =
+                store_->reserveBackupName(fs::absolute(target).lexically_relative(store_->backupFolder()));
+            if (reserved.empty()) {
+                return platform::FsResult::failure("No free name for a copy of " + source.string(),
+                                                   "every name tried was taken", source);
+            }
+        }
+        pending_.push_back({0, &list, source, reserved, State::noted, target});
+        notedBySource_[key].push_back(pending_.size() - 1);
         return platform::FsResult::success();
     }
-    platform::DurableBatch::Staged staged = 0;
-    if (platform::FsResult copied = batch_.stageCopy(source, target, staged); !copied) {
+    if (const Pending* same = sameCopy(source, target); same && same->state == State::staged) {
+        Pending again = *same; // the same copy once more: listed twice, made once
+        again.list = &list;
+        pending_.push_back(std::move(again));
+        return platform::FsResult::success();
+    }
+    RestoreStore::Copy staged = 0;
+    if (platform::FsResult copied = stage(source, target, staged); !copied) {
         return copied;
     }
-    pending_.push_back({staged, &list, {}, target, State::staged});
+    pending_.push_back({staged, &list, source, target, State::staged, target});
+    notedBySource_[key].push_back(pending_.size() - 1);
     return platform::FsResult::success();
 }
 
@@ -84,7 +127,8 @@ platform::FsResult BackupCopies::stageNoted(Pending& copy) {
             return platform::FsResult::success();
         }
     }
-    if (platform::FsResult copied = batch_.stageCopy(copy.source, copy.target, copy.staged); !copied) {
+    store_->releaseName(copy.target); // the copy draws its own name
+    if (platform::FsResult copied = stage(copy.source, copy.wanted, copy.staged); !copied) {
         return copied;
     }
     copy.state = State::staged;
@@ -149,6 +193,11 @@ platform::FsResult BackupCopies::copyAllDeferred() {
     return platform::FsResult::success();
 }
 
+const RestoreStore::Copy* BackupCopies::placedCopy(const fs::path& path) const {
+    const auto found = placed_.find(path);
+    return found == placed_.end() ? nullptr : &found->second;
+}
+
 platform::FsResult BackupCopies::placeAll() {
     if (platform::FsResult staged = copyAllDeferred(); !staged) {
         return staged;
@@ -163,14 +212,16 @@ platform::FsResult BackupCopies::placeAll() {
         if (copy.state != State::staged) {
             continue;
         }
-        if (!batch_.isPlaced(copy.staged)) {
-            if (platform::FsResult placed =
-                    batch_.place(copy.staged, platform::DurableBatch::Placing::replacing);
-                !placed) {
+        // Never over another entry: a name taken gives the copy a free one.
+        if (!store_->isPlaced(copy.staged)) {
+            if (platform::FsResult placed = store_->place(copy.staged); !placed) {
                 return placed;
             }
         }
-        copy.list->push_back(batch_.targetPath(copy.staged));
+        if (placed_.emplace(store_->path(copy.staged), copy.staged).second) {
+            placedSources_.emplace_back(store_->path(copy.staged), copy.source);
+        }
+        copy.list->push_back(store_->path(copy.staged));
     }
     return batch_.syncFolders();
 }
@@ -187,11 +238,14 @@ platform::FsResult backupFileWithNotes(std::vector<fs::path>& backedUp, const fs
                                        BackupCopies& copies) {
     const std::string folderKey = destFolder.filename().string();
     bool there = false;
-    if (platform::FsResult looked = present(source, there, copies, folderKey); !looked || !there) {
+    if (platform::FsResult looked = present(source, there, copies, folderKey); !looked) {
         return looked;
     }
-    if (platform::FsResult copied = copies.copy(source, destFolder / fileName, backedUp); !copied) {
-        return copied;
+    // The notes are kept also when the genome itself is gone: the delete removes them all the same.
+    if (there) {
+        if (platform::FsResult copied = copies.copy(source, destFolder / fileName, backedUp); !copied) {
+            return copied;
+        }
     }
     const fs::path notes = companionGno(source);
     if (notes.empty()) {

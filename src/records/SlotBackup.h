@@ -12,10 +12,12 @@
 #include <cstdint>
 #include <filesystem>
 #include <map>
+#include <memory>
 #include <set>
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace quorbel {
@@ -28,6 +30,11 @@ struct GameDirectories;
 // folders. A copy is listed only once it is in place under its own name; a copy staged and never
 // placed is removed with the batch.
 //
+// Every copy goes through a RestoreStore (the operation's, or one of the copies' own for the form
+// made with a batch): a copy never replaces anything, a name taken (also one differing only in
+// letter case) gives it a free name, and the list names the copy where it is; a file moved into
+// the backups gets a free name the store reserves for it.
+//
 // An operation that removes most of the files it backs up (a delete) makes the copies
 // `deferred`: copy only notes the backup, the operation moves each file it removes into its
 // backup's place (moveTarget, then moved), and placeAll copies what was not moved. A file whose
@@ -36,8 +43,8 @@ struct GameDirectories;
 class BackupCopies {
 public:
     enum class Mode : std::uint8_t { copyNow, deferred };
-    explicit BackupCopies(platform::DurableBatch& batch, Mode mode = Mode::copyNow)
-        : batch_(batch), mode_(mode) {}
+    // Copies staged in `batch` through a store of their own (targets are full paths).
+    explicit BackupCopies(platform::DurableBatch& batch, Mode mode = Mode::copyNow);
     // The copies of an operation that keeps its restoring copies in `store` (sharing its batch).
     explicit BackupCopies(RestoreStore& store, Mode mode = Mode::copyNow)
         : batch_(store.batch()), store_(&store), mode_(mode) {}
@@ -45,13 +52,14 @@ public:
     BackupCopies& operator=(const BackupCopies&) = delete;
 
     // Stages a real copy of `source` as `target` (its folder is created); `list`, which must
-    // outlive the call to placeAll, receives `target` once the copy is placed. Deferred, the copy
-    // is only noted (a second note of the same source and target lists the target twice).
+    // outlive the call to placeAll, receives the copy's path once it is placed (`target`, or the
+    // free name the store gave it). Deferred, the copy is only noted (a second note of the same
+    // source and target lists the target twice).
     platform::FsResult copy(const std::filesystem::path& source, const std::filesystem::path& target,
                             std::vector<std::filesystem::path>& list);
-    // One sync pass, then every staged copy to its name (an existing file there is replaced), then
-    // one sync per folder. Stops at the first failure; the copies placed until then stay listed.
-    // Deferred copies not moved are staged first (a source gone since it was noted is passed over).
+    // One sync pass, then every staged copy to its name (never over an existing entry: a free
+    // name instead), then one sync per folder. Stops at the first failure; the copies placed until then stay
+    // listed. Deferred copies not moved are staged first (a source gone since it was noted is passed over).
     platform::FsResult placeAll();
 
     // Deferred: where `source` goes when it is moved instead of copied; empty when no copy of it
@@ -67,6 +75,12 @@ public:
 
     platform::DurableBatch& batch() { return batch_; }
     RestoreStore* store() { return store_; }
+    // The store's copy placed at `path` (one of the listed paths); null for a file moved there.
+    const RestoreStore::Copy* placedCopy(const std::filesystem::path& path) const;
+    // Each copy placed (not moved) with the file it is a copy of, in the order placed.
+    const std::vector<std::pair<std::filesystem::path, std::filesystem::path>>& placedSources() const {
+        return placedSources_;
+    }
     bool empty() const { return pending_.empty(); }
 
     // An entry under the name of a file to back up that is no regular file (a folder, a FIFO, a
@@ -78,19 +92,26 @@ public:
 private:
     enum class State : std::uint8_t { staged, noted, moved };
     struct Pending {
-        platform::DurableBatch::Staged staged;
+        RestoreStore::Copy staged = 0;
         std::vector<std::filesystem::path>* list;
-        std::filesystem::path source; // noted and moved copies
-        std::filesystem::path target;
+        std::filesystem::path source;
+        std::filesystem::path target; // for a deferred copy: the name the store reserved
         State state = State::staged;
+        std::filesystem::path wanted; // the target asked for
     };
     platform::FsResult stageNoted(Pending& copy);
+    platform::FsResult stage(const std::filesystem::path& source, const std::filesystem::path& target,
+                             RestoreStore::Copy& staged);
+    const Pending* sameCopy(const std::filesystem::path& source, const std::filesystem::path& wanted) const;
 
     platform::DurableBatch& batch_;
+    std::unique_ptr<RestoreStore> ownStore_; // for the form made with a batch
     RestoreStore* store_ = nullptr;
     Mode mode_;
     std::vector<Pending> pending_;
     std::map<std::filesystem::path, std::vector<std::size_t>> notedBySource_;
+    std::map<std::filesystem::path, RestoreStore::Copy> placed_;
+    std::vector<std::pair<std::filesystem::path, std::filesystem::path>> placedSources_;
     std::set<std::filesystem::path> leftAloneEntries_;
     std::vector<std::string> leftAlone_;
 };

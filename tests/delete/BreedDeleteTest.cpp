@@ -3,7 +3,9 @@
 #include "DeleteFixture.h"
 #include "platform/FaultSeam.h"
 #include "platform/FolderListing.h"
+#include "platform/UserFolders.h"
 #include "records/InstallRecord.h"
+#include "records/OperationJournal.h"
 #include "records/RecordReadScope.h"
 #include "settings/AppSettings.h"
 #include "support/DeleteFaultLoop.h"
@@ -13,7 +15,9 @@
 #include <set>
 
 #include <algorithm>
+#include <fstream>
 #include <functional>
+#include <sstream>
 #include <stdexcept>
 
 namespace quorbel {
@@ -484,7 +488,9 @@ TEST_F(BreedDeleteTest, AStagedFileThatCannotBeRemovedAtTheCommitStaysUnderItsWo
 // gone all the same, so the delete succeeds and says that the removals may not be on disk yet.
 TEST_F(BreedDeleteTest, AFailedSyncAfterTheRemovalsIsWarned) {
     findFailingStep([](DeleteFixture& d) { d.addFullBreed(); },
-                    [](const ReslotResult& r) { return anyWarningHas(r, "may not be on disk yet"); },
+                    [](const ReslotResult& r) {
+                        return anyWarningHas(r, "The removal of the breed's files may not be on disk yet");
+                    },
                     [](DeleteFixture& d, const ReslotResult& result) {
                         EXPECT_TRUE(result.success) << result.message;
                         EXPECT_TRUE(anyWarningHas(result,
@@ -544,7 +550,122 @@ TEST_F(BreedDeleteTest, RecordsThatNameFilesOutsideTheGameFoldersAreRefused) {
 // commit could not remove is named in a warning), or every game file and record is as before, no
 // working name is left and the result says the delete failed.
 TEST_F(BreedDeleteTest, EveryFailingFileStepLeavesACompleteDeleteOrTheBreedUntouched) {
-    test::deleteFaultLoop(test::Linked::none);
+    for (const bool backups : {true, false}) {
+        test::deleteFaultLoop(test::Linked::none, backups);
+    }
+}
+
+// A journal that cannot be written stops the delete before any game file or install record
+// changes, and says why; one that cannot take the backups copied rather than moved rolls the
+// delete back. Either way the breed is still installed and no journal stays behind.
+TEST_F(BreedDeleteTest, AJournalThatCannotBeWrittenStopsTheDeleteWithItsReason) {
+    struct Case {
+        const char* begins;
+        const char* ends;
+    };
+    for (const Case& c :
+         {Case{"The delete did not start because its journal ",
+               "No game file or install record was changed."},
+          Case{"The delete's journal ", "The delete was rolled back. The breed is still installed."}}) {
+        SCOPED_TRACE(c.begins);
+        test::Snapshot files;
+        test::Snapshot records;
+        findFailingStep(
+            [&](DeleteFixture& d) {
+                d.addFullBreed();
+                files = d.gameFiles();
+                records = d.records();
+            },
+            [&](const ReslotResult& r) { return r.message.starts_with(c.begins); },
+            [&](DeleteFixture& d, const ReslotResult& result) {
+                EXPECT_FALSE(result.success);
+                EXPECT_NE(result.message.find(" could not be written ("), std::string::npos)
+                    << result.message;
+                EXPECT_TRUE(result.message.ends_with(c.ends)) << result.message;
+                EXPECT_EQ(d.gameFiles(), files);
+                EXPECT_EQ(d.records(), records);
+                EXPECT_TRUE(d.fx.grid.cell(Genus::Norn, 40));
+                EXPECT_TRUE(readInterruptedOperations(platform::stateFolder()).empty());
+            });
+    }
+}
+
+// Called before every file step of a delete (FaultSeam::setStepHook takes a plain function).
+std::function<void()>* beforeEachStep = nullptr;
+void runBeforeEachStep(int) {
+    if (beforeEachStep) {
+        (*beforeEachStep)();
+    }
+}
+
+// The journal is on disk before the first game file or install record changes, and before the
+// commit it names every file the delete takes away (moved into the backups or staged), the install
+// record it removes and where each backup copied rather than moved is.
+TEST_F(BreedDeleteTest, TheJournalIsOnDiskBeforeTheFirstChangeAndNamesWhatTheDeleteDoes) {
+    DeleteFixture d;
+    d.addFullBreed();
+    const test::Snapshot files = d.gameFiles();
+    const test::Snapshot records = d.records();
+    const fs::path stateFolder = platform::stateFolder();
+    OperationPlan last;
+    std::string changedFirst;
+    std::function<void()> look = [&] {
+        std::error_code ec;
+        for (fs::directory_iterator it(stateFolder, ec); !ec && it != fs::directory_iterator();
+             it.increment(ec)) {
+            std::ifstream in(it->path() / std::string(kJournalFileName), std::ios::binary);
+            std::stringstream text;
+            text << in.rdbuf();
+            OperationPlan plan;
+            std::string error;
+            if (in && parseOperationJournal(text.str(), plan, error)) {
+                last = plan;
+            }
+        }
+        if (last.operation.empty() && changedFirst.empty() &&
+            (d.gameFiles() != files || d.records() != records)) {
+            changedFirst = "a game file or record changed before the journal was written";
+        }
+    };
+    beforeEachStep = &look;
+    platform::FaultSeam::setStepHook(&runBeforeEachStep);
+    const ReslotResult result = d.deleteBreed();
+    platform::FaultSeam::setStepHook(nullptr);
+    beforeEachStep = nullptr;
+
+    ASSERT_TRUE(result.success) << result.message;
+    EXPECT_EQ(changedFirst, "");
+    EXPECT_EQ(last.operation, "delete");
+    EXPECT_EQ(last.slots, (std::vector<SlotKey>{{Genus::Norn, 40}, {Genus::Norn, 42}}));
+    const fs::path root = d.fx.game.installFolder(Game::Ds);
+    const test::Snapshot after = d.gameFiles();
+    for (const auto& [name, content] : files) {
+        if (content != "<dir>" && !after.contains(name)) {
+            // Moved into the backups or staged before the commit, or removed after it once its
+            // copy is named.
+            const bool stepped =
+                std::any_of(last.steps.begin(), last.steps.end(),
+                            [&](const JournalStep& step) { return step.from == root / name; });
+            const bool copied =
+                std::any_of(last.copies.begin(), last.copies.end(),
+                            [&](const JournalCopy& copy) { return copy.original == root / name; });
+            EXPECT_TRUE(stepped || copied) << name << " went without the journal naming it";
+        }
+    }
+    EXPECT_TRUE(std::any_of(last.steps.begin(), last.steps.end(),
+                            [](const JournalStep& step) { return step.kind == JournalStep::Kind::move; }));
+    const JournalRecord removed{JournalRecord::Change::remove,
+                                installRecordPath(d.fx.policy.folder, Genus::Norn, 40)};
+    EXPECT_NE(std::find(last.records.begin(), last.records.end(), removed), last.records.end());
+    for (const fs::path& backup : result.backupFiles) {
+        const bool moved = std::any_of(last.steps.begin(), last.steps.end(),
+                                       [&](const JournalStep& step) { return step.to == backup; });
+        const bool copied = std::any_of(last.copies.begin(), last.copies.end(),
+                                        [&](const JournalCopy& copy) { return copy.copy == backup; });
+        EXPECT_TRUE(moved || copied) << backup << " is not in the journal";
+    }
+    // Once the delete ended whole its journal is gone.
+    EXPECT_TRUE(readInterruptedOperations(stateFolder).empty());
 }
 
 // A delete with a linked slot and backups lists each folder and reads each install record once:

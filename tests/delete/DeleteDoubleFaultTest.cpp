@@ -1,8 +1,11 @@
-// A delete whose file step fails and then one of the undo steps that failure set off: no original
-// byte may be lost, a failed delete must say so, and every file that is not back under its own
-// name must be named in the result; a delete that completes has a backup of every file it removed.
+// A delete whose file step fails and then one of the undo steps that failure set off, with backups
+// on and off: no original byte may be lost (it is in the game folders, the backups or the copies
+// the delete keeps in its state folder), a failed delete must say so, and every file that is not
+// back under its own name must be named in the result; a delete that completes with backups on
+// has a backup of every file it removed.
 
 #include "DeleteFixture.h"
+#include "platform/UserFolders.h"
 #include "settings/AppSettings.h"
 #include "support/FaultLoop.h"
 
@@ -28,7 +31,7 @@ std::string resultText(const ReslotResult& result) {
     return text;
 }
 
-class DeleteDoubleFault : public ::testing::Test {
+class DeleteDoubleFault : public ::testing::TestWithParam<bool> {
 protected:
     ~DeleteDoubleFault() override { AppSettings::instance().resetForTesting(); }
 
@@ -36,6 +39,7 @@ protected:
         d_.reset();
         d_ = std::make_unique<DeleteFixture>();
         d_->addFullBreed(); // the extra files, removed after the commit, are left to the single-fault loop
+        d_->fx.policy.enabled = GetParam();
         AppSettings::instance().resetForTesting();
         before_ = d_->gameFiles();
     }
@@ -55,6 +59,9 @@ protected:
                 << working << " left unnamed";
         }
         if (result_.success) {
+            if (!GetParam()) {
+                return;
+            }
             // A file replaced by name (the player's original put back) counts as removed too.
             const std::set<std::string> left = test::fileContents(after);
             for (const auto& [name, content] : before_) {
@@ -67,6 +74,9 @@ protected:
         EXPECT_FALSE(result_.message.empty());
         std::set<std::string> kept = test::fileContents(after);
         kept.insert(backedUp.begin(), backedUp.end());
+        const std::set<std::string> stateCopies =
+            test::fileContents(test::snapshotOf(platform::stateFolder()));
+        kept.insert(stateCopies.begin(), stateCopies.end());
         for (const auto& [name, content] : before_) {
             if (content == "<dir>") {
                 continue;
@@ -85,14 +95,19 @@ protected:
     ReslotResult result_;
 };
 
-TEST_F(DeleteDoubleFault, AFailedStepAndAFailedUndoLoseNothingAndNameWhatIsLeft) {
+TEST_P(DeleteDoubleFault, AFailedStepAndAFailedUndoLoseNothingAndNameWhatIsLeft) {
     const test::FaultPairResult runs = test::failEachStepThenEachLater(
         [&] { prepare(); }, [&] { return run(); }, [&](const test::FaultPair& pair) { verify(pair); });
     EXPECT_GT(runs.runs, 0);
     EXPECT_LT(runs.reportedSuccessDespiteFault, runs.runs);
-    std::cout << runs.runs << " double-fault runs, " << runs.reportedSuccessDespiteFault
-              << " of them after the commit\n";
+    std::cout << (GetParam() ? "backups on: " : "backups off: ") << runs.runs << " double-fault runs, "
+              << runs.reportedSuccessDespiteFault << " of them after the commit\n";
 }
+
+INSTANTIATE_TEST_SUITE_P(Backups, DeleteDoubleFault, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                             return info.param ? "On" : "Off";
+                         });
 
 } // namespace
 } // namespace quorbel

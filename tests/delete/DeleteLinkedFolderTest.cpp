@@ -46,7 +46,9 @@ TEST(DeleteLinkedFolder, DeletesTheBreedThroughALinkedGameOrBackupFolder) {
 }
 
 TEST(DeleteLinkedFolderFaults, EveryFailingStepThroughLinkedFoldersLeavesACompleteDeleteOrTheBreed) {
-    test::deleteFaultLoop(Linked::both);
+    for (const bool backups : {true, false}) {
+        test::deleteFaultLoop(Linked::both, backups);
+    }
     AppSettings::instance().resetForTesting();
 }
 

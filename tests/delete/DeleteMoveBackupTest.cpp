@@ -16,6 +16,7 @@
 
 #include <algorithm>
 #include <fstream>
+#include <map>
 #include <memory>
 
 namespace quorbel {
@@ -181,6 +182,53 @@ TEST(DeleteMoveBackup, AFileWithAnotherNameIsCopiedNotMoved) {
     EXPECT_NE(inodeOf(*backup), inodeOf(otherName));
     std::ofstream(otherName, std::ios::binary | std::ios::trunc) << "edited through the other name";
     EXPECT_EQ(test::readText(*backup), bytes);
+}
+
+// The backups of a result by file name.
+std::map<std::string, fs::path> backupsByName(const ReslotResult& result) {
+    std::map<std::string, fs::path> backups;
+    for (const fs::path& copy : result.backupFiles) {
+        backups[copy.filename().string()] = copy;
+    }
+    return backups;
+}
+
+// A breed file that is a link (here a relative one) is backed up as the bytes it leads to: moved
+// into the backups as a link, it would lead nowhere from there. The link goes; what it leads to,
+// outside the game folder's breed files, stays.
+TEST(DeleteMoveBackup, ABreedFileThatIsALinkIsBackedUpAsTheBytesItLeadsTo) {
+    BackupSide side(nullptr);
+    const fs::path sprite = side.d.folder(GameFolder::Images) / "a0028.c16";
+    const std::string spriteBytes = test::readText(sprite);
+    const fs::path real = sprite.parent_path().parent_path() / "real-sprite.c16";
+    fs::rename(sprite, real);
+    fs::create_symlink("../real-sprite.c16", sprite);
+
+    const ReslotResult result = side.run();
+
+    ASSERT_TRUE(result.success) << result.message;
+    EXPECT_FALSE(fs::exists(fs::symlink_status(sprite)));
+    EXPECT_EQ(test::readText(real), spriteBytes);
+    const std::map<std::string, fs::path> backups = backupsByName(result);
+    ASSERT_TRUE(backups.contains("a0028.c16"));
+    EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(backups.at("a0028.c16"))));
+    EXPECT_EQ(test::readText(backups.at("a0028.c16")), spriteBytes);
+}
+
+// The notes of a genome that is already gone are removed with the breed: they are backed up first.
+TEST(DeleteMoveBackup, NotesWhoseGenomeIsGoneAreBackedUpBeforeTheyGo) {
+    BackupSide side(nullptr);
+    const fs::path genetics = side.d.folder(GameFolder::Genetics);
+    const std::string notes = test::readText(genetics / "mover.gno");
+    fs::remove(genetics / "mover.gen");
+
+    const ReslotResult result = side.run();
+
+    ASSERT_TRUE(result.success) << result.message;
+    EXPECT_FALSE(fs::exists(genetics / "mover.gno"));
+    const std::map<std::string, fs::path> backups = backupsByName(result);
+    ASSERT_TRUE(backups.contains("mover.gno"));
+    EXPECT_EQ(test::readText(backups.at("mover.gno")), notes);
 }
 
 // The copy taken when the backup folder is on another file system: whichever step fails, the

@@ -39,8 +39,12 @@ protected:
 
     void restore(const std::vector<InstallRecordEntry>& entries, const ClaimIndex& others = {},
                  const std::set<AgentKey>& agentsInUse = {}) {
-        restoreOverwrittenFiles(entries, ds, nullptr, dir / "backup", {}, others, agentsInUse, staged, result,
-                                done);
+        platform::DurableBatch batch;
+        RestoreStore store("delete", {}, batch, dir / "state");
+        OperationJournal journal;
+        restoreOverwrittenFiles(entries, ds, nullptr, dir / "backup", store, journal, others, agentsInUse,
+                                staged, result, done);
+        store.close();
     }
 
     TempDir dir;
@@ -124,8 +128,11 @@ TEST(EggImages, RemovesTheImagesOfTheRemovedAgentsThatNothingElseUses) {
         std::vector<fs::path> backups;
         std::vector<fs::path> removed;
         std::vector<std::string> warnings;
-        const std::uint64_t count =
-            removeEggImages({art, {{}, {"a0028"}}}, folders, c.agents, {}, {}, backups, removed, warnings);
+        platform::DurableBatch batch;
+        RestoreStore store("delete", {}, batch, game / "state");
+        OperationJournal journal;
+        const std::uint64_t count = removeEggImages({art, {{}, {"a0028"}}}, folders, c.agents, {}, store,
+                                                    journal, backups, removed, warnings);
         std::set<std::string> names;
         for (const fs::path& path : removed) {
             if (path.parent_path() == game / "Images") {
@@ -150,8 +157,11 @@ TEST(EggImages, AnImageTheRecordListsUnderC3IsTakenFromC3OnlyAndBackedUpFirst) {
     std::vector<fs::path> backups;
     std::vector<fs::path> removed;
     std::vector<std::string> warnings;
-    EXPECT_EQ(removeEggImages({{{"glyph.c16", "owned.c16"}, {}}}, folders, {{}, true}, claims,
-                              game / "backup", backups, removed, warnings),
+    platform::DurableBatch batch;
+    RestoreStore store("delete", game / "backup", batch, game / "state");
+    OperationJournal journal;
+    EXPECT_EQ(removeEggImages({{{"glyph.c16", "owned.c16"}, {}}}, folders, {{}, true}, claims, store, journal,
+                              backups, removed, warnings),
               1u);
     EXPECT_EQ(removed, std::vector<fs::path>{game / "C3/glyph.c16"});
     EXPECT_EQ(backups, std::vector<fs::path>{game / "backup/C3_Images/glyph.c16"});

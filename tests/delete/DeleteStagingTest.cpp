@@ -201,13 +201,71 @@ TEST(DeleteStaging, RestoreFromBackupFillsInOnlyWhatIsMissingAndNamesUnknownFold
         dir.write("backup/Images/back.c16", "copy"), dir.write("backup/Genetics/lost.gen", "lost genome"),
         dir.write("backup/Worlds/world.sav", "world"), dir / "backup/Images/gone.c16"};
     std::vector<FileFailure> failures;
-    restoreFromBackup(copies, ds, nullptr, failures);
+    platform::DurableBatch batch;
+    RestoreStore store("delete", dir / "backup", batch, dir / "state");
+    platform::FaultSeam::resetCount();
+    restoreFromBackup(copies, ds, nullptr, store, nullptr, failures);
+    // The copy put back is durable, its name too, before the rollback reports.
+    EXPECT_GE(platform::FaultSeam::fileSyncCount(), 1);
+    EXPECT_GE(platform::FaultSeam::folderSyncCount(), 1);
     EXPECT_EQ(readText(back), "moved back");
     EXPECT_EQ(readText(dir / "Genetics/lost.gen"), "lost genome");
     EXPECT_FALSE(present(dir / "Images/gone.c16"));
     EXPECT_EQ(failures,
               (std::vector<FileFailure>{
                   {"world.sav", "Worlds", "cannot be restored because its original folder is unknown"}}));
+}
+
+// Whichever step of a rollback's put-back fails, the file is back whole, or it is absent and the
+// failure says it could not be put back and where its copy is; a put-back whose folder could not
+// be synced is back, and the store keeps its copies with a warning that names the copy.
+TEST(DeleteStaging, EveryFailedStepOfAPutBackIsReportedWithWhereItsCopyIs) {
+    int steps = 0;
+    bool unsyncedSeen = false;
+    for (int step = 0; step == 0 || step <= steps; ++step) {
+        TempDir dir;
+        GameDirectories ds;
+        ds.genetics = dir / "Genetics";
+        const fs::path moved = dir.write("backup/Genetics/lost.gen", "lost genome");
+        const fs::path original = ds.genetics / "lost.gen";
+        std::vector<FileFailure> failures;
+        platform::DurableBatch batch;
+        RestoreStore store("delete", dir / "backup", batch, dir / "state");
+        platform::FaultSeam::failAt(step);
+        platform::FaultSeam::resetCount();
+        restoreFromBackup({moved}, ds, nullptr, store, nullptr, failures);
+        const std::string failed = step == 0 ? std::string() : platform::FaultSeam::lastFailedStep();
+        if (step == 0) {
+            steps = platform::FaultSeam::operationCount();
+            ASSERT_GT(steps, 3);
+        }
+        platform::FaultSeam::disarm();
+        SCOPED_TRACE("step " + std::to_string(step) + " (" + failed + ")");
+        EXPECT_EQ(readText(moved), "lost genome");
+        if (failures.empty()) {
+            EXPECT_EQ(readText(original), "lost genome");
+            // A failed sync is the operation folder's (another folder is used, and said) or the
+            // put-back's.
+            const std::string said = ::testing::PrintToString(store.warnings());
+            if (failed == "sync folder" && said.find("could not be used") == std::string::npos) {
+                unsyncedSeen = true;
+                EXPECT_TRUE(store.kept());
+                EXPECT_NE(said.find(original.string() + " was put back, but its folder could not be synced"),
+                          std::string::npos)
+                    << said;
+                EXPECT_NE(said.find("its copy is kept at "), std::string::npos) << said;
+            }
+            continue;
+        }
+        ASSERT_EQ(failures.size(), 1u);
+        EXPECT_EQ(failures[0].file, "lost.gen");
+        EXPECT_NE(failures[0].reason.find("could not be put back: "), std::string::npos)
+            << failures[0].reason;
+        EXPECT_NE(failures[0].reason.find("; its copy is " + moved.string()), std::string::npos)
+            << failures[0].reason;
+        EXPECT_FALSE(present(original));
+    }
+    EXPECT_TRUE(unsyncedSeen);
 }
 
 TEST(DeleteStaging, ReportsFilesLeftUnderTheirWorkingNames) {
@@ -260,7 +318,8 @@ TEST(DeleteStaging, AFileMovedIntoItsBackupThatCannotBeMovedBackIsNamedWhereItIs
         ASSERT_EQ(unstaged.size(), 1u);
         ReslotResult result;
         if (copiedBack) {
-            restoreFromBackup(listed, ds, nullptr, result.failures);
+            RestoreStore store("delete", dir / "backup", batch, dir / "state");
+            restoreFromBackup(listed, ds, nullptr, store, &copies, result.failures);
             EXPECT_EQ(readText(genome), "genome");
         }
         reportUnstaged(unstaged, result);

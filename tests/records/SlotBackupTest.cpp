@@ -196,12 +196,14 @@ TEST(SlotBackup, EmptyBreedGetsAnEmptyFolderAndRepeatsAreCopiedAgain) {
     twice.dsGenome = "tabby.gen";
     twice.extraGenomes = {{"tabby.gen", "tabby.gno", true}};
     twice.agents = {{"Missing.agents", "", true, true}};
+    // A file already under a copy's name is never replaced: the copy takes a free name.
     f.dir.write("backups/2024-05-01_13-45-07/Genetics/tabby.gno", "stale copy");
     ASSERT_TRUE(backupSlotFiles(twice, f.ds, &f.c3, f.backupFolder, backedUp, f.policy));
     EXPECT_EQ(relativeTo(f.backupFolder, backedUp),
-              (std::vector<std::string>{"Genetics/tabby.gen", "Genetics/tabby.gno", "Genetics/tabby.gen",
-                                        "Genetics/tabby.gno"}));
-    EXPECT_EQ(readText(f.backupFolder / "Genetics" / "tabby.gno"), "notes");
+              (std::vector<std::string>{"Genetics/tabby.gen", "Genetics/tabby-2.gno", "Genetics/tabby.gen",
+                                        "Genetics/tabby-2.gno"}));
+    EXPECT_EQ(readText(f.backupFolder / "Genetics" / "tabby.gno"), "stale copy");
+    EXPECT_EQ(readText(f.backupFolder / "Genetics" / "tabby-2.gno"), "notes");
     EXPECT_FALSE(fs::exists(f.backupFolder / "My Agents"));
 }
 
@@ -367,6 +369,47 @@ TEST(SlotBackup, AFailedStepFollowedByAFailedCleanUpLosesNothing) {
     });
     EXPECT_EQ(result.runs, static_cast<int>(table.size()));
     EXPECT_EQ(result.reportedSuccessDespiteFault, 0);
+}
+
+// Through the operation's restore store a backup copy never replaces anything: a name taken on disk,
+// or one that differs only in letter case from another copy's (one name on a case-folding backup
+// folder), gives the copy a free name, and the list names the copy where it is. A file the
+// operation moves into the backups (deferred) gets a free name reserved the same way.
+TEST(SlotBackup, ThroughTheStoreACopyNeverReplacesAndTakesAFreeName) {
+    for (const BackupCopies::Mode mode : {BackupCopies::Mode::copyNow, BackupCopies::Mode::deferred}) {
+        const bool deferred = mode == BackupCopies::Mode::deferred;
+        SCOPED_TRACE(deferred ? "deferred" : "copied at once");
+        TempDir dir;
+        const fs::path backups = dir / "backup";
+        const fs::path lower = dir.write("game/Images/a011a.c16", "lower");
+        const fs::path upper = dir.write("game/Images/A011A.C16", "upper");
+        const fs::path taken = dir.write("game/Images/a0028.c16", "sprite");
+        dir.write("backup/Images/a0028.c16", "someone else's");
+        platform::DurableBatch batch;
+        RestoreStore store("delete", backups, batch, dir / "state");
+        BackupCopies copies(store, mode);
+        std::vector<fs::path> listed;
+        for (const fs::path& source : {lower, upper, taken}) {
+            ASSERT_TRUE(copies.copy(source, backups / "Images" / source.filename(), listed));
+        }
+        if (deferred) {
+            // The upper-case file moves into its reserved name; the others are copied.
+            const fs::path target = copies.moveTarget(upper);
+            EXPECT_EQ(target, backups / "Images/A011A-2.C16");
+            fs::rename(upper, target);
+            copies.moved(upper);
+        }
+        ASSERT_TRUE(copies.placeAll());
+        std::map<std::string, std::string> byName;
+        for (const fs::path& copy : listed) {
+            byName[copy.lexically_relative(backups).generic_string()] = readText(copy);
+        }
+        EXPECT_EQ(byName, (std::map<std::string, std::string>{{"Images/a011a.c16", "lower"},
+                                                              {"Images/A011A-2.C16", "upper"},
+                                                              {"Images/a0028-2.c16", "sprite"}}));
+        EXPECT_EQ(readText(backups / "Images/a0028.c16"), "someone else's");
+        EXPECT_EQ(listed.size(), 3u);
+    }
 }
 
 } // namespace

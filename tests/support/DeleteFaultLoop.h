@@ -32,10 +32,12 @@ inline ReslotResult deleteBreedAndExtra(DeleteFixture& d) {
 
 // Whichever file step fails, either the delete is complete and says so (a file the commit could
 // not remove is named in a warning, every removed file has its backup copy), or every game file
-// and record is as before, no working name is left and the result says the delete failed.
-// `linked`: none or both.
-inline void deleteFaultLoop(Linked linked) {
-    SCOPED_TRACE(describe(linked));
+// and record is as before, no working name is left and the result says the delete failed. The
+// breed's install overwrote a sound of the player's, which the delete puts back. A failed sync of
+// the folders the egg images and the extra sound go from after the commit, and with backups on of
+// the backup's time-stamp folder, are each reported. `linked`: none or both.
+inline void deleteFaultLoop(Linked linked, bool backups = true) {
+    SCOPED_TRACE(std::string(describe(linked)) + (backups ? ", backups on" : ", backups off"));
     const auto present = [](const fs::path& path) {
         std::error_code ec;
         return fs::exists(fs::symlink_status(path, ec));
@@ -48,6 +50,7 @@ inline void deleteFaultLoop(Linked linked) {
     {
         DeleteFixture d;
         addDeletedBreed(d, linked);
+        d.fx.policy.enabled = backups;
         platform::FaultSeam::failAt(0);
         platform::FaultSeam::resetCount();
         ASSERT_TRUE(deleteBreedAndExtra(d).success);
@@ -57,9 +60,11 @@ inline void deleteFaultLoop(Linked linked) {
     ASSERT_GT(steps, 20);
     int completed = 0;
     std::set<std::string> failedKinds; // the kinds of step whose failure failed the delete
+    std::set<std::string> unsynced;    // the folders whose failed sync a result named
     for (int step = 1; step <= steps; ++step) {
         DeleteFixture d;
         addDeletedBreed(d, linked);
+        d.fx.policy.enabled = backups;
         const Snapshot files = d.gameFiles();
         const Snapshot records = d.records();
         platform::FaultSeam::failAt(step);
@@ -67,6 +72,17 @@ inline void deleteFaultLoop(Linked linked) {
         const std::string failedStep = platform::FaultSeam::lastFailedStep();
         platform::FaultSeam::disarm();
         const Snapshot after = d.gameFiles();
+        if (failedStep == "sync folder") {
+            for (const fs::path& folder :
+                 {d.folder(GameFolder::Images), d.sounds(), fs::path(d.fx.policy.folder)}) {
+                const std::string said = result.message + ::testing::PrintToString(result.warnings);
+                if (said.find(folder.string()) != std::string::npos &&
+                    (said.find("durable") != std::string::npos ||
+                     said.find("may not be on disk") != std::string::npos)) {
+                    unsynced.insert(folder.filename().string());
+                }
+            }
+        }
         if (result.success) {
             ++completed;
             EXPECT_TRUE(result.failures.empty()) << "step " << step << " (" << failedStep << ")";
@@ -81,11 +97,12 @@ inline void deleteFaultLoop(Linked linked) {
             const std::set<std::string> backedUp = fileContents(snapshotOf(d.fx.policy.folder));
             const std::set<std::string> left = fileContents(after);
             for (const auto& [name, content] : files) {
-                if (content != "<dir>" && !left.count(content)) {
+                if (backups && content != "<dir>" && !left.count(content)) {
                     EXPECT_TRUE(backedUp.count(content))
                         << "step " << step << ": " << name << " has no backup";
                 }
             }
+            EXPECT_EQ(readText(d.sounds() / "shared.wav"), "original sound") << "step " << step;
         } else {
             failedKinds.insert(failedStep);
             if (failedStep == "sync folder" && result.message.find("rolled back") != std::string::npos) {
@@ -107,6 +124,9 @@ inline void deleteFaultLoop(Linked linked) {
     EXPECT_LT(completed, steps);
     // A failed sync of the backup copies and of a folder are among the faults that undo it.
     EXPECT_TRUE(failedKinds.contains("sync") && failedKinds.contains("sync of a renamed folder"));
+    const std::set<std::string> reported = backups ? std::set<std::string>{"Images", "Sounds", "Backups"}
+                                                   : std::set<std::string>{"Images", "Sounds"};
+    EXPECT_EQ(unsynced, reported);
 }
 
 } // namespace quorbel::test
