@@ -117,7 +117,7 @@ void Delete::runSteps() {
             return none;
         },
         state_.gameFolders, state_.ds, state_.c3);
-    if (std::string blocked = leftoversOfBreed(*cell, leftovers); !blocked.empty()) {
+    if (std::string blocked = leftoversOfBreed(*cell, leftovers, state_.policy.folder); !blocked.empty()) {
         result_.message = std::move(blocked);
         return;
     }

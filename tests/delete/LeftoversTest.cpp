@@ -5,6 +5,7 @@
 #include "DeleteFixture.h"
 #include "platform/UserFolders.h"
 #include "records/OperationJournal.h"
+#include "records/RestoreStore.h"
 #include "reslot/BreedReslotter.h"
 #include "settings/AppSettings.h"
 #include "support/ScopedEnv.h"
@@ -163,7 +164,9 @@ TEST(Leftovers, ADamagedJournalIsNamedWithItsFault) {
 
 // Invariant: while the journal of an interrupted operation on the breed's slot, or on one of its
 // files, remains, neither a reslot nor a delete of it changes anything, and both name it; one of
-// another slot and other files lets them run.
+// another slot and other files lets them run. The journal counts in the state folder and in the
+// backup folder's own state folder, where an operation keeps it while the state folder is held in
+// memory.
 TEST(Leftovers, AReslotOrDeleteWaitsForAnInterruptedOperationOnTheSlot) {
     const struct {
         const char* what;
@@ -177,35 +180,40 @@ TEST(Leftovers, AReslotOrDeleteWaitsForAnInterruptedOperationOnTheSlot) {
     };
     for (const auto& c : cases) {
         for (const bool reslot : {true, false}) {
-            SCOPED_TRACE(std::string(reslot ? "reslot, " : "delete, ") + c.what);
-            DeleteFixture d;
-            d.addFullBreed();
-            const test::ScopedEnv state("XDG_STATE_HOME", (d.fx.dir / "xdg").string());
-            const fs::path folder = platform::stateFolder() / "install-1";
-            fs::create_directories(folder);
-            const fs::path genetics = d.folder(GameFolder::Genetics);
-            OperationPlan plan;
-            plan.operation = "install";
-            plan.slots = {c.slot};
-            plan.steps = {{JournalStep::Kind::rename, genetics / c.file, genetics / "x.gen"}};
-            OperationJournal journal;
-            ASSERT_TRUE(OperationJournal::begin(folder, plan, journal));
-            const test::Snapshot files = d.gameFiles();
-            const ReslotResult result = reslotOrDelete(d, reslot);
-            AppSettings::instance().resetForTesting();
-            if (!c.blocks) {
-                EXPECT_TRUE(result.success) << result.message;
-                continue;
+            for (const bool inBackups : {false, true}) {
+                SCOPED_TRACE(std::string(reslot ? "reslot, " : "delete, ") + c.what +
+                             (inBackups ? ", journal in the backup folder" : ""));
+                DeleteFixture d;
+                d.addFullBreed();
+                const test::ScopedEnv state("XDG_STATE_HOME", (d.fx.dir / "xdg").string());
+                const fs::path folder =
+                    (inBackups ? d.fx.policy.folder / kFallbackStateFolderName : platform::stateFolder()) /
+                    "install-1";
+                fs::create_directories(folder);
+                const fs::path genetics = d.folder(GameFolder::Genetics);
+                OperationPlan plan;
+                plan.operation = "install";
+                plan.slots = {c.slot};
+                plan.steps = {{JournalStep::Kind::rename, genetics / c.file, genetics / "x.gen"}};
+                OperationJournal journal;
+                ASSERT_TRUE(OperationJournal::begin(folder, plan, journal));
+                const test::Snapshot files = d.gameFiles();
+                const ReslotResult result = reslotOrDelete(d, reslot);
+                AppSettings::instance().resetForTesting();
+                if (!c.blocks) {
+                    EXPECT_TRUE(result.success) << result.message;
+                    continue;
+                }
+                EXPECT_FALSE(result.success);
+                EXPECT_NE(result.message.find("An interrupted install of " + slotLabel(c.slot) +
+                                              " did not finish (its journal is " +
+                                              (folder / "journal.txt").string()),
+                          std::string::npos)
+                    << result.message;
+                EXPECT_NE(result.message.find("Put it right first, then try again."), std::string::npos);
+                EXPECT_EQ(d.gameFiles(), files);
+                EXPECT_TRUE(d.fx.grid.cell(Genus::Norn, 40));
             }
-            EXPECT_FALSE(result.success);
-            EXPECT_NE(result.message.find("An interrupted install of " + slotLabel(c.slot) +
-                                          " did not finish (its journal is " +
-                                          (folder / "journal.txt").string()),
-                      std::string::npos)
-                << result.message;
-            EXPECT_NE(result.message.find("Put it right first, then try again."), std::string::npos);
-            EXPECT_EQ(d.gameFiles(), files);
-            EXPECT_TRUE(d.fx.grid.cell(Genus::Norn, 40));
         }
     }
 }
