@@ -8,6 +8,7 @@
 #include "platform/UserFolders.h"
 #include "settings/AppSettings.h"
 #include "support/FaultLoop.h"
+#include "support/ResultText.h"
 
 #include <gtest/gtest.h>
 
@@ -17,19 +18,9 @@ namespace quorbel {
 namespace {
 
 using test::DeleteFixture;
+using test::resultText;
 using test::Snapshot;
 namespace fs = std::filesystem;
-
-std::string resultText(const ReslotResult& result) {
-    std::string text = result.message;
-    for (const FileFailure& failure : result.failures) {
-        text += "\n" + describeFailure(failure);
-    }
-    for (const std::string& warning : result.warnings) {
-        text += "\n" + warning;
-    }
-    return text;
-}
 
 class DeleteDoubleFault : public ::testing::TestWithParam<bool> {
 protected:

@@ -12,6 +12,7 @@
 #include "support/FaultLoop.h"
 #include "support/LinkedFolder.h"
 #include "support/PrayBuilder.h"
+#include "support/ResultText.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -58,18 +59,6 @@ inline void addMovingPair(ReslotFixture& fx, Linked linked = Linked::none) {
     AppSettings::instance().resetForTesting();
     AppSettings::instance().setBreedName(Genus::Norn, 40, "Mover");
     addLinks(linked, fx.game, fx.dir.path());
-}
-
-// Everything the result says, in one text, to look names up in.
-inline std::string resultText(const ReslotResult& result) {
-    std::string text = result.message;
-    for (const FileFailure& failure : result.failures) {
-        text += "\n" + describeFailure(failure);
-    }
-    for (const std::string& warning : result.warnings) {
-        text += "\n" + warning;
-    }
-    return text;
 }
 
 // The reslot's folder of the state folder (its journal and undo copies) goes when the reslot
