@@ -1223,33 +1223,6 @@ TEST(AgentInstallFaults, EveryFailedListingStopsTheInstall) {
     EXPECT_GE(listings, 3);
 }
 
-// The game and backup folders as a kill test compares them: files only (an empty folder holds
-// nothing of the player's), without the games' configuration (it names the fixture's folder), the
-// backup folder's time stamp written "<stamp>", and an install record's content (it holds the
-// install's time) left out.
-Snapshot comparable(const Snapshot& shot) {
-    Snapshot out;
-    for (const auto& [relative, content] : shot) {
-        if (content == "<dir>" || relative.ends_with(".cfg")) {
-            continue;
-        }
-        std::vector<std::string> parts;
-        for (const fs::path& part : fs::path(relative)) {
-            parts.push_back(part.string());
-        }
-        if (parts.size() > 2 && parts[0] == "Backups" &&
-            std::isdigit(static_cast<unsigned char>(parts[1][0]))) {
-            parts[1] = "<stamp>";
-        }
-        fs::path key;
-        for (const std::string& part : parts) {
-            key /= part;
-        }
-        out[key.string()] = relative.ends_with(".manifest") ? "<record>" : content;
-    }
-    return out;
-}
-
 // The install, which replaces two of the player's sprite files and their own notes, is killed
 // (SIGKILL) as a random file step begins or at a random moment, with backups on, off, and on with a
 // state folder held in memory (the copies and journal then go below the backup folder). Every
@@ -1266,8 +1239,7 @@ TEST(AgentInstallFaults, AKilledInstallLosesNoOriginalAndTheScanNamesWhatItLeft)
         bool stateInMemory;
     };
     int runs = 0;
-    int named = 0;
-    int probes = 0;
+    test::InstallKillTally tally;
     for (const Config config : {Config{"backups on", true, false}, Config{"backups off", false, false},
                                 Config{"state folder in memory", true, true}}) {
         SCOPED_TRACE(config.label);
@@ -1286,54 +1258,23 @@ TEST(AgentInstallFaults, AKilledInstallLosesNoOriginalAndTheScanNamesWhatItLeft)
         const auto operation = [&] { fx->install(); };
         prepare();
         ASSERT_TRUE(fx->install().success);
-        const Snapshot after = comparable(snapshotOf(fx->game.root()));
-        const std::string scanSays = "An interrupted install of " + slotLabel({Genus::Norn, 40});
+        const Snapshot after = test::comparable(snapshotOf(fx->game.root()));
         const auto kills = test::killAtRandomPoints(
             prepare, operation,
             [&](const test::KillRun&) {
-                const Snapshot now = comparable(snapshotOf(fx->game.root()));
+                const Snapshot now = test::comparable(snapshotOf(fx->game.root()));
                 if (now == after) {
                     return std::string(); // whole: without backups the originals are gone
                 }
                 // The copies of the install may be in the state folder: all of the fixture's folder.
-                std::string problem = test::originalsKept(
+                const std::string problem = test::originalsKept(
                     before, snapshotOf(fx->dir.path()),
                     {{"A0428.c16", "head sprite"}, {"A0428.ATT", "head points"}, {"bengal.gno", "notes"}});
-                if (now == comparable(before)) {
-                    return problem;
-                }
-                const std::vector<std::string> warnings = leftoverWarnings(
-                    fx->game.ds(), fx->game.c3(), {{}, fx->dir / "state" / "quorbel", fx->policy.folder});
-                const auto says = [&](const std::string& text) {
-                    return std::any_of(warnings.begin(), warnings.end(), [&](const std::string& warning) {
-                        return warning.find(text) != std::string::npos;
-                    });
-                };
-                // A journal cut short as it was written (before the install's first change) is named too.
-                if (says(scanSays) || says(" of an interrupted operation could not be read (")) {
-                    ++named;
-                    // Each file of the game folders that is not as before is named by its name.
-                    const Snapshot was = comparable(before);
-                    for (const auto& [relative, content] : now) {
-                        const auto old = was.find(relative);
-                        if (!relative.starts_with("Backups") &&
-                            (old == was.end() || old->second != content) &&
-                            !says(fs::path(relative).filename().string())) {
-                            problem += relative + " is out of place and not named; ";
-                        }
-                    }
-                    return problem;
-                }
-                // Killed as it checked that the records' folder takes a file, before its first change.
-                if (now.size() == comparable(before).size() + 1 &&
-                    now.contains("Backups/manifests/.write-test") &&
-                    says("manifests/.write-test, written to check")) {
-                    ++probes;
-                    return problem;
-                }
-                return problem +
-                       "neither as before nor as after, and the scan names no interrupted install: " +
-                       ::testing::PrintToString(now) + " " + ::testing::PrintToString(warnings);
+                return problem + test::interruptedInstallNamed(
+                                     before, now,
+                                     leftoverWarnings(fx->game.ds(), fx->game.c3(),
+                                                      {{}, fx->dir / "state" / "quorbel", fx->policy.folder}),
+                                     {Genus::Norn, 40}, tally);
             },
             {40, std::chrono::milliseconds(8000), 0});
         platform::FaultSeam::reportRamBacked({});
@@ -1344,7 +1285,7 @@ TEST(AgentInstallFaults, AKilledInstallLosesNoOriginalAndTheScanNamesWhatItLeft)
             << "seed " << kills.seed << ": " << ::testing::PrintToString(kills.failures);
     }
     // Some kills land between the install's first change and its end.
-    EXPECT_GT(named, 0) << runs << " runs";
+    EXPECT_GT(tally.named, 0) << runs << " runs";
 }
 
 // An install into a large installation looks its target names up one by one: no art folder is

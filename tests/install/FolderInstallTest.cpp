@@ -5,6 +5,7 @@
 #include "install/BreedInstaller.h"
 #include "install/Staging.h"
 #include "records/InstallRecord.h"
+#include "scan/Leftovers.h"
 #include "support/FakeInstallation.h"
 #include "support/FaultLoop.h"
 #include "support/Fifo.h"
@@ -475,32 +476,49 @@ TEST(FolderInstallFaults, EveryFailedListingStopsTheInstall) {
 }
 
 // The folder install is killed (SIGKILL) as a random file step begins or at a random moment: every
-// file of the games it replaces keeps its bytes under its name, a working name or its backup.
-TEST(FolderInstallFaults, AKilledInstallLosesNoOriginal) {
+// file of the games it replaces keeps its bytes under its name, a working name, its backup or a copy
+// of the install, and the game and backup folders are as before or as after the install, or else
+// the next scan names the interrupted install and every file out of place.
+TEST(FolderInstallFaults, AKilledInstallLosesNoOriginalAndTheScanNamesWhatItLeft) {
     struct Fixture : FolderFixture {
         void TestBody() override {}
     };
     std::unique_ptr<Fixture> fx;
     Snapshot before;
+    const auto prepare = [&] {
+        fx = std::make_unique<Fixture>();
+        fx->writeBreed();
+        fx->groups = findVariantGroups(fx->source);
+        fx->groups[0].selected = 1;
+        fx->game.addFile(Game::Ds, GameFolder::Images, "A0428.c16", "an older head");
+        fx->game.addFile(Game::Ds, GameFolder::BodyData, "a0428.att", "older head points");
+        before = snapshotOf(fx->game.root());
+    };
+    prepare();
+    ASSERT_TRUE(fx->install().success);
+    const Snapshot after = test::comparable(snapshotOf(fx->game.root()));
+    test::InstallKillTally tally;
     const auto kills = test::killAtRandomPoints(
-        [&] {
-            fx = std::make_unique<Fixture>();
-            fx->writeBreed();
-            fx->groups = findVariantGroups(fx->source);
-            fx->groups[0].selected = 1;
-            fx->game.addFile(Game::Ds, GameFolder::Images, "A0428.c16", "an older head");
-            fx->game.addFile(Game::Ds, GameFolder::BodyData, "a0428.att", "older head points");
-            before = snapshotOf(fx->game.root());
-        },
-        [&] { fx->install(); },
+        prepare, [&] { fx->install(); },
         [&](const test::KillRun&) {
-            return test::originalsKept(before, snapshotOf(fx->game.root()),
-                                       {{"A0428.c16", "head"}, {"a0428.att", "head points"}});
+            const Snapshot now = test::comparable(snapshotOf(fx->game.root()));
+            if (now == after) {
+                return std::string();
+            }
+            return test::originalsKept(before, snapshotOf(fx->dir.path()),
+                                       {{"A0428.c16", "head"}, {"a0428.att", "head points"}}) +
+                   test::interruptedInstallNamed(
+                       before, now,
+                       leftoverWarnings(fx->game.ds(), fx->game.c3(),
+                                        {{}, fx->dir / "state" / "quorbel", fx->policy.folder}),
+                       {Genus::Norn, 40}, tally);
         },
         {60, std::chrono::milliseconds(8000), 0});
     EXPECT_GT(kills.steps, 10);
     EXPECT_GT(kills.killedEarly, 0);
-    EXPECT_TRUE(kills.failures.empty()) << ::testing::PrintToString(kills.failures);
+    EXPECT_TRUE(kills.failures.empty())
+        << "seed " << kills.seed << ": " << ::testing::PrintToString(kills.failures);
+    EXPECT_GT(tally.named, 0) << kills.runs << " runs";
 }
 
 } // namespace

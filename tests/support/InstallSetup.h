@@ -5,6 +5,7 @@
 // nothing and named every file it left. Header only: it needs the install library, which only the
 // install tests link.
 
+#include "game/formats/SlotKey.h"
 #include "install/BreedInstaller.h"
 #include "platform/FaultSeam.h"
 #include "platform/FileSystem.h"
@@ -62,6 +63,77 @@ inline bool hasWorkingName(const Snapshot& shot) {
 inline Snapshot withoutBackups(Snapshot shot) {
     std::erase_if(shot, [](const auto& entry) { return entry.first.starts_with("Backups"); });
     return shot;
+}
+
+// The game and backup folders as a kill test compares them: files only (an empty folder holds
+// nothing of the player's), without the games' configuration (it names the fixture's folder), the
+// backup folder's time stamp written "<stamp>", and an install record's content (it holds the
+// install's time) left out.
+inline Snapshot comparable(const Snapshot& shot) {
+    Snapshot out;
+    for (const auto& [relative, content] : shot) {
+        if (content == "<dir>" || relative.ends_with(".cfg")) {
+            continue;
+        }
+        std::vector<std::string> parts;
+        for (const fs::path& part : fs::path(relative)) {
+            parts.push_back(part.string());
+        }
+        if (parts.size() > 2 && parts[0] == "Backups" &&
+            std::isdigit(static_cast<unsigned char>(parts[1][0]))) {
+            parts[1] = "<stamp>";
+        }
+        fs::path key;
+        for (const std::string& part : parts) {
+            key /= part;
+        }
+        out[key.string()] = relative.ends_with(".manifest") ? "<record>" : content;
+    }
+    return out;
+}
+
+// What a kill test counts of the runs that stopped neither as before nor as after.
+struct InstallKillTally {
+    int named = 0;  // the scan named the interrupted install
+    int probes = 0; // only the records folder's write probe was left, and the scan named it
+};
+
+// After a kill: what is wrong when `now` (comparable) is neither as `before` nor as after the
+// install, given the next scan's `warnings`. They must name the interrupted install of `slot` (or
+// a journal cut short as it was written) and every game file that is not as before; or the kill
+// came as the install checked that the records' folder takes a file, and they name the probe.
+inline std::string interruptedInstallNamed(const Snapshot& before, const Snapshot& now,
+                                           const std::vector<std::string>& warnings, const SlotKey& slot,
+                                           InstallKillTally& tally) {
+    const Snapshot was = comparable(before);
+    if (now == was) {
+        return {};
+    }
+    const auto says = [&](const std::string& text) {
+        return std::any_of(warnings.begin(), warnings.end(), [&](const std::string& warning) {
+            return warning.find(text) != std::string::npos;
+        });
+    };
+    if (says("An interrupted install of " + slotLabel(slot)) ||
+        says(" of an interrupted operation could not be read (")) {
+        ++tally.named;
+        std::string problem;
+        for (const auto& [relative, content] : now) {
+            const auto old = was.find(relative);
+            if (!relative.starts_with("Backups") && (old == was.end() || old->second != content) &&
+                !says(std::filesystem::path(relative).filename().string())) {
+                problem += relative + " is out of place and not named; ";
+            }
+        }
+        return problem;
+    }
+    if (now.size() == was.size() + 1 && now.contains("Backups/manifests/.write-test") &&
+        says("manifests/.write-test, written to check")) {
+        ++tally.probes;
+        return {};
+    }
+    return "neither as before nor as after, and the scan names no interrupted install: " +
+           ::testing::PrintToString(now) + " " + ::testing::PrintToString(warnings);
 }
 
 // After a crash: what is wrong with `after` (every file below the same root, backups included)
