@@ -295,8 +295,18 @@ std::vector<InterruptedOperation> readInterruptedOperations(const fs::path& stat
     }
     std::vector<fs::path> journals;
     std::error_code ec;
-    for (fs::directory_iterator it(stateFolder, ec); !ec && it != fs::directory_iterator();
-         it.increment(ec)) {
+    fs::directory_iterator it(stateFolder, ec);
+    if (ec && ec != std::errc::no_such_file_or_directory) {
+        // A folder that cannot be listed may hold journals: it is named, not taken for empty.
+        InterruptedOperation unlisted;
+        unlisted.journal = stateFolder;
+        unlisted.damaged = true;
+        unlisted.unlisted = true;
+        unlisted.error = platform::systemErrorText(ec.value());
+        out.push_back(std::move(unlisted));
+        return out;
+    }
+    for (; !ec && it != fs::directory_iterator(); it.increment(ec)) {
         std::error_code typeError;
         if (it->is_directory(typeError)) {
             if (const fs::path journal = it->path() / kJournalFileName; platform::entryMayExist(journal)) {

@@ -119,11 +119,14 @@ struct MisplacedFile {
 };
 
 // An operation whose journal remained: what it was doing and what is out of place. A journal
-// that could not be read has `damaged` set and the reason in `error`; its plan is empty.
+// that could not be read has `damaged` set and the reason in `error`; its plan is empty. A state
+// folder that could not be listed gives one such entry with `unlisted` set, `journal` naming the
+// folder.
 struct InterruptedOperation {
     std::filesystem::path journal;
     OperationPlan plan;
     bool damaged = false;
+    bool unlisted = false;
     std::string error;
     std::vector<MisplacedFile> misplaced;
     // The names on disk are those before the first step as well as after the last (a swap's

@@ -221,6 +221,11 @@ std::string misplacedAdvice(const MisplacedFile& file, const InterruptedOperatio
 } // namespace
 
 std::string interruptedOperationText(const InterruptedOperation& operation) {
+    if (operation.unlisted) {
+        return "The folder " + operation.journal.string() +
+               ", where operations keep their journals and copies, could not be read (" + operation.error +
+               "). An interrupted operation's files there cannot be checked.";
+    }
     const fs::path folder = operation.journal.parent_path();
     if (operation.damaged) {
         return "The journal " + operation.journal.string() +

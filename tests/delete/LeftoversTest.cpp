@@ -160,6 +160,15 @@ TEST(Leftovers, ADamagedJournalIsNamedWithItsFault) {
                                "short). Its folder may hold copies of the files the operation changed; "
                                "check the game folders against them, then delete " +
                                folder.string() + ".");
+
+    // A state folder that cannot be listed is named with its reason.
+    const fs::path unreadable = d.fx.dir / "state-file";
+    test::writeNamedFiles(d.fx.dir.path(), {"state-file"});
+    EXPECT_EQ(leftoverWarnings(d.ds(), nullptr, {{}, unreadable, {}}),
+              std::vector<std::string>{"The folder " + unreadable.string() +
+                                       ", where operations keep their journals and copies, could not be "
+                                       "read (Not a directory). An interrupted operation's files there "
+                                       "cannot be checked."});
 }
 
 // Invariant: while the journal of an interrupted operation on the breed's slot, or on one of its

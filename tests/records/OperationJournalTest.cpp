@@ -231,6 +231,14 @@ TEST(OperationJournal, TheScanOfAJournalNamesTheStepsMadeInTheOrderToUndoThem) {
     EXPECT_EQ(both[0].error, "line 2: the line is cut short");
     EXPECT_FALSE(both[1].damaged);
     EXPECT_TRUE(readInterruptedOperations(dir / "missing").empty());
+
+    // A state folder that exists but cannot be listed is named, not taken for one without journals.
+    write(dir / "not-a-folder");
+    const std::vector<InterruptedOperation> unlisted = readInterruptedOperations(dir / "not-a-folder");
+    ASSERT_EQ(unlisted.size(), 1u);
+    EXPECT_TRUE(unlisted[0].damaged && unlisted[0].unlisted);
+    EXPECT_EQ(unlisted[0].journal, dir / "not-a-folder");
+    EXPECT_EQ(unlisted[0].error, "Not a directory");
 }
 
 } // namespace
